@@ -1,0 +1,103 @@
+#include "core/ParameterTexts.h"
+#include "core/ChoiceTables.h"
+
+#include <cmath>
+
+namespace texts
+{
+juce::String twoDecimals (double value)
+{
+    if (! std::isfinite (value))
+        value = 0.0;
+
+    // Anything that prints as zero prints without a sign.
+    if (std::abs (value) < 0.005)
+        value = 0.0;
+
+    return juce::String (value, 2);
+}
+
+juce::String plainNumber (double value)
+{
+    if (! std::isfinite (value))
+        value = 0.0;
+
+    auto text = juce::String (value, 6 - juce::jmax (1, (int) std::floor (std::log10 (juce::jmax (1.0, std::abs (value)))) + 1));
+    if (text.containsChar ('.'))
+        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    return text == "-0" ? juce::String ("0") : text;
+}
+
+ToText onOff()
+{
+    return [] (float v, int) { return juce::String (v > 0.5f ? "ON" : "OFF"); };
+}
+
+ToText blank()
+{
+    return [] (float, int) { return juce::String (" "); };
+}
+
+ToText twoDecimal()
+{
+    return [] (float v, int) { return twoDecimals (v); };
+}
+
+ToText decibels()
+{
+    return [] (float v, int) { return twoDecimals (v) + " dB"; };
+}
+
+ToText plain()
+{
+    return [] (float v, int) { return plainNumber (v); };
+}
+
+ToText twoState (const juce::String& onText, const juce::String& offText)
+{
+    return [onText, offText] (float v, int) { return v > 0.5f ? onText : offText; };
+}
+
+ToText ratio()
+{
+    return [] (float v, int) { return juce::String (v == 0.0f ? "A" : "B"); };
+}
+
+ToText filterStep (const juce::StringArray& table)
+{
+    return [&table] (float v, int) { return table[stepIndex (v, table.size())]; };
+}
+
+ToText bandFrequency (const juce::Array<float>& table)
+{
+    return [&table] (float v, int) { return plainNumber (table[stepIndex (v, table.size())]); };
+}
+
+ToText bandGain (std::function<float()> currentFactor)
+{
+    return [currentFactor] (float v, int)
+    {
+        const auto step = truncatedStep (v, -5, 5);
+        return twoDecimals ((float) eqGainStepToDb (step) * currentFactor());
+    };
+}
+
+ToText multiplier()
+{
+    return [] (float v, int) { return twoDecimals (eqMultiplierStepToFactor (stepIndex (v, 3))); };
+}
+
+FromText number()
+{
+    return [] (const juce::String& text) { return (float) text.getDoubleValue(); };
+}
+
+FromText threshold()
+{
+    return [] (const juce::String& text)
+    {
+        const auto v = (float) text.getDoubleValue();
+        return v > 0.0f ? -v : v;
+    };
+}
+} // namespace texts

@@ -1,0 +1,138 @@
+#include "core/PluginProcessor.h"
+#include "core/Platform.h"
+#include "editor/PluginEditor.h"
+
+PluginProcessor::PluginProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      presetFolder (platform::getSharedDocumentsFolder()
+                        .getChildFile ("Varnel Kestrin")
+                        .getChildFile (productName)
+                        .getChildFile ("Presets")),
+      valueTreeState (*this, &undoManager, juce::Identifier (stateType), createParameterLayout())
+{
+    compressor = std::make_unique<ChannelCompressor>();
+    saturationStage = std::make_unique<Q_204> (&dspContext);
+    sideChainHighPass = std::make_unique<MultiModeFilter> (2);
+    sideChainHighShelf = std::make_unique<MultiModeFilter> (8);
+    sideChainLowShelf = std::make_unique<MultiModeFilter> (7);
+
+    for (auto& value : meterValues)
+        value.setCurrentAndTargetValue (0.0);
+
+    for (auto* ramp : { &inputRamp, &biasPreRamp, &biasPostRamp, &compOutRamp, &eqTrimRamp, &leftFaderRamp, &rightFaderRamp })
+        *ramp = std::make_unique<GainRamp> (1.0f, 1.0, 1.0);
+
+    refreshInfoStrings();
+
+    for (const auto& id : parameterIds)
+        valueTreeState.addParameterListener (id, this);
+
+    createDelayLines();
+    prepareMeters();
+}
+
+PluginProcessor::~PluginProcessor() = default;
+
+//==============================================================================
+const juce::String PluginProcessor::getName() const { return productName; }
+
+void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    lastSampleRate = sampleRate;
+    lastBlockSize = samplesPerBlock;
+    lastInputChannels = getTotalNumInputChannels();
+}
+
+void PluginProcessor::releaseResources() {}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+
+double PluginProcessor::getTailLengthSeconds() const { return 0.0; }
+bool PluginProcessor::acceptsMidi() const { return false; }
+bool PluginProcessor::producesMidi() const { return false; }
+bool PluginProcessor::isMidiEffect() const { return false; }
+juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const { return nullptr; }
+
+juce::AudioProcessorEditor* PluginProcessor::createEditor() { return new PluginEditor (*this); }
+bool PluginProcessor::hasEditor() const { return true; }
+
+int PluginProcessor::getNumPrograms() { return 1; }
+int PluginProcessor::getCurrentProgram() { return 0; }
+void PluginProcessor::setCurrentProgram (int) {}
+
+// The one program carries the name of the default preset: hosts and the VST3
+// program list refuse a program without a name.
+const juce::String PluginProcessor::getProgramName (int) { return "Default"; }
+void PluginProcessor::changeProgramName (int, const juce::String&) {}
+
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::stereo() && layouts.getMainInputChannelSet() == output;
+}
+
+void PluginProcessor::refreshInfoStrings()
+{
+    wrapperTypeText = juce::AudioProcessor::getWrapperTypeDescription (wrapperType);
+    osNameText = juce::SystemStats::getOperatingSystemName();
+}
+
+void PluginProcessor::setEqBandActive (int band, bool active) noexcept
+{
+    if (juce::isPositiveAndBelow (band, (int) eqBandActive.size()))
+        eqBandActive[(size_t) band] = active ? 1 : 0;
+}
+
+bool PluginProcessor::isEqBandActive (int band) const noexcept
+{
+    return juce::isPositiveAndBelow (band, (int) eqBandActive.size()) && eqBandActive[(size_t) band] != 0;
+}
+
+void PluginProcessor::createDelayLines()
+{
+    sideChainDelay = std::make_unique<StereoDelayLine> (500);
+    dryDelay = std::make_unique<StereoDelayLine> (500);
+}
+
+void PluginProcessor::prepareMeters() {}
+
+void PluginProcessor::parameterChanged (const juce::String&, float) {}
+
+void PluginProcessor::timerCallback (int) {}
+
+//==============================================================================
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = valueTreeState.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->getTagName().equalsIgnoreCase (stateType))
+            valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+juce::var PluginProcessor::getExtraProperty (const juce::String&, const juce::String&)
+{
+    return juce::var ("InvalidTree");
+}
+
+void PluginProcessor::setExtraProperty (const juce::var&, const juce::String&, const juce::String&) {}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PluginProcessor();
+}

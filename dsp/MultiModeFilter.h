@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+// Placeholder of the multi-mode filter: passes audio unchanged until the
+// filter itself is built.
+class MultiModeFilter
+{
+public:
+    explicit MultiModeFilter (int typeIn) : type (typeIn) {}
+
+    void prepare (const juce::dsp::ProcessSpec&) {}
+    void process (juce::AudioBuffer<double>&) noexcept {}
+
+    int type;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+#include <vector>
+
+// Integer-sample delay for two channels, with one delay per channel. Used to
+// line the dry path and the compressor's side-chain up with the latency of the
+// oversampled equaliser.
+class StereoDelayLine
+{
+public:
+    explicit StereoDelayLine (int maximumDelay);
+
+    // Allocates one second of storage per channel and silences it; the
+    // requested delays are kept.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Negative delays give 0, delays past the storage give length - 1;
+    // channel -1 sets both channels.
+    void setDelay (double samples, int channel = -1) noexcept;
+
+    // Delays channels 0 and 1 in place; further channels are left alone.
+    void process (juce::AudioBuffer<double>& buffer) noexcept;
+
+    double getDelay (int channel) const noexcept { return delay[juce::jlimit (0, 1, channel)]; }
+    int getLength() const noexcept { return length; }
+
+private:
+    double sampleRate = 44100.0;
+    juce::AudioBuffer<double> ring;
+    std::vector<int> writePos, readPos;
+    double delay[2] { 0.0, 0.0 };
+    int delayInt[2] { 0, 0 };
+    int length;
+};
