@@ -38,19 +38,7 @@ PluginProcessor::~PluginProcessor() = default;
 //==============================================================================
 const juce::String PluginProcessor::getName() const { return productName; }
 
-void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
-{
-    lastSampleRate = sampleRate;
-    lastBlockSize = samplesPerBlock;
-    lastInputChannels = getTotalNumInputChannels();
-}
-
 void PluginProcessor::releaseResources() {}
-
-void PluginProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-}
 
 void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
 
@@ -94,42 +82,6 @@ bool PluginProcessor::isEqBandActive (int band) const noexcept
 {
     return juce::isPositiveAndBelow (band, (int) eqBandActive.size()) && eqBandActive[(size_t) band] != 0;
 }
-
-void PluginProcessor::createDelayLines()
-{
-    sideChainDelay = std::make_unique<StereoDelayLine> (500);
-    dryDelay = std::make_unique<StereoDelayLine> (500);
-}
-
-void PluginProcessor::prepareMeters() {}
-
-void PluginProcessor::parameterChanged (const juce::String&, float) {}
-
-void PluginProcessor::timerCallback (int) {}
-
-//==============================================================================
-void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = valueTreeState.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->getTagName().equalsIgnoreCase (stateType))
-            valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
-juce::var PluginProcessor::getExtraProperty (const juce::String&, const juce::String&)
-{
-    return juce::var ("InvalidTree");
-}
-
-void PluginProcessor::setExtraProperty (const juce::var&, const juce::String&, const juce::String&) {}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,0 +1,3 @@
+#include "core/PluginProcessor.h"
+
+void PluginProcessor::parameterChanged (const juce::String&, float) {}

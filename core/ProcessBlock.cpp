@@ -1,0 +1,6 @@
+#include "core/PluginProcessor.h"
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+}

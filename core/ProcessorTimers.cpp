@@ -1,0 +1,3 @@
+#include "core/PluginProcessor.h"
+
+void PluginProcessor::timerCallback (int) {}
