@@ -1,15 +1,12 @@
 #include "core/PluginProcessor.h"
-#include "core/Platform.h"
+#include "core/PresetFiles.h"
 #include "editor/PluginEditor.h"
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      presetFolder (platform::getSharedDocumentsFolder()
-                        .getChildFile ("Varnel Kestrin")
-                        .getChildFile (productName)
-                        .getChildFile ("Presets")),
+      presetFolder (getPresetFolder()),
       valueTreeState (*this, &undoManager, juce::Identifier (stateType), createParameterLayout())
 {
     compressor = std::make_unique<ChannelCompressor>();
@@ -30,6 +27,26 @@ PluginProcessor::PluginProcessor()
         valueTreeState.addParameterListener (id, this);
 
     createDelayLines();
+
+    presetFiles = listPresetFiles (presetFolder);
+    presetFiles = ensureDefaultPreset (presetFiles, *this);
+    presetFiles = moveDefaultPresetFirst (presetFiles);
+    presetFiles = sortPresetFiles (presetFiles);
+    presetFiles = renumberPresetIndices (presetFiles);
+    presetFiles = syncPresetNames (presetFiles);
+
+    // The fresh state carries no preset index, which reads as 0: the start-up
+    // preset is the first of the list, normally "Default".
+    const auto startUpPreset = loadPresetData (presetFiles, (int) getExtraProperty (ids::presetIndex, extraChildType));
+
+    if (startUpPreset.getSize() > 0)
+    {
+        setStateInformation (startUpPreset.getData(), (int) startUpPreset.getSize());
+        getStateInformation (stateSlotB);
+        getStateInformation (stateSlotA);
+        activeStateSlot = 0;
+    }
+
     prepareMeters();
 }
 

@@ -77,6 +77,12 @@ public:
     juce::var getExtraProperty (const juce::String& key, const juce::String& childType);
     void setExtraProperty (const juce::var& value, const juce::String& key, const juce::String& childType);
 
+    // A/B comparison: selecting a slot (0 = A, 1 = B) stores the live state in
+    // the slot being left and loads the selected one; copying stores the live
+    // state in the slot that is not live.
+    void selectStateSlot (int slot);
+    void copyLiveStateToOtherSlot();
+
     void setEqBandActive (int band, bool active) noexcept;
     bool isEqBandActive (int band) const noexcept;
 

@@ -1,24 +1,143 @@
 #include "core/PluginProcessor.h"
+#include "core/StateBlock.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Identifier parameterChildType ("PARAM");
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+} // namespace
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = valueTreeState.copyState().createXml())
+    // copyState flushes the parameter values into the tree and copies it under
+    // the value-tree state's lock; the XML is written outside it.
+    const auto copy = valueTreeState.copyState();
+
+    if (auto xml = copy.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    auto xml = stateblock::parse (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
         return;
 
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->getTagName().equalsIgnoreCase (stateType))
-            valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    auto newState = juce::ValueTree::fromXml (*xml);
+
+    if (! newState.isValid())
+        return;
+
+    // A block is outside input. The framework would turn a value that is not
+    // a finite number into a non-finite parameter value, and would leave a
+    // parameter without a child at whatever value it had; both take the
+    // parameter's default instead.
+    for (const auto& id : parameterIds)
+    {
+        auto* parameter = valueTreeState.getParameter (id);
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
+        bool found = false;
+
+        for (auto child : newState)
+        {
+            if (! child.hasType (parameterChildType) || child.getProperty (idProperty).toString() != id)
+                continue;
+
+            found = true;
+
+            if (! child.hasProperty (valueProperty) || ! std::isfinite ((double) child.getProperty (valueProperty)))
+                child.setProperty (valueProperty, defaultValue, nullptr);
+        }
+
+        if (! found)
+        {
+            juce::ValueTree child (parameterChildType);
+            child.setProperty (idProperty, id, nullptr);
+            child.setProperty (valueProperty, defaultValue, nullptr);
+            newState.appendChild (child, nullptr);
+        }
+    }
+
+    // Everything above allocates and runs before the state is touched;
+    // replaceState swaps the tree under the value-tree state's lock and clears
+    // the undo history, then the framework moves every parameter to its child.
+    valueTreeState.replaceState (newState);
 }
 
-juce::var PluginProcessor::getExtraProperty (const juce::String&, const juce::String&)
+juce::var PluginProcessor::getExtraProperty (const juce::String& key, const juce::String& childType)
 {
-    return juce::var ("InvalidTree");
+    const juce::var invalid ("InvalidTree");
+
+    if (childType.isEmpty())
+        return invalid;
+
+    auto& state = valueTreeState.state;
+
+    if (! state.getChildWithName (juce::Identifier (childType)).isValid())
+        return invalid;
+
+    for (const auto& child : state)
+        if (child.getType().toString().equalsIgnoreCase (childType)
+            && child.getProperty (idProperty).toString().equalsIgnoreCase (key))
+            return child.getProperty (valueProperty);
+
+    return invalid;
 }
 
-void PluginProcessor::setExtraProperty (const juce::var&, const juce::String&, const juce::String&) {}
+void PluginProcessor::setExtraProperty (const juce::var& value, const juce::String& key, const juce::String& childType)
+{
+    if (childType.isEmpty())
+        return;
+
+    auto& state = valueTreeState.state;
+    bool matched = false;
+
+    for (auto child : state)
+    {
+        if (child.getType().toString().equalsIgnoreCase (childType)
+            && child.getProperty (idProperty).toString().equalsIgnoreCase (key))
+        {
+            child.setProperty (valueProperty, value, &undoManager);
+            matched = true;
+        }
+    }
+
+    if (! matched)
+    {
+        juce::ValueTree child { juce::Identifier (childType) };
+        child.setProperty (idProperty, key, &undoManager);
+        child.setProperty (valueProperty, value, &undoManager);
+        state.appendChild (child, &undoManager);
+    }
+}
+
+//==============================================================================
+void PluginProcessor::selectStateSlot (int slot)
+{
+    const auto target = slot != 0 ? 1 : 0;
+
+    // Selecting the live slot again would overwrite the other slot's copy
+    // with the live state.
+    if (target == activeStateSlot)
+        return;
+
+    activeStateSlot = target;
+    auto& leaving = target == 1 ? stateSlotA : stateSlotB;
+    const auto& entering = target == 1 ? stateSlotB : stateSlotA;
+
+    getStateInformation (leaving);
+    setStateInformation (entering.getData(), (int) entering.getSize());
+}
+
+void PluginProcessor::copyLiveStateToOtherSlot()
+{
+    getStateInformation (activeStateSlot != 0 ? stateSlotA : stateSlotB);
+}

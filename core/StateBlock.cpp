@@ -1,0 +1,85 @@
+#include "core/StateBlock.h"
+
+namespace stateblock
+{
+namespace
+{
+    constexpr juce::uint32 magicNumber = 0x21324356;
+
+    // Each level of the parser's recursion consumes one '<' and one '>' of the
+    // text, so the smaller of the two counts bounds the depth whatever the
+    // text holds (without a document type, nothing is parsed twice).
+    bool isSafeToParse (const char* text, size_t numBytes)
+    {
+        static constexpr char doctype[] = "<!doctype";
+        constexpr size_t doctypeLength = sizeof (doctype) - 1;
+        size_t opening = 0, closing = 0;
+
+        for (size_t i = 0; i < numBytes; ++i)
+        {
+            const auto c = text[i];
+
+            if (c == 0)
+                break; // the parser never looks past a zero byte
+
+            if (c == '>')
+            {
+                ++closing;
+            }
+            else if (c == '<')
+            {
+                ++opening;
+
+                if (numBytes - i >= doctypeLength)
+                {
+                    size_t n = 1;
+                    while (n < doctypeLength && juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) text[i + n]) == (juce::juce_wchar) doctype[n])
+                        ++n;
+
+                    if (n == doctypeLength)
+                        return false;
+                }
+            }
+
+            if (juce::jmin (opening, closing) > (size_t) maxTags)
+                return false;
+        }
+
+        return true;
+    }
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != magicNumber)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length <= 0)
+        return {};
+
+    const auto* text = bytes + 8;
+    const auto numBytes = juce::jmin (sizeInBytes - 8, length);
+
+    if (! isSafeToParse (text, (size_t) numBytes))
+        return {};
+
+    // Built from the byte range directly: the text may be any bytes, and this
+    // copies them without the framework's UTF-8 validity assertion.
+    return juce::parseXML (juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + numBytes)));
+}
+
+std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& block)
+{
+    if (block.getSize() > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    return parse (block.getData(), (int) block.getSize());
+}
+} // namespace stateblock

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// The binary form of a saved state: the magic number "VC2!", the length of the
+// XML text, the text in UTF-8 and one zero byte (the framework's
+// copyXmlToBinary layout). Host projects, preset files and the A/B slots all
+// hold such blocks.
+namespace stateblock
+{
+// Reads a block the way the framework's getXmlFromBinary does (accepted when
+// the size exceeds 8, the magic number matches and the length is positive; the
+// text is the first min (size - 8, length) bytes after the header), but never
+// hands the XML parser a text that could exhaust its stack: a document type
+// declaration (its entities expand recursively) or more tags than any saved
+// state holds (every element level is one recursion of the parser) gives
+// nothing. Any size and any bytes are accepted.
+std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
+
+// The same for a block held in memory.
+std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& block);
+
+// More tags than this in one block are refused. A saved state holds about
+// sixty elements.
+constexpr int maxTags = 1024;
+} // namespace stateblock
