@@ -1,0 +1,412 @@
+// The saved state block, its acceptance rules, extra properties and the A/B
+// slots.
+
+#include <gtest/gtest.h>
+
+#include "core/PluginProcessor.h"
+#include "unit/StateTestSupport.h"
+
+#include <climits>
+
+using namespace statetest;
+
+namespace
+{
+int childCount (const juce::XmlElement& xml, const juce::String& tag)
+{
+    int n = 0;
+    for (auto* child : xml.getChildIterator())
+        n += child->hasTagName (tag) ? 1 : 0;
+    return n;
+}
+
+// Records every value the processor's parameter listeners receive.
+struct RecordingListener : juce::AudioProcessorValueTreeState::Listener
+{
+    void parameterChanged (const juce::String& id, float value) override { reported.add ({ id, value }); }
+    juce::Array<std::pair<juce::String, float>> reported;
+};
+} // namespace
+
+TEST (StateBlock, ByteLayoutIsMagicLengthUtf8XmlAndOneZeroByte)
+{
+    auto processor = makeFreshProcessor();
+    const auto block = stateOf (*processor);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    const auto size = block.getSize();
+
+    ASSERT_GT (size, 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+
+    const auto length = (juce::uint32) bytes[4] | ((juce::uint32) bytes[5] << 8) | ((juce::uint32) bytes[6] << 16) | ((juce::uint32) bytes[7] << 24);
+    EXPECT_EQ (length, size - 9);
+    EXPECT_EQ (bytes[size - 1], 0);
+
+    for (size_t i = 8; i < size - 1; ++i)
+        ASSERT_NE (bytes[i], 0) << "zero byte inside the text at " << i;
+
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) length);
+    EXPECT_TRUE (text.startsWith ("<?xml")) << text;
+    EXPECT_FALSE (text.containsAnyOf ("\r\n")) << "the text is written on one line";
+
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Q718");
+    EXPECT_EQ (childCount (*xml, "EXTRA"), 0) << "a fresh state has no extra properties";
+    EXPECT_EQ (childCount (*xml, "PARAM"), processor->getParameterIds().size());
+
+    for (const auto& id : processor->getParameterIds())
+    {
+        SCOPED_TRACE (id);
+        auto* param = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (param, nullptr);
+        EXPECT_TRUE (param->hasTagName ("PARAM"));
+        EXPECT_FLOAT_EQ ((float) param->getDoubleAttribute ("value"), defaultOf (*processor, id));
+    }
+}
+
+TEST (StateBlock, EveryParameterAndExtraPropertyRoundTrips)
+{
+    auto source = makeFreshProcessor();
+    moveEveryParameterAwayFromDefault (*source);
+
+    for (const auto& key : extraKeys())
+        source->setExtraProperty ("text of " + key, key, extraChildType);
+    source->setExtraProperty (808, ids::width, extraChildType); // numbers come back as their text
+
+    const auto block = stateOf (*source);
+    auto target = makeFreshProcessor();
+    setState (*target, block);
+
+    for (const auto& id : source->getParameterIds())
+    {
+        SCOPED_TRACE (id);
+        EXPECT_NE (valueOf (*source, id), defaultOf (*source, id));
+        EXPECT_EQ (valueOf (*target, id), valueOf (*source, id));
+    }
+
+    for (const auto& key : extraKeys())
+    {
+        SCOPED_TRACE (key);
+        EXPECT_EQ (target->getExtraProperty (key, extraChildType).toString(),
+                   key == ids::width ? juce::String ("808") : "text of " + key);
+    }
+
+    EXPECT_EQ (stateOf (*target), block) << "the restored state writes the same block";
+}
+
+TEST (StateBlock, RootTagIsAcceptedInAnyLetterCase)
+{
+    for (auto* tag : { "Q718", "q718" })
+    {
+        SCOPED_TRACE (tag);
+        auto processor = makeFreshProcessor();
+        auto xml = xmlOf (stateOf (*processor));
+        xml->setTagName (tag);
+        xml->getChildByAttribute ("id", ids::input)->setAttribute ("value", 6.5);
+        setState (*processor, blockFromXml (*xml));
+        EXPECT_FLOAT_EQ (valueOf (*processor, ids::input), 6.5f);
+    }
+}
+
+TEST (StateBlock, UnacceptableBlocksLeaveTheStateUntouched)
+{
+    auto reference = makeFreshProcessor();
+    const auto valid = stateOf (*reference);
+
+    const auto withTag = [&] (const char* tag)
+    {
+        auto xml = xmlOf (valid);
+        xml->setTagName (tag);
+        return blockFromXml (*xml);
+    };
+    const auto truncated = [&] (double fraction)
+    {
+        return juce::MemoryBlock (valid.getData(), (size_t) ((double) valid.getSize() * fraction));
+    };
+    const auto patched = [&] (size_t offset, juce::uint32 word)
+    {
+        auto block = valid;
+        for (int i = 0; i < 4; ++i)
+            static_cast<unsigned char*> (block.getData())[offset + (size_t) i] = (unsigned char) (word >> (8 * i));
+        return block;
+    };
+    juce::Random random (718);
+    juce::MemoryBlock noise (600);
+    random.fillBitsRandomly (noise.getData(), noise.getSize());
+
+    const auto nested = juce::String::repeatedString ("<Q718>", 200000);
+    const auto entityBomb = juce::String ("<!DOCTYPE Q718 [<!ENTITY a \"&a;&a;\">]><Q718><PARAM id=\"")
+                            + ids::input + "\" value=\"&a;\"/></Q718>";
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        int sizeOverride;
+    };
+    const Case cases[] = {
+        { "another root tag", withTag ("Q719"), 0 },
+        { "a parameter tag as root", withTag ("PARAM"), 0 },
+        { "the tag with a suffix", withTag ("Q718x"), 0 },
+        { "header only", truncated (0.0), 0 },
+        { "nine bytes", juce::MemoryBlock (valid.getData(), 9), 0 },
+        { "cut after a fifth", truncated (0.2), 0 },
+        { "cut in the middle", truncated (0.5), 0 },
+        { "cut before the last element closes", truncated (0.9), 0 },
+        { "another magic number", patched (0, 0x21324357), 0 },
+        { "zero length", patched (4, 0), 0 },
+        { "length beyond 2^31", patched (4, 0x80000001), 0 },
+        { "negative size", valid, -1 },
+        { "most negative size", valid, INT_MIN },
+        { "size of the header only", valid, 8 },
+        { "random bytes", noise, 0 },
+        { "text that is not XML", rawBlock ("Q718 but no markup"), 0 },
+        { "200000 nested elements", rawBlock (nested), 0 },
+        { "a recursive entity", rawBlock (entityBomb), 0 },
+        { "the text after a zero byte", rawBlock (juce::String ("x") + juce::String::charToString (0)), 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto processor = makeFreshProcessor();
+        setNormalised (*processor, ids::input, 0.75f);
+        processor->setExtraProperty ("kept", ids::presetName, extraChildType);
+        const auto before = stateOf (*processor);
+
+        processor->setStateInformation (c.block.getData(), c.sizeOverride != 0 ? c.sizeOverride : (int) c.block.getSize());
+
+        EXPECT_EQ (stateOf (*processor), before);
+        EXPECT_EQ (processor->getExtraProperty (ids::presetName, extraChildType).toString(), "kept");
+    }
+}
+
+TEST (StateBlock, SizeBeyondTheDataIsBoundedByTheLengthField)
+{
+    auto source = makeFreshProcessor();
+    setNormalised (*source, ids::input, 0.75f);
+    const auto block = stateOf (*source);
+
+    auto target = makeFreshProcessor();
+    target->setStateInformation (block.getData(), INT_MAX);
+    EXPECT_EQ (valueOf (*target, ids::input), valueOf (*source, ids::input));
+}
+
+TEST (StateBlock, ValuesThatAreNotFiniteNumbersFallBackToDefaults)
+{
+    struct Case
+    {
+        juce::String id;
+        const char* text; // nullptr: no "value" attribute; "-": no child at all
+        float expected;   // NAN: the parameter's default
+    };
+    const Case cases[] = {
+        { ids::input, "nan", NAN },
+        { ids::compThreshold, "inf", NAN },
+        { ids::faderL, "-inf", NAN },
+        { ids::bias, "1e999", NAN },
+        { ids::eqTrim, "-1e999", NAN },
+        { ids::lpf, nullptr, NAN },
+        { ids::hpf, "-", NAN },
+        { ids::eqLowGain, "1000", 5.0f },  // finite values are clamped to the range
+        { ids::eqMultiplier, "-7", 0.0f },
+        { ids::punch, "2", 2.0f },
+    };
+
+    auto processor = makeFreshProcessor();
+    moveEveryParameterAwayFromDefault (*processor);
+    auto xml = xmlOf (stateOf (*processor));
+
+    for (const auto& c : cases)
+    {
+        auto* child = xml->getChildByAttribute ("id", c.id);
+        ASSERT_NE (child, nullptr);
+
+        if (c.text == nullptr)
+            child->removeAttribute ("value");
+        else if (juce::String (c.text) == "-")
+            xml->removeChildElement (child, true);
+        else
+            child->setAttribute ("value", c.text);
+    }
+
+    RecordingListener listener;
+    for (const auto& id : processor->getParameterIds())
+        processor->getValueTreeState().addParameterListener (id, &listener);
+
+    setState (*processor, blockFromXml (*xml));
+
+    for (const auto& id : processor->getParameterIds())
+        processor->getValueTreeState().removeParameterListener (id, &listener);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id + " = " + (c.text != nullptr ? c.text : "(none)"));
+        const auto expected = std::isnan (c.expected) ? defaultOf (*processor, c.id) : c.expected;
+        EXPECT_EQ (valueOf (*processor, c.id), expected);
+    }
+
+    EXPECT_FALSE (listener.reported.isEmpty());
+    for (const auto& [id, value] : listener.reported)
+        EXPECT_TRUE (std::isfinite (value)) << id;
+
+    // The saved state no longer holds anything that is not a number.
+    auto saved = xmlOf (stateOf (*processor));
+    for (const auto& id : processor->getParameterIds())
+    {
+        auto* child = saved->getChildByAttribute ("id", id);
+        ASSERT_NE (child, nullptr) << id;
+        EXPECT_TRUE (std::isfinite (child->getDoubleAttribute ("value", NAN))) << id;
+    }
+
+    EXPECT_TRUE (processesFiniteAudio (*processor));
+}
+
+//==============================================================================
+TEST (ExtraProperties, FreshStateReadsInvalidTreeForEveryKey)
+{
+    auto processor = makeFreshProcessor();
+
+    for (const auto& key : extraKeys())
+    {
+        const auto value = processor->getExtraProperty (key, extraChildType);
+        EXPECT_TRUE (value.isString()) << key;
+        EXPECT_EQ (value.toString(), "InvalidTree") << key;
+    }
+}
+
+TEST (ExtraProperties, KeysMatchIgnoringCaseAndAreAppendedOnce)
+{
+    auto processor = makeFreshProcessor();
+
+    processor->setExtraProperty ("oldtheme", ids::theme, extraChildType);
+    processor->setExtraProperty ("newtheme", ids::theme.toUpperCase(), extraChildType);
+    processor->setExtraProperty (2.0, ids::presetIndex, extraChildType);
+
+    auto xml = xmlOf (stateOf (*processor));
+    EXPECT_EQ (childCount (*xml, "EXTRA"), 2);
+    EXPECT_EQ (xml->getChildElement (xml->getNumChildElements() - 2)->getStringAttribute ("id"), ids::theme)
+        << "new entries are appended in the order of their first writing, keeping the first key's spelling";
+
+    struct Case
+    {
+        juce::String key, childType, expected;
+    };
+    const Case cases[] = {
+        { ids::theme, "EXTRA", "newtheme" },
+        { "VK_Q718_Theme_BTN", "EXTRA", "newtheme" },
+        { ids::presetIndex, "EXTRA", "2.0" },
+        { ids::presetName, "EXTRA", "InvalidTree" },
+        { ids::theme, "extra", "InvalidTree" }, // no child has exactly this type
+        { ids::theme, "PARAM", "InvalidTree" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key + " / " + c.childType);
+        EXPECT_EQ (processor->getExtraProperty (c.key, c.childType).toString(), c.expected);
+    }
+
+    // A child type in other letter case still finds the existing child when writing.
+    processor->setExtraProperty ("preset", ids::theme, "extra");
+    EXPECT_EQ (processor->getExtraProperty (ids::theme, extraChildType).toString(), "preset");
+    EXPECT_EQ (childCount (*xmlOf (stateOf (*processor)), "EXTRA"), 2);
+}
+
+TEST (ExtraProperties, DuplicateKeysReadTheFirstAndWriteAll)
+{
+    auto processor = makeFreshProcessor();
+    auto xml = xmlOf (stateOf (*processor));
+    const juce::String entries[][3] = { { "EXTRA", ids::width, "1000" },
+                                        { "Extra", ids::width.toUpperCase(), "1200" },
+                                        { "EXTRA", ids::height, "700" } };
+    for (const auto& e : entries)
+    {
+        auto* child = xml->createNewChildElement (e[0]);
+        child->setAttribute ("id", e[1]);
+        child->setAttribute ("value", e[2]);
+    }
+    setState (*processor, blockFromXml (*xml));
+
+    EXPECT_EQ (processor->getExtraProperty (ids::width, extraChildType).toString(), "1000");
+
+    processor->setExtraProperty (900, ids::width, extraChildType);
+
+    auto saved = xmlOf (stateOf (*processor));
+    int widths = 0;
+    for (auto* child : saved->getChildIterator())
+    {
+        if (child->getStringAttribute ("id").equalsIgnoreCase (ids::width))
+        {
+            ++widths;
+            EXPECT_EQ (child->getStringAttribute ("value"), "900");
+        }
+    }
+    EXPECT_EQ (widths, 2);
+    EXPECT_EQ (processor->getExtraProperty (ids::height, extraChildType).toString(), "700");
+}
+
+TEST (ExtraProperties, WritesGoThroughTheUndoManagerAndLoadingClearsIt)
+{
+    auto processor = makeFreshProcessor();
+    const auto fresh = stateOf (*processor);
+
+    processor->setExtraProperty ("first", ids::presetName, extraChildType);
+    processor->undoManager.beginNewTransaction();
+    processor->setExtraProperty ("second", ids::presetName, extraChildType);
+
+    ASSERT_TRUE (processor->undoManager.undo());
+    EXPECT_EQ (processor->getExtraProperty (ids::presetName, extraChildType).toString(), "first");
+    ASSERT_TRUE (processor->undoManager.undo());
+    EXPECT_EQ (processor->getExtraProperty (ids::presetName, extraChildType).toString(), "InvalidTree");
+
+    processor->setExtraProperty ("third", ids::presetName, extraChildType);
+    setState (*processor, fresh);
+    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_EQ (processor->getExtraProperty (ids::presetName, extraChildType).toString(), "InvalidTree")
+        << "loading replaces the extra properties with the block's";
+}
+
+//==============================================================================
+TEST (StateSlots, SwitchingKeepsTheStateLeftInItsSlotAndCopyFillsTheOtherSide)
+{
+    ScopedDocumentsFolder documents;
+    PluginProcessor processor;
+    const auto loaded = stateOf (processor);
+
+    ASSERT_EQ (processor.activeStateSlot, 0);
+    ASSERT_EQ (processor.stateSlotA, loaded);
+    ASSERT_EQ (processor.stateSlotB, loaded);
+
+    setNormalised (processor, ids::input, 0.75f); // A is edited
+    const auto editedA = stateOf (processor);
+
+    processor.selectStateSlot (1);
+    EXPECT_EQ (processor.activeStateSlot, 1);
+    EXPECT_EQ (processor.stateSlotA, editedA);
+    EXPECT_EQ (stateOf (processor), loaded) << "B is live";
+
+    processor.selectStateSlot (1); // already live: nothing is overwritten
+    EXPECT_EQ (processor.stateSlotA, editedA);
+
+    setNormalised (processor, ids::bias, 0.9f); // B is edited
+    const auto editedB = stateOf (processor);
+
+    processor.selectStateSlot (0);
+    EXPECT_EQ (processor.activeStateSlot, 0);
+    EXPECT_EQ (processor.stateSlotB, editedB);
+    EXPECT_EQ (stateOf (processor), editedA);
+
+    processor.copyLiveStateToOtherSlot(); // A is live: copied into B
+    EXPECT_EQ (processor.stateSlotB, editedA);
+
+    processor.selectStateSlot (1);
+    EXPECT_EQ (stateOf (processor), editedA);
+    processor.setExtraProperty ("b", ids::presetName, extraChildType);
+    processor.copyLiveStateToOtherSlot(); // B is live: copied into A
+    EXPECT_EQ (processor.stateSlotA, stateOf (processor));
+}
