@@ -67,11 +67,12 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes)
     const auto* text = bytes + 8;
     const auto numBytes = juce::jmin (sizeInBytes - 8, length);
 
-    if (! isSafeToParse (text, (size_t) numBytes))
+    // The framework's text iteration trusts UTF-8 lead bytes and, on broken
+    // sequences, steps over the end of the text (seen as endless loops in
+    // the XML parser). Every block this plug-in writes is valid UTF-8.
+    if (! juce::CharPointer_UTF8::isValidString (text, numBytes) || ! isSafeToParse (text, (size_t) numBytes))
         return {};
 
-    // Built from the byte range directly: the text may be any bytes, and this
-    // copies them without the framework's UTF-8 validity assertion.
     return juce::parseXML (juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + numBytes)));
 }
 

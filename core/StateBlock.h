@@ -13,10 +13,12 @@ namespace stateblock
 // Reads a block the way the framework's getXmlFromBinary does (accepted when
 // the size exceeds 8, the magic number matches and the length is positive; the
 // text is the first min (size - 8, length) bytes after the header), but never
-// hands the XML parser a text that could exhaust its stack: a document type
-// declaration (its entities expand recursively) or more tags than any saved
-// state holds (every element level is one recursion of the parser) gives
-// nothing. Any size and any bytes are accepted.
+// hands the XML parser a text it cannot handle safely: text that is not valid
+// UTF-8 (the framework's text iteration runs past the end of broken
+// sequences), a document type declaration (its entities expand recursively)
+// or more tags than any saved state holds (every element level is one
+// recursion of the parser) gives nothing. Any size and any bytes are
+// accepted.
 std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
 
 // The same for a block held in memory.

@@ -134,6 +134,21 @@ TEST (StateBlock, UnacceptableBlocksLeaveTheStateUntouched)
             static_cast<unsigned char*> (block.getData())[offset + (size_t) i] = (unsigned char) (word >> (8 * i));
         return block;
     };
+    const auto withBrokenUtf8 = [&]
+    {
+        // A lead byte of a four-byte sequence inside the last element's
+        // name, followed by plain characters; the length stays consistent.
+        juce::MemoryOutputStream out;
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (valid.getData()) + 8, (int) valid.getSize() - 9);
+        const auto split = text.lastIndexOf ("</");
+        out.writeInt (0x21324356);
+        out.writeInt ((int) valid.getSize() - 9 + 1);
+        out << text.substring (0, split + 2);
+        out.writeByte ((char) 0xf0);
+        out << text.substring (split + 2);
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
     juce::Random random (718);
     juce::MemoryBlock noise (600);
     random.fillBitsRandomly (noise.getData(), noise.getSize());
@@ -164,6 +179,7 @@ TEST (StateBlock, UnacceptableBlocksLeaveTheStateUntouched)
         { "most negative size", valid, INT_MIN },
         { "size of the header only", valid, 8 },
         { "random bytes", noise, 0 },
+        { "a broken UTF-8 sequence", withBrokenUtf8(), 0 },
         { "text that is not XML", rawBlock ("Q718 but no markup"), 0 },
         { "200000 nested elements", rawBlock (nested), 0 },
         { "a recursive entity", rawBlock (entityBomb), 0 },

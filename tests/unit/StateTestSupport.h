@@ -132,9 +132,9 @@ inline void moveEveryParameterAwayFromDefault (PluginProcessor& processor)
     }
 }
 
-// Runs a second of a sine at -6 dBFS through the processor and tells whether
-// every output sample is finite.
-inline bool processesFiniteAudio (PluginProcessor& processor, int blockSize = 256)
+// Runs a sine at -6 dBFS through the processor and tells whether every output
+// sample is finite.
+inline bool processesFiniteAudio (PluginProcessor& processor, int blockSize = 256, double seconds = 1.0)
 {
     constexpr double rate = 48000.0;
     processor.setRateAndBufferSizeDetails (rate, blockSize);
@@ -144,7 +144,7 @@ inline bool processesFiniteAudio (PluginProcessor& processor, int blockSize = 25
     juce::MidiBuffer midi;
     int n = 0;
 
-    for (int done = 0; done < (int) rate; done += blockSize)
+    for (int done = 0; done < (int) (rate * seconds); done += blockSize)
     {
         for (int i = 0; i < blockSize; ++i, ++n)
             for (int ch = 0; ch < 2; ++ch)
