@@ -35,7 +35,11 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     // A block is outside input. The framework would turn a value that is not
     // a finite number into a non-finite parameter value, and would leave a
     // parameter without a child at whatever value it had; both take the
-    // parameter's default instead.
+    // parameter's default instead. Values are stored as the parameter will
+    // hold them (inside the range, on its steps): the framework writes a
+    // parameter back into the tree only when its value moved, so an
+    // out-of-range text would otherwise survive into the next save or not,
+    // depending on the value before loading.
     for (const auto& id : parameterIds)
     {
         auto* parameter = valueTreeState.getParameter (id);
@@ -43,7 +47,13 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (parameter == nullptr)
             continue;
 
-        const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
+        const auto& range = parameter->getNormalisableRange();
+        const auto legal = [parameter] (float v)
+        {
+            // Twice, as the framework's parameter and its tree adapter each convert once.
+            return parameter->convertFrom0to1 (parameter->convertTo0to1 (parameter->convertFrom0to1 (parameter->convertTo0to1 (v))));
+        };
+        const auto defaultValue = legal (parameter->convertFrom0to1 (parameter->getDefaultValue()));
         bool found = false;
 
         for (auto child : newState)
@@ -52,9 +62,13 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
                 continue;
 
             found = true;
+            const auto stored = child.hasProperty (valueProperty) ? (double) child.getProperty (valueProperty)
+                                                                  : std::numeric_limits<double>::quiet_NaN();
+            const auto value = std::isfinite (stored) ? legal ((float) juce::jlimit ((double) range.start, (double) range.end, stored))
+                                                      : defaultValue;
 
-            if (! child.hasProperty (valueProperty) || ! std::isfinite ((double) child.getProperty (valueProperty)))
-                child.setProperty (valueProperty, defaultValue, nullptr);
+            if (! child.hasProperty (valueProperty) || stored != (double) value)
+                child.setProperty (valueProperty, value, nullptr);
         }
 
         if (! found)

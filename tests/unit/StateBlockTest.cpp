@@ -270,14 +270,19 @@ TEST (StateBlock, ValuesThatAreNotFiniteNumbersFallBackToDefaults)
     for (const auto& [id, value] : listener.reported)
         EXPECT_TRUE (std::isfinite (value)) << id;
 
-    // The saved state no longer holds anything that is not a number.
+    // The saved state holds exactly the values the parameters took, whatever
+    // they were before loading.
     auto saved = xmlOf (stateOf (*processor));
     for (const auto& id : processor->getParameterIds())
     {
         auto* child = saved->getChildByAttribute ("id", id);
         ASSERT_NE (child, nullptr) << id;
-        EXPECT_TRUE (std::isfinite (child->getDoubleAttribute ("value", NAN))) << id;
+        EXPECT_EQ ((float) child->getDoubleAttribute ("value", NAN), valueOf (*processor, id)) << id;
     }
+
+    auto other = makeFreshProcessor();
+    setState (*other, blockFromXml (*xml));
+    EXPECT_EQ (stateOf (*other), stateOf (*processor));
 
     EXPECT_TRUE (processesFiniteAudio (*processor));
 }
