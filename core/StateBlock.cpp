@@ -1,5 +1,8 @@
 #include "core/StateBlock.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace stateblock
 {
 namespace
@@ -47,6 +50,52 @@ namespace
 
         return true;
     }
+
+    // The parser keeps every attribute, also a repeated one, and the value
+    // tree then holds the property twice: readers see the first, a save
+    // writes the last. Only the first is kept, as every reader sees it
+    // ("base64:" names the same property in the value tree). Elements with
+    // more attributes than any saved state uses are refused, which also keeps
+    // this linear.
+    bool tidyAttributes (juce::XmlElement& element)
+    {
+        const auto count = element.getNumAttributes();
+
+        if (count > maxAttributesPerElement)
+            return false;
+
+        struct Attribute
+        {
+            juce::String name, property, value;
+        };
+        std::vector<Attribute> kept;
+        bool repeated = false;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto name = element.getAttributeName (i);
+            const auto property = name.startsWith ("base64:") ? name.substring (7) : name;
+
+            if (std::any_of (kept.begin(), kept.end(), [&] (const Attribute& a) { return a.property == property; }))
+                repeated = true;
+            else
+                kept.push_back ({ name, property, element.getAttributeValue (i) });
+        }
+
+        if (repeated)
+        {
+            element.removeAllAttributes();
+
+            for (const auto& a : kept)
+                element.setAttribute (a.name, a.value);
+        }
+
+        for (auto* child : element.getChildIterator())
+            if (! tidyAttributes (*child))
+                return false;
+
+        return true;
+    }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes)
@@ -73,7 +122,12 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes)
     if (! juce::CharPointer_UTF8::isValidString (text, numBytes) || ! isSafeToParse (text, (size_t) numBytes))
         return {};
 
-    return juce::parseXML (juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + numBytes)));
+    auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + numBytes)));
+
+    if (xml == nullptr || ! tidyAttributes (*xml))
+        return {};
+
+    return xml;
 }
 
 std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& block)

@@ -17,8 +17,11 @@ namespace stateblock
 // UTF-8 (the framework's text iteration runs past the end of broken
 // sequences), a document type declaration (its entities expand recursively)
 // or more tags than any saved state holds (every element level is one
-// recursion of the parser) gives nothing. Any size and any bytes are
-// accepted.
+// recursion of the parser) gives nothing. Of an attribute given twice in one
+// element only the first is kept (the value tree would keep both, and its
+// readers and its writer disagree on which counts); an element with more than
+// maxAttributesPerElement attributes gives nothing. Any size and any bytes
+// are accepted.
 std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
 
 // The same for a block held in memory.
@@ -27,4 +30,7 @@ std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& block);
 // More tags than this in one block are refused. A saved state holds about
 // sixty elements.
 constexpr int maxTags = 1024;
+
+// The elements of a saved state carry two attributes.
+constexpr int maxAttributesPerElement = 32;
 } // namespace stateblock

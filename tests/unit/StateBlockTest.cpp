@@ -201,6 +201,32 @@ TEST (StateBlock, UnacceptableBlocksLeaveTheStateUntouched)
     }
 }
 
+TEST (StateBlock, RepeatedAttributesCountOnceAsReadersSeeThem)
+{
+    // The first "value" is what the parameter takes, and what the next save
+    // writes, so another instance loads the same.
+    const auto text = "<Q718><PARAM id=\"" + ids::input + "\" value=\"3.0\" value=\"-7.0\"/>"
+                      "<EXTRA id=\"" + ids::width + "\" value=\"900\" base64:value=\"AAAA\"/></Q718>";
+    auto processor = makeFreshProcessor();
+    setState (*processor, rawBlock (text));
+
+    EXPECT_FLOAT_EQ (valueOf (*processor, ids::input), 3.0f);
+    EXPECT_EQ (processor->getExtraProperty (ids::width, extraChildType).toString(), "900");
+
+    const auto saved = stateOf (*processor);
+    EXPECT_FLOAT_EQ ((float) xmlOf (saved)->getChildByAttribute ("id", ids::input)->getDoubleAttribute ("value"), 3.0f);
+    auto other = makeFreshProcessor();
+    setState (*other, saved);
+    EXPECT_EQ (stateOf (*other), saved);
+
+    // An element with more attributes than any state uses is refused whole.
+    juce::String crowded = "<Q718><PARAM id=\"" + ids::input + "\" value=\"5.0\"";
+    for (int i = 0; i < 40; ++i)
+        crowded << " a" << i << "=\"\"";
+    setState (*processor, rawBlock (crowded + "/></Q718>"));
+    EXPECT_FLOAT_EQ (valueOf (*processor, ids::input), 3.0f);
+}
+
 TEST (StateBlock, SizeBeyondTheDataIsBoundedByTheLengthField)
 {
     auto source = makeFreshProcessor();
