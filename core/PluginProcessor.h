@@ -80,7 +80,7 @@ public:
     // Compressor block of the chain: the buffer is compressed channel by
     // channel on its own side-chain channel, gainReductionDb is written and
     // the compressor's output ramp applied.
-    void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer) noexcept;
+    void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer);
 
     void setEqBandActive (int band, bool active) noexcept;
     bool isEqBandActive (int band) const noexcept;

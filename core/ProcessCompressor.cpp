@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-void PluginProcessor::processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer) noexcept
+void PluginProcessor::processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer)
 {
     auto& comp = *compressor;
     const auto sideChainChannels = sideChain.getNumChannels();
