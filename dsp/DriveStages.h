@@ -54,6 +54,10 @@ public:
     // Every channel of the buffer, channel by channel.
     void process (juce::AudioBuffer<double>& buffer) noexcept;
 
+    // Two runs through two stages (or one stage on two channels) at once;
+    // same result as running them one after the other.
+    static void processTwo (Q_204& a, double* xa, int channelA, Q_204& b, double* xb, int channelB, int numSamples) noexcept;
+
     // The two operations processSample selects from.
     void shapeSample (double& x, int channel) noexcept;
     void bypassSample (double&, int) noexcept {}
@@ -68,6 +72,8 @@ public:
     // range of its inner steps), the library's sine beyond.
     static float fastSine (float x) noexcept;
 
+    bool isBypassed() const noexcept;
+
     using ProcessFn = void (Q_204::*) (double&, int) noexcept;
     using ShaperFn = double (Q_204::*) (float, int) noexcept;
 
@@ -76,6 +82,10 @@ public:
     ShaperFn shaperFn = &Q_204::cubicShaper;
     int shaperMode = 0;
     std::array<OnePoleLP, 2> dcTrackers;
+
+private:
+    bool hasTrackedSine (int channel) const noexcept;
+    void shapeRun (const double* x, float* shaped, int n) const noexcept;
 };
 
 // Two stages in series (the cubic one first, then the sine one) and a trim.
