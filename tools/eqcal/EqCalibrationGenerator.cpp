@@ -182,16 +182,6 @@ const QuotedBell quotedHighBell[] = {
 };
 
 template <typename Quoted, size_t N>
-const char* findShelf (const Quoted (&rows)[N], float g, float f, float p)
-{
-    for (const auto& r : rows)
-        if (r.g == g && r.f == f && r.p == p)
-            return r.text;
-
-    return nullptr;
-}
-
-template <typename Quoted, size_t N>
 const char* findBell (const Quoted (&rows)[N], float f, float m, float e)
 {
     for (const auto& r : rows)
