@@ -24,7 +24,7 @@ juce::AudioBuffer<double> noise (double amplitude)
 void setCounters (benchmark::State& state)
 {
     const auto samples = (double) state.iterations() * blockSize;
-    state.counters["ns_per_stereo_sample"] = benchmark::Counter (samples / 1.0e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_stereo_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
 }
 

@@ -80,6 +80,9 @@ void CrestFactorDetector::endBlock (int count) noexcept
 //==============================================================================
 ChannelCompressor::ChannelCompressor()
 {
+    // The shared generator is a function-local static: creating it here keeps
+    // its one-time guarded construction off the audio thread.
+    juce::Random::getSystemRandom();
     update();
 }
 
