@@ -476,15 +476,21 @@ TEST (StateVariableFilter, DrawsFromAnotherThreadReachProcessingWhole)
     }
 
     std::atomic<bool> stop { false };
+    std::atomic<int> draws { 0 };
     std::thread drawer ([&]
     {
         while (! stop.load())
+        {
             f.timerCallback (f.timerId);
+            ++draws;
+        }
     });
 
     double lowest = 10.0, highest = 0.0;
 
-    for (int b = 0; b < 5000; ++b)
+    // Keep processing until the other thread has drawn often enough, however
+    // the scheduler shares the cores out.
+    for (int b = 0; b < 5000 || (draws.load() < 200 && b < 5000000); ++b)
     {
         fillDc();
 
@@ -503,6 +509,20 @@ TEST (StateVariableFilter, DrawsFromAnotherThreadReachProcessingWhole)
 
     stop = true;
     drawer.join();
+
+    // The last draws are taken up after the other thread has stopped.
+    for (int b = 0; b < 2000; ++b)
+    {
+        fillDc();
+        f.process (buffer);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto range = buffer.findMinMax (ch, 0, 64);
+            lowest = std::min (lowest, range.getStart());
+            highest = std::max (highest, range.getEnd());
+        }
+    }
+
     EXPECT_GE (lowest, 2.0 - 1.0e-9);
     EXPECT_LT (highest, 2.02);
     EXPECT_GT (highest - lowest, 1.0e-4); // the draws did arrive
