@@ -72,17 +72,6 @@ void PluginProcessor::refreshInfoStrings()
     osNameText = juce::SystemStats::getOperatingSystemName();
 }
 
-void PluginProcessor::setEqBandActive (int band, bool active) noexcept
-{
-    if (juce::isPositiveAndBelow (band, (int) eqBandActive.size()))
-        eqBandActive[(size_t) band] = active ? 1 : 0;
-}
-
-bool PluginProcessor::isEqBandActive (int band) const noexcept
-{
-    return juce::isPositiveAndBelow (band, (int) eqBandActive.size()) && eqBandActive[(size_t) band] != 0;
-}
-
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -14,6 +14,10 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec&) {}
     void process (juce::AudioBuffer<double>&) noexcept {}
+    void processSample (double&, int) noexcept {}
+    void setAmount (float) noexcept {}
+    void setMode (int) noexcept {}
+    void setCutoff (float) noexcept {}
 
     DspContext* context;
 };
@@ -24,6 +28,8 @@ public:
     explicit DrivePair (DspContext* ctx)
         : context (ctx), first (std::make_unique<Q_204> (ctx)), second (std::make_unique<Q_204> (ctx)) {}
 
+    void setup (const juce::dsp::ProcessSpec&, float) {}
+    void setAmounts (float, float) noexcept {}
     void process (juce::AudioBuffer<double>&) noexcept {}
 
     DspContext* context;
@@ -38,6 +44,7 @@ public:
           stageA (std::make_unique<Q_204> (ctx)), stageB (std::make_unique<Q_204> (ctx)),
           stageC (std::make_unique<Q_204> (ctx)), stageD (std::make_unique<Q_204> (ctx)) {}
 
+    void prepare (const juce::dsp::ProcessSpec&) {}
     void process (juce::AudioBuffer<double>&) noexcept {}
 
     float cutoff = 20.0f;

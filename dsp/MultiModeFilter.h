@@ -11,6 +11,9 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec&) {}
     void process (juce::AudioBuffer<double>&) noexcept {}
+    void setFrequency (float, float) noexcept {}
+    void setGain (float, float) noexcept {}
 
     int type;
+    bool smoothDrift = false;
 };
