@@ -14,9 +14,6 @@ void StereoDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
     readPos.assign ((size_t) channels, 0);
     sampleRate = spec.sampleRate;
     ring.clear();
-
-    for (auto& d : delay)
-        d = juce::jmin (d, (double) (length - 1));
 }
 
 void StereoDelayLine::setDelay (double samples, int channel) noexcept
