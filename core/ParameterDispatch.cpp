@@ -100,11 +100,6 @@ float timeMultiplier (float value) noexcept
     return ((value + 10.0f) * 1.95f / 20.0f + 0.05f) * 0.9f;
 }
 
-bool onMessageThread() noexcept
-{
-    return juce::MessageManager::existsAndIsCurrentThread();
-}
-
 const juce::String* const bandControlIds[8] = { &ids::eqLowFreq, &ids::eqLowMidFreq, &ids::eqMidHighFreq,
                                                 &ids::eqHighFreq, &ids::eqLowGain, &ids::eqLowMidGain,
                                                 &ids::eqMidHighGain, &ids::eqHighGain };
@@ -116,7 +111,7 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     if (parameterID != ids::analogFilterType && parameterID != ids::analogFilterStep
         && parameterID != ids::gainReduction)
     {
-        const auto markRunning = onMessageThread() ? isTimerRunning (0) : modifiedMarkActive.load();
+        const auto markRunning = isMessageThread() ? isTimerRunning (0) : modifiedMarkActive.load();
 
         if (markRunning)
             stateModified = true;
@@ -204,7 +199,7 @@ void PluginProcessor::requestSettings (std::uint32_t settings)
 
     // Before the first preparation no block can run, so the message thread
     // may set the objects itself.
-    if (! prepared.load (std::memory_order_acquire) && onMessageThread())
+    if (! prepared.load (std::memory_order_acquire) && isMessageThread())
         applyPendingSettings();
 }
 
@@ -218,7 +213,7 @@ void PluginProcessor::requestMessageTasks (std::uint32_t tasks)
 {
     pendingMessageTasks.fetch_or (tasks, std::memory_order_acq_rel);
 
-    if (onMessageThread())
+    if (isMessageThread())
         runMessageTasks();
 }
 

@@ -12,6 +12,9 @@ PluginProcessor::PluginProcessor()
                         .getChildFile ("Presets")),
       valueTreeState (*this, &undoManager, juce::Identifier (stateType), createParameterLayout())
 {
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating())
+        messageThreadId.store (messageManager->getCurrentMessageThread());
+
     compressor = std::make_unique<ChannelCompressor>();
     saturationStage = std::make_unique<Q_204> (&dspContext);
     sideChainHighPass = std::make_unique<MultiModeFilter> (2);

@@ -224,6 +224,7 @@ private:
     bool eqRunsOversampled() const noexcept;
     float mirrorValue (mirror::Index index) const noexcept { return parameterMirror[(size_t) index].load(); }
     bool isOn (mirror::Index index) const noexcept { return mirrorValue (index) != 0.0f; }
+    bool isMessageThread() const noexcept { return juce::Thread::getCurrentThreadId() == messageThreadId.load(); }
 
     std::atomic<std::uint32_t> pendingSettings { 0 };
     std::atomic<std::uint32_t> pendingMessageTasks { 0 };
@@ -231,6 +232,8 @@ private:
     std::array<std::atomic<bool>, 2> holdRestartRequested { false, false };
     std::array<std::atomic<float>, 4> requestedModel { -1.0f, -1.0f, -1.0f, -1.0f };
     std::atomic<bool> modifiedMarkActive { false };
+    // Kept here because asking the framework takes a lock.
+    std::atomic<juce::Thread::ThreadID> messageThreadId { nullptr };
     std::atomic<bool> prepared { false };
     std::atomic<int> eqOversamplerLatency { 0 };
     std::atomic<int> modelSelectionCount { 0 };

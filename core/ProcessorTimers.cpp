@@ -17,6 +17,8 @@ enum TimerIds
 
 void PluginProcessor::timerCallback (int timerID)
 {
+    messageThreadId.store (juce::Thread::getCurrentThreadId());
+
     switch (timerID)
     {
         case modifiedMarkTimer:
