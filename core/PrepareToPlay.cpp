@@ -237,7 +237,7 @@ void PluginProcessor::prepareEqFilters()
 void PluginProcessor::replaceStateAndPrepare (const std::function<void()>& replaceState)
 {
     {
-        const juce::ScopedLock callbackLock (getCallbackLock());
+        const juce::ScopedLock lockOutBlocks (getCallbackLock());
         const juce::ScopedValueSetter<bool> reloading (reloadInProgress, true);
 
         if (replaceState)

@@ -142,7 +142,6 @@ void PluginProcessor::processEqPath (juce::AudioBuffer<double>& buffer)
 
 void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
 {
-    const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
     inputRamp->apply (buffer);
@@ -172,13 +171,8 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
     if (driveGain != 1.0f)
         buffer.applyGain ((double) driveGain);
 
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch);
-
-        for (int i = 0; i < numSamples; ++i)
-            saturationStage->processSample (data[i], ch);
-    }
+    // Channel by channel, each sample through the stage's own operation.
+    saturationStage->process (buffer);
 
     drivePair.process (buffer);
     driveDifference.process (buffer);

@@ -14,7 +14,6 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec&) {}
     void process (juce::AudioBuffer<double>&) noexcept {}
-    void processSample (double&, int) noexcept {}
     void setAmount (float) noexcept {}
     void setMode (int) noexcept {}
     void setCutoff (float) noexcept {}
