@@ -5,6 +5,8 @@
 
 #include "EngineTestSupport.h"
 
+#include <thread>
+
 using namespace enginetest;
 
 namespace
@@ -390,4 +392,30 @@ TEST_F (Dispatch, UnknownIdentifiersStoreNothing)
     EXPECT_EQ (processor.parameterMirror[mirror::gainReduction].load(), before);
     EXPECT_EQ (processor.parameterMirror[mirror::input].load(), 0.0f);
     EXPECT_EQ (processor.inputRamp->target.load(), 1.0);
+}
+
+TEST_F (Dispatch, ChangesFromOtherThreadsReachTheHostThroughTheMeterTimer)
+{
+    processor.prepareToPlay (44100.0, 64);
+    ASSERT_EQ (processor.getLatencySamples(), 0);
+
+    // Host automation of "EQ ACTV" on the audio thread.
+    std::thread audio ([this] { processor.parameterChanged (ids::eqActive, 1.0f); });
+    audio.join();
+
+    // The delay lines follow at the next block; the host hears of the new
+    // latency from the message thread.
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    runBlock();
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    processor.timerCallback (7);
+    EXPECT_EQ (processor.getLatencySamples(), oversamplerLatency (64));
+
+    // A model change from the audio thread with the transition on starts the
+    // fade from the message thread too.
+    std::thread automation ([this] { processor.parameterChanged (ids::analog, 1.0f); });
+    automation.join();
+    EXPECT_FALSE (processor.isTimerRunning (12));
+    processor.timerCallback (7);
+    EXPECT_TRUE (processor.isTimerRunning (12));
 }

@@ -184,3 +184,70 @@ TEST (RealTime, SilenceAndExtremeSettingsStayFinite)
         EXPECT_TRUE (finite);
     }
 }
+
+TEST (RealTime, PresetReloadNeverOverlapsABlock)
+{
+    PluginProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+
+    juce::MemoryBlock states[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        setParameter (processor, ids::eqActive, (float) i);
+        setParameter (processor, ids::oversampling, (float) i);
+        setParameter (processor, ids::input, i == 0 ? -6.0f : 6.0f);
+        processor.getStateInformation (states[i]);
+    }
+
+    std::atomic<bool> inBlock { false }, done { false };
+    std::atomic<int> overlaps { 0 };
+    bool finite = true;
+
+    // The host's audio thread, holding the callback lock around each block as
+    // the plug-in wrappers do.
+    std::thread audio ([&]
+    {
+        juce::Random random (3);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        while (! done.load())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
+
+            {
+                const juce::ScopedLock lock (processor.getCallbackLock());
+                inBlock.store (true);
+                processor.processBlock (buffer, midi);
+                inBlock.store (false);
+            }
+
+            checkFinite (buffer, finite);
+            std::this_thread::yield();
+        }
+    });
+
+    for (int reload = 0; reload < 40; ++reload)
+    {
+        const auto& state = states[reload % 2];
+        processor.replaceStateAndPrepare ([&]
+        {
+            if (inBlock.load())
+                ++overlaps;
+
+            processor.parameterMirror[mirror::bypass].store (1.0f);
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+        });
+
+        EXPECT_EQ (processor.getLatencySamples(), reload % 2 == 0 ? 0 : oversamplerLatency (256));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+
+    done.store (true);
+    audio.join();
+
+    EXPECT_EQ (overlaps.load(), 0);
+    EXPECT_TRUE (finite);
+}
