@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "core/FilterSettings.h"
 
 #include <cmath>
 
@@ -277,18 +278,10 @@ void PluginProcessor::applyPendingSettings()
             sideChainHighPass->setFrequency (mirrorValue (mirror::compScHp) == 1.0f ? 80.6f : 19.0f, -1.0f);
 
         if ((settings & pendingHighPass) != 0)
-        {
-            const auto n = stepIndex (mirrorValue (mirror::hpf), juce::jmin (hpfFrequencies.size(), hpfQValues.size()));
-            hpFilter.setCutoffFrequency ((double) hpfFrequencies[n]);
-            hpFilter.setResonance ((double) hpfQValues[n]);
-        }
+            applyHighPassStep (hpFilter, mirrorValue (mirror::hpf));
 
         if ((settings & pendingLowPass) != 0)
-        {
-            const auto n = stepIndex (mirrorValue (mirror::lpf), juce::jmin (lpfFrequencies.size(), lpfQValues.size()));
-            lpFilter.setCutoffFrequency ((double) lpfFrequencies[n]);
-            lpFilter.setResonance ((double) lpfQValues[n]);
-        }
+            applyLowPassStep (lpFilter, mirrorValue (mirror::lpf));
 
         if ((settings & pendingSmooth) != 0)
         {

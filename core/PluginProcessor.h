@@ -85,6 +85,10 @@ public:
     // Audio path (audio thread).
     void processDoubleBlock (juce::AudioBuffer<double>& buffer);
     void processChain (juce::AudioBuffer<double>& buffer);
+
+    // Compressor block of the chain: the buffer is compressed channel by
+    // channel on its own side-chain channel, gainReductionDb is written and
+    // the compressor's output ramp applied.
     void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer);
 
     // Metering (audio thread, except prepareMeters).

@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "core/FilterSettings.h"
 
 #include <cmath>
 
@@ -223,15 +224,7 @@ void PluginProcessor::prepareEqFilters()
     txTrFilter.prepare (eqSpec);
     txHpFilter.prepare (eqSpec);
 
-    lpFilter.prepare (baseSpec);
-    hpFilter.prepare (baseSpec);
-    hpFilter.mode = 1;
-    lpFilter.mode = 0;
-    ultrasonicLpfFilter.mode = 0;
-
-    ultrasonicLpfFilter.prepare (baseSpec);
-    ultrasonicLpfFilter.setResonance (0.707);
-    ultrasonicLpfFilter.setCutoffFrequency (40000.0);
+    prepareOutputFilters (lpFilter, hpFilter, ultrasonicLpfFilter, baseSpec);
 }
 
 void PluginProcessor::replaceStateAndPrepare (const std::function<void()>& replaceState)

@@ -112,31 +112,8 @@ bool PluginProcessor::eqRunsOversampled() const noexcept
 
 void PluginProcessor::processEqPath (juce::AudioBuffer<double>& buffer)
 {
-    if (eqRunsOversampled())
-    {
-        juce::dsp::AudioBlock<double> block (buffer);
-        auto& oversampler = *eqOversamplers[(size_t) eqOversamplerIndex];
-        auto up = oversampler.processSamplesUp (block);
-
-        // Sample by sample, channels inside, as the bands share one drift ramp.
-        for (auto* band : { &lBand, &lmBand, &mhBand, &hBand })
-        {
-            const auto channels = (int) up.getNumChannels();
-            const auto samples = (int) up.getNumSamples();
-
-            for (int i = 0; i < samples; ++i)
-                for (int ch = 0; ch < channels; ++ch)
-                    up.setSample (ch, i, band->processSample (ch, up.getSample (ch, i)));
-        }
-
-        oversampler.processSamplesDown (block);
-    }
-    else
-    {
-        for (auto* band : { &lBand, &lmBand, &mhBand, &hBand })
-            band->process (buffer);
-    }
-
+    auto* oversampler = eqRunsOversampled() ? eqOversamplers[(size_t) eqOversamplerIndex].get() : nullptr;
+    processEqualiserBands (buffer, oversampler, { &lBand, &lmBand, &mhBand, &hBand });
     eqTrimRamp->apply (buffer);
 }
 
@@ -186,25 +163,8 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
         sideChainHighShelf->process (sideChainBuffer);
         sideChainLowShelf->process (sideChainBuffer);
 
-        if (lastInputChannels == 2 && sideChainBuffer.getNumChannels() >= 2)
-        {
-            // Offset by 1 around the mix: keeps the rounding of the link as it
-            // has always been.
-            constexpr float link = 0.97f;
-            auto* l = sideChainBuffer.getWritePointer (0);
-            auto* r = sideChainBuffer.getWritePointer (1);
-
-            for (int i = 0; i < sideChainBuffer.getNumSamples(); ++i)
-            {
-                auto lo = l[i] + 1.0;
-                auto ro = r[i] + 1.0;
-                const auto m = (lo + ro) / 2.0;
-                lo += link * (m - lo);
-                ro += link * (m - ro);
-                l[i] = lo - 1.0;
-                r[i] = ro - 1.0;
-            }
-        }
+        if (lastInputChannels == 2)
+            linkSideChainStereo (sideChainBuffer);
 
         buffer.applyGain ((double) std::pow (10.0f, -0.005f));
         processCompressor (sideChainBuffer, buffer);

@@ -112,15 +112,39 @@ TEST_F (Dispatch, GainParametersSetTheirRampTargets)
     EXPECT_NEAR (processor.biasPostRamp->target.load(), 63.095734, 1e-4);
 }
 
-TEST_F (Dispatch, BiasBoostsBeforeTheDriveAndCutsTheSameAfterIt)
+TEST (DispatchBias, BiasDrivesTheStagesBetweenItsTwoGainsAndCancelsOtherwise)
 {
-    setParameter (processor, ids::bias, 18.0f);
-    processor.prepareToPlay (48000.0, 64);
+    // +18 dB into the drive stages and -18 dB after them: a quiet signal comes
+    // out as without BIAS, a loud one is driven harder.
+    auto run = [] (float bias, float amplitude)
+    {
+        PluginProcessor processor;
+        setParameter (processor, ids::bias, bias);
+        processor.prepareToPlay (48000.0, 480);
+        auto buffer = sineBuffer (480, 1000.0, 48000.0, amplitude);
+        for (int block = 0; block < 4; ++block)
+        {
+            buffer = sineBuffer (480, 1000.0, 48000.0, amplitude);
+            processBlock (processor, buffer);
+        }
+        return buffer;
+    };
 
-    auto buffer = constantBuffer (64, 0.1f, -0.2f);
-    processBlock (processor, buffer);
-    EXPECT_NEAR (buffer.getSample (0, 63), 0.1f, 1e-6f);
-    EXPECT_NEAR (buffer.getSample (1, 63), -0.2f, 1e-6f);
+    auto maxDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float difference = 0.0f;
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            difference = juce::jmax (difference, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+        return difference;
+    };
+
+    const auto quietPlain = run (0.0f, 0.001f);
+    const auto quietBiased = run (18.0f, 0.001f);
+    EXPECT_LT (maxDifference (quietPlain, quietBiased), 0.001f * 0.01f);
+
+    const auto loudPlain = run (0.0f, 0.9f);
+    const auto loudBiased = run (18.0f, 0.9f);
+    EXPECT_GT (maxDifference (loudPlain, loudBiased), 0.9f * 0.01f);
 }
 
 TEST_F (Dispatch, SwitchingCompressorOrBypassOffClearsTheGainReduction)
@@ -418,4 +442,62 @@ TEST_F (Dispatch, ChangesFromOtherThreadsReachTheHostThroughTheMeterTimer)
     EXPECT_FALSE (processor.isTimerRunning (12));
     processor.timerCallback (7);
     EXPECT_TRUE (processor.isTimerRunning (12));
+}
+
+TEST_F (Dispatch, SideChainHighPassFollowsScHp)
+{
+    processor.prepareToPlay (48000.0, 64);
+
+    struct Case { float value; float frequency; };
+    for (const auto& c : { Case { 1.0f, 80.6f }, Case { 0.0f, 19.0f } })
+    {
+        SCOPED_TRACE (c.value);
+        setParameter (processor, ids::compScHp, c.value);
+        runBlock();
+        const auto& ramps = processor.sideChainHighPass->paramRamps;
+        EXPECT_EQ (ramps[MultiModeFilter::freqL].target, c.frequency);
+        EXPECT_EQ (ramps[MultiModeFilter::freqR].target, c.frequency);
+    }
+}
+
+TEST_F (Dispatch, FilterStepsSelectFrequencyAndQ)
+{
+    processor.prepareToPlay (48000.0, 64);
+
+    for (int step = 0; step < 5; ++step)
+    {
+        SCOPED_TRACE (step);
+        setParameter (processor, ids::hpf, (float) step);
+        setParameter (processor, ids::lpf, (float) step);
+        runBlock();
+        EXPECT_EQ (processor.hpFilter.cutoff, (double) hpfFrequencies[step]);
+        EXPECT_EQ (processor.hpFilter.resonance, (double) hpfQValues[step]);
+        EXPECT_EQ (processor.lpFilter.cutoff, (double) lpfFrequencies[step]);
+        EXPECT_EQ (processor.lpFilter.resonance, (double) lpfQValues[step]);
+    }
+}
+
+TEST (DispatchFilters, OffStepsLeaveTheOutputFiltersOut)
+{
+    // Level of a sine after the chain, relative to the same chain with both
+    // filters at their off steps.
+    auto level = [] (float hpf, float lpf, double frequency)
+    {
+        PluginProcessor processor;
+        setParameter (processor, ids::hpf, hpf);
+        setParameter (processor, ids::lpf, lpf);
+        processor.prepareToPlay (48000.0, 4800);
+        juce::AudioBuffer<float> buffer;
+        for (int block = 0; block < 3; ++block)
+        {
+            buffer = sineBuffer (4800, frequency, 48000.0, 0.25f);
+            processBlock (processor, buffer);
+        }
+        return buffer.getRMSLevel (0, 0, 4800);
+    };
+
+    const auto lowOff = level (0.0f, 4.0f, 30.0);
+    EXPECT_LT (level (4.0f, 4.0f, 30.0), 0.5f * lowOff); // 90 Hz high-pass cuts 30 Hz
+    const auto highOff = level (0.0f, 4.0f, 12000.0);
+    EXPECT_LT (level (0.0f, 0.0f, 12000.0), 0.5f * highOff); // 5 kHz low-pass cuts 12 kHz
 }

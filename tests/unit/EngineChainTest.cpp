@@ -166,72 +166,105 @@ TEST_F (EngineChain, HostBypassIsUndelayed)
             ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i));
 }
 
-TEST_F (EngineChain, FirstBlockAfterPrepareRunsAtTheTargetGain)
+// The output faders, the transition gain and the polarity come after every
+// processing stage; a processor without them, fed the same input, gives the
+// signal they act on.
+class OutputGains : public ::testing::Test
 {
-    setParameter (*processor, ids::input, 6.0f);
-    setParameter (*processor, ids::faderR, -3.0f);
-    prepare (48000.0);
+protected:
+    void prepareBoth (double rate, int blockSize)
+    {
+        reference.prepareToPlay (rate, blockSize);
+        tested.prepareToPlay (rate, blockSize);
+    }
 
-    auto buffer = constantBuffer (256, 0.5f, 0.5f);
-    processBlock (*processor, buffer);
+    // Runs one block of noise through both and returns tested / reference
+    // per sample (the noise never comes near zero in the check below).
+    juce::AudioBuffer<float> gainOfNextBlock (int numSamples)
+    {
+        auto input = noiseBuffer (numSamples, ++seed, 0.3f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                input.setSample (ch, i, input.getSample (ch, i) >= 0.0f ? input.getSample (ch, i) + 0.05f
+                                                                         : input.getSample (ch, i) - 0.05f);
+
+        auto expected = input;
+        auto output = input;
+        processBlock (reference, expected);
+        processBlock (tested, output);
+
+        juce::AudioBuffer<float> gain (2, numSamples);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                gain.setSample (ch, i, output.getSample (ch, i) / expected.getSample (ch, i));
+        return gain;
+    }
+
+    PluginProcessor reference, tested;
+    int seed = 0;
+};
+
+TEST_F (OutputGains, FirstBlockAfterPrepareRunsAtTheTargetGain)
+{
+    setParameter (tested, ids::faderL, 6.0f);
+    setParameter (tested, ids::faderR, -3.0f);
+    prepareBoth (48000.0, 256);
+
+    const auto gain = gainOfNextBlock (256);
 
     for (int i = 0; i < 256; ++i)
     {
-        ASSERT_NEAR (buffer.getSample (0, i), 0.5f * dbGain (6.0f), 1e-6f) << i;
-        ASSERT_NEAR (buffer.getSample (1, i), 0.5f * dbGain (6.0f) * dbGain (-3.0f), 1e-6f) << i;
+        ASSERT_NEAR (gain.getSample (0, i), dbGain (6.0f), 1e-5f) << i;
+        ASSERT_NEAR (gain.getSample (1, i), dbGain (-3.0f), 1e-5f) << i;
     }
 }
 
-TEST_F (EngineChain, ATargetSetBetweenBlocksIsReachedLinearlyByTheEndOfTheNextBlock)
+TEST_F (OutputGains, ATargetSetBetweenBlocksIsReachedLinearlyByTheEndOfTheNextBlock)
 {
-    prepare (48000.0);
-    auto first = constantBuffer (400, 1.0f, 1.0f);
-    processBlock (*processor, first);
+    prepareBoth (48000.0, 400);
+    gainOfNextBlock (400);
 
-    setParameter (*processor, ids::input, -12.0f);
-    auto ramp = constantBuffer (400, 1.0f, 1.0f);
-    processBlock (*processor, ramp);
-
+    setParameter (tested, ids::faderR, -12.0f);
+    const auto ramp = gainOfNextBlock (400);
     const auto end = dbGain (-12.0f);
     const auto step = (end - 1.0f) / 400.0f;
 
     for (int i = 0; i < 400; ++i)
-        ASSERT_NEAR (ramp.getSample (0, i), 1.0f + step * (float) i, 2e-6f) << i;
+    {
+        ASSERT_NEAR (ramp.getSample (1, i), 1.0f + step * (float) i, 1e-5f) << i;
+        ASSERT_FLOAT_EQ (ramp.getSample (0, i), 1.0f) << i;
+    }
 
-    auto after = constantBuffer (400, 1.0f, 1.0f);
-    processBlock (*processor, after);
-
+    const auto after = gainOfNextBlock (400);
     for (int i = 0; i < 400; ++i)
-        ASSERT_NEAR (after.getSample (1, i), end, 1e-6f) << i;
+        ASSERT_NEAR (after.getSample (1, i), end, 1e-5f) << i;
 }
 
-TEST_F (EngineChain, FadersActOnTheirOwnChannel)
+TEST_F (OutputGains, FadersActOnTheirOwnChannel)
 {
-    struct Case
+    setParameter (tested, ids::faderL, -12.0f);
+    prepareBoth (48000.0, 128);
+    auto gain = gainOfNextBlock (128);
+
+    for (int i = 0; i < 128; ++i)
     {
-        const juce::String* id;
-        int channel;
-    };
+        EXPECT_NEAR (gain.getSample (0, i), dbGain (-12.0f), 1e-5f);
+        EXPECT_FLOAT_EQ (gain.getSample (1, i), 1.0f);
+    }
 
-    for (const auto& c : { Case { &ids::faderL, 0 }, Case { &ids::faderR, 1 } })
+    setParameter (tested, ids::faderL, 0.0f);
+    setParameter (tested, ids::faderR, -12.0f);
+    gainOfNextBlock (128); // the ramps move over this block
+    gain = gainOfNextBlock (128);
+
+    for (int i = 0; i < 128; ++i)
     {
-        SCOPED_TRACE (*c.id);
-        PluginProcessor fresh;
-        setParameter (fresh, *c.id, -12.0f);
-        fresh.prepareToPlay (48000.0, 128);
-
-        auto buffer = constantBuffer (128, 0.25f, 0.25f);
-        processBlock (fresh, buffer);
-
-        for (int i = 0; i < 128; ++i)
-        {
-            EXPECT_NEAR (buffer.getSample (c.channel, i), 0.25f * dbGain (-12.0f), 1e-6f);
-            EXPECT_FLOAT_EQ (buffer.getSample (1 - c.channel, i), 0.25f);
-        }
+        EXPECT_FLOAT_EQ (gain.getSample (0, i), 1.0f);
+        EXPECT_NEAR (gain.getSample (1, i), dbGain (-12.0f), 1e-5f);
     }
 }
 
-TEST_F (EngineChain, TransitionGainAppliesOnlyWhileTheEditorShowsAndTheHostRendersLive)
+TEST_F (OutputGains, TransitionGainAppliesOnlyWhileTheEditorShowsAndTheHostRendersLive)
 {
     struct Case
     {
@@ -239,21 +272,34 @@ TEST_F (EngineChain, TransitionGainAppliesOnlyWhileTheEditorShowsAndTheHostRende
         float expected;
     };
 
+    prepareBoth (48000.0, 64);
+    tested.transitionGain = 0.5f;
+
     for (const auto& c : { Case { true, false, 0.5f }, Case { false, false, 1.0f }, Case { true, true, 1.0f } })
     {
         SCOPED_TRACE (juce::String ("editor ") + (c.editorShowing ? "on" : "off") + (c.offline ? ", offline" : ", live"));
-        PluginProcessor fresh;
-        fresh.prepareToPlay (48000.0, 64);
-        fresh.setNonRealtime (c.offline);
-        fresh.editorShowing = c.editorShowing;
-        fresh.transitionGain = 0.5f;
+        tested.setNonRealtime (c.offline);
+        reference.setNonRealtime (c.offline);
+        tested.editorShowing = c.editorShowing;
 
-        auto buffer = constantBuffer (64, 0.8f, -0.4f);
-        processBlock (fresh, buffer);
-
-        EXPECT_FLOAT_EQ (buffer.getSample (0, 63), 0.8f * c.expected);
-        EXPECT_FLOAT_EQ (buffer.getSample (1, 63), -0.4f * c.expected);
+        const auto gain = gainOfNextBlock (64);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_NEAR (gain.getSample (0, i), c.expected, 1e-6f) << i;
     }
+}
+
+TEST (EngineInput, FirstBlockAfterPrepareRunsAtTheInputTarget)
+{
+    // Measured by the input meter tapped after the input gain: a glide from
+    // unity would show the unattenuated first sample as the peak.
+    PluginProcessor processor;
+    setParameter (processor, ids::input, -6.0f);
+    processor.prepareToPlay (48000.0, 256);
+    processor.meterLPos.store (1.0f);
+
+    auto buffer = constantBuffer (256, 0.5f, 0.5f);
+    processBlock (processor, buffer);
+    EXPECT_NEAR (processor.meterValues[0].getCurrentValue(), 20.0 * std::log10 (0.5 * dbGain (-6.0f)), 1e-4);
 }
 
 TEST_F (EngineChain, PolarityFlipInvertsTheFinalOutput)
@@ -390,7 +436,6 @@ TEST_F (EngineChain, PresetReloadReplacesTheStateAndPreparesAgain)
     EXPECT_EQ (processor->lastBlockSize, 300);
 
     // The first block after the reload runs at the loaded input gain.
-    auto buffer = constantBuffer (300, 0.5f, 0.5f);
-    processBlock (*processor, buffer);
-    EXPECT_NEAR (buffer.getSample (0, 299), 0.5f * dbGain (3.0f), 1e-3f); // oversampler ripple
+    EXPECT_NEAR (processor->inputRamp->last.load(), dbGain (3.0f), 1e-6);
+    EXPECT_NEAR (processor->inputRamp->target.load(), dbGain (3.0f), 1e-6);
 }

@@ -23,17 +23,23 @@ protected:
     double meter (int slot) const { return processor.meterValues[(size_t) slot].getCurrentValue(); }
     double target (int slot) const { return processor.meterValues[(size_t) slot].getTargetValue(); }
 
-    void sine (float amplitude)
+    // One block measured at the input and the output, as the block driver does.
+    void measure (const juce::AudioBuffer<float>& block)
     {
-        auto buffer = sineBuffer (480, 1000.0, 48000.0, amplitude);
-        processBlock (processor, buffer);
+        juce::AudioBuffer<double> buffer;
+        buffer.makeCopyOf (block);
+        processor.measureInputLevelsLeft (buffer);
+        processor.measureInputLevelsRight (buffer);
+        processor.measureOutputLevels (buffer);
     }
+
+    void sine (float amplitude) { measure (sineBuffer (480, 1000.0, 48000.0, amplitude)); }
 
     void silence()
     {
         juce::AudioBuffer<float> buffer (2, 480);
         buffer.clear();
-        processBlock (processor, buffer);
+        measure (buffer);
     }
 
     PluginProcessor processor;
@@ -49,6 +55,25 @@ TEST_F (MeterBallistics, FullScaleSineReadsZeroPeakAndMinusThreeRms)
 
     for (int slot : { inRmsL, inRmsR, outRmsL, outRmsR })
         EXPECT_NEAR (meter (slot), -3.0103, 1e-3) << "slot " << slot;
+}
+
+TEST_F (MeterBallistics, BlockDriverMetersTheInputAndTheProcessedOutput)
+{
+    auto buffer = sineBuffer (480, 1000.0, 48000.0, 1.0f);
+    processBlock (processor, buffer);
+
+    EXPECT_NEAR (meter (inPeakL), 0.0, 1e-4);
+    EXPECT_NEAR (meter (inRmsR), -3.0103, 1e-3);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (ch);
+        const auto peak = 20.0 * std::log10 ((double) buffer.getMagnitude (ch, 0, 480));
+        const auto rms = 20.0 * std::log10 ((double) buffer.getRMSLevel (ch, 0, 480));
+        EXPECT_NEAR (meter (outPeakL + ch), peak, 1e-3);
+        EXPECT_NEAR (meter (outFastL + ch), peak, 1e-3);
+        EXPECT_NEAR (meter (outRmsL + ch), rms, 1e-3);
+    }
 }
 
 TEST_F (MeterBallistics, MetersStartAtTheFloorAfterPrepare)
@@ -139,10 +164,13 @@ TEST_F (MeterBallistics, InputMetersTapBeforeOrAfterTheInputGain)
         processor.prepareToPlay (48000.0, 480);
         processor.meterLPos.store (c.leftTap);
         processor.meterRPos.store (c.rightTap);
-        sine (1.0f);
+
+        // The input gain jumped to its target in the preparation, so the
+        // first block is measured at -6 dB from its first sample.
+        auto buffer = sineBuffer (480, 1000.0, 48000.0, 1.0f);
+        processBlock (processor, buffer);
         EXPECT_NEAR (meter (inPeakL), c.expectedLeft, 1e-3);
         EXPECT_NEAR (meter (inFastR), c.expectedRight, 1e-3);
-        EXPECT_NEAR (meter (outPeakL), -6.0, 1e-3);
     }
 }
 
@@ -153,6 +181,7 @@ TEST (MeterRates, GlideLengthsFollowTheSampleRate)
 
     auto buffer = sineBuffer (960, 1000.0, 96000.0, 1.0f);
     processBlock (processor, buffer);
+    ASSERT_NEAR (processor.meterValues[0].getCurrentValue(), 0.0, 1e-4);
     processor.timerCallback (7);
     processor.timerCallback (8);
     buffer.clear();
