@@ -31,8 +31,20 @@ inline Complex dft (const std::vector<double>& h, double f, double fs)
     Complex sum {};
     const auto w = 2.0 * juce::MathConstants<double>::pi * f / fs;
 
-    for (size_t n = 0; n < h.size(); ++n)
-        sum += h[n] * std::polar (1.0, -w * (double) n);
+    // A rotating phasor, re-anchored every 1024 samples so rounding cannot
+    // accumulate.
+    for (size_t start = 0; start < h.size(); start += 1024)
+    {
+        auto phasor = std::polar (1.0, -w * (double) start);
+        const auto step = std::polar (1.0, -w);
+        const auto end = std::min (h.size(), start + 1024);
+
+        for (size_t n = start; n < end; ++n)
+        {
+            sum += h[n] * phasor;
+            phasor *= step;
+        }
+    }
 
     return sum;
 }

@@ -5,7 +5,9 @@
 #include "dsp/StateVariableFilter.h"
 #include "ResponseMeasurement.h"
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 
 using response::Complex;
 
@@ -424,4 +426,84 @@ TEST (StateVariableFilter, OversampledEqualiserPathFollowsTheBandsAtTwiceTheRate
         EXPECT_NEAR (response::toDb (std::abs (response::dft (h[0], f, rate))), response::toDb (expected), 0.02);
         EXPECT_NEAR (response::toDb (std::abs (response::dft (h[1], f, rate))), response::toDb (expected), 0.02);
     }
+}
+
+TEST (StateVariableFilter, DriftTimerDrawsOnTheMessageThread)
+{
+    API5500<double> f ("timer");
+    f.prepare ({ 48000.0, 512, 1 });
+    f.mode = 0;
+    f.setCutoffFrequency (1000.0);
+    f.setDriftScale (2.0);
+    f.driftAmount = 1.0;
+    f.setDriftTimerInterval (10.0);
+
+    std::vector<double> draws;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+        draws.push_back (f.driftValue.load());
+    }
+
+    std::sort (draws.begin(), draws.end());
+    EXPECT_GT (std::unique (draws.begin(), draws.end()) - draws.begin(), 5);
+    EXPECT_GE (draws.front(), 2.0);
+    EXPECT_LT (draws.back(), 2.02);
+}
+
+TEST (StateVariableFilter, DrawsFromAnotherThreadReachProcessingWhole)
+{
+    // One thread keeps drawing (as the drift timer and setters do) while this
+    // one processes a DC signal through the low-pass output with smoothing on:
+    // every sample must stay within the drawn range of the scale.
+    API5500<double> f ("threads");
+    f.prepare ({ 48000.0, 64, 2 });
+    f.mode = 0;
+    f.smoothDrift = true;
+    f.setCutoffFrequency (5000.0);
+    f.setResonance (0.5);
+    f.setDriftScale (2.0);
+    f.driftAmount = 1.0;
+
+    juce::AudioBuffer<double> buffer (2, 64);
+    auto fillDc = [&] { for (int ch = 0; ch < 2; ++ch) juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0, 64); };
+
+    for (int b = 0; b < 50; ++b) // settle the filter
+    {
+        fillDc();
+        f.process (buffer);
+    }
+
+    std::atomic<bool> stop { false };
+    std::thread drawer ([&]
+    {
+        while (! stop.load())
+            f.timerCallback (f.timerId);
+    });
+
+    double lowest = 10.0, highest = 0.0;
+
+    for (int b = 0; b < 5000; ++b)
+    {
+        fillDc();
+
+        if (b % 2 == 0)
+            f.process (buffer);
+        else
+            f.processBlock (juce::dsp::AudioBlock<double> (buffer));
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto range = buffer.findMinMax (ch, 0, 64);
+            lowest = std::min (lowest, range.getStart());
+            highest = std::max (highest, range.getEnd());
+        }
+    }
+
+    stop = true;
+    drawer.join();
+    EXPECT_GE (lowest, 2.0 - 1.0e-9);
+    EXPECT_LT (highest, 2.02);
+    EXPECT_GT (highest - lowest, 1.0e-4); // the draws did arrive
 }
