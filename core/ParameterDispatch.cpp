@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "core/BandCalibration.h"
 #include "core/FilterSettings.h"
 
 #include <cmath>
@@ -326,8 +327,7 @@ void PluginProcessor::applyPendingSettings()
             }
             else if (request == bandFlatten)
             {
-                bands[band]->setDriftScale (0.0);
-                bands[band]->setGainDecibels (0.0);
+                setEqBandFlat (*bands[band]);
             }
         }
 
@@ -376,11 +376,27 @@ void PluginProcessor::restartAnalogDriftTimers()
         filter->startTimer (filter->timerId, (int) filter->timerIntervalMs);
 }
 
-void PluginProcessor::recomputeEqBand (int)
+void PluginProcessor::recomputeEqBand (int band)
 {
-    // The band's cutoff, Q, amount and drift come from the calibration tables;
-    // the factor is kept for the band gain texts.
-    eqMultiplierFactor = eqMultiplierStepToFactor (truncatedStep (mirrorValue (mirror::eqMultiplier), 0, 2));
+    struct BandControls
+    {
+        API5500<double>* filter;
+        EqBand which;
+        mirror::Index frequency, gain;
+        int shape; // mirror entry of the shape switch, or -1 for a bell-only band
+    };
+
+    const BandControls bands[] = {
+        { &lBand, EqBand::low, mirror::eqLowFreq, mirror::eqLowGain, mirror::eqLowBandShape },
+        { &lmBand, EqBand::lowMid, mirror::eqLowMidFreq, mirror::eqLowMidGain, -1 },
+        { &mhBand, EqBand::midHigh, mirror::eqMidHighFreq, mirror::eqMidHighGain, -1 },
+        { &hBand, EqBand::high, mirror::eqHighFreq, mirror::eqHighGain, mirror::eqHighBandShape },
+    };
+
+    const auto& c = bands[band];
+    const auto shape = c.shape < 0 ? 1.0f : mirrorValue ((mirror::Index) c.shape);
+    eqMultiplierFactor = computeEqBand (*c.filter, c.which, mirrorValue (c.frequency), mirrorValue (c.gain),
+                                        mirrorValue (mirror::eqMultiplier), shape);
 }
 
 //==============================================================================

@@ -501,3 +501,49 @@ TEST (DispatchFilters, OffStepsLeaveTheOutputFiltersOut)
     const auto highOff = level (0.0f, 4.0f, 12000.0);
     EXPECT_LT (level (0.0f, 0.0f, 12000.0), 0.5f * highOff); // 5 kHz low-pass cuts 12 kHz
 }
+
+TEST (DispatchEqBands, ASwitchedOffBandIsFlatUntilSwitchedOnAgain)
+{
+    auto makeProcessor = [] (float lowGain)
+    {
+        auto processor = std::make_unique<PluginProcessor>();
+        setParameter (*processor, ids::eqActive, 1.0f);
+        setParameter (*processor, ids::eqLowGain, lowGain);
+        processor->prepareToPlay (48000.0, 960);
+        return processor;
+    };
+
+    auto boosted = makeProcessor (5.0f);
+    auto flat = makeProcessor (0.0f);
+
+    auto rmsOfNextBlock = [] (PluginProcessor& processor)
+    {
+        auto buffer = sineBuffer (960, 50.0, 48000.0, 0.1f);
+        processBlock (processor, buffer);
+        return buffer;
+    };
+
+    auto difference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float d = 0.0f;
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            d = juce::jmax (d, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+        return d;
+    };
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT (difference (rmsOfNextBlock (*boosted), rmsOfNextBlock (*flat)), 0.05f);
+
+    // Switched off, the band passes the signal; what is left of the boost is
+    // the tail that the oversampler and the drive stages' trackers still hold.
+    boosted->setEqBandActive (ids::eqLowGain, 0);
+    EXPECT_FALSE (boosted->isEqBandActive (ids::eqLowGain));
+    rmsOfNextBlock (*boosted);
+    rmsOfNextBlock (*flat);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT (difference (rmsOfNextBlock (*boosted), rmsOfNextBlock (*flat)), 1e-3f);
+
+    boosted->setEqBandActive (ids::eqLowGain, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT (difference (rmsOfNextBlock (*boosted), rmsOfNextBlock (*flat)), 0.05f);
+}
