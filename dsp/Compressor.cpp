@@ -12,11 +12,6 @@ double randomShortening (double x) noexcept
     return x * (double) juce::Random::getSystemRandom().nextInt (10000) / 10000.0 / 100.0;
 }
 
-float dbToGainFloat (float db) noexcept
-{
-    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
-}
-
 float gainToDbFloat (float gain) noexcept
 {
     return gain > 0.0f ? std::max (20.0f * std::log10 (gain), -100.0f) : -100.0f;
@@ -85,6 +80,9 @@ void CrestFactorDetector::endBlock (int count) noexcept
 //==============================================================================
 ChannelCompressor::ChannelCompressor()
 {
+    // The shared generator is a function-local static: creating it here keeps
+    // its one-time guarded construction off the audio thread.
+    juce::Random::getSystemRandom();
     update();
 }
 
@@ -119,6 +117,50 @@ void ChannelCompressor::update() noexcept
     releaseMs = releaseSettingMs;
     attackCoef = timeCoefficient (attackMs);
     releaseCoef = timeCoefficient (releaseMs);
+
+    law.exponent = (float) (expand == 0 ? invRatio - 1.0 : 1.0 - invRatio);
+    law.log2InvThreshold = std::log2 (invThreshold);
+
+    // The knee interpolates the exponent from 0 at its lower end to p at its
+    // upper end, the upper end held at 0 dB at most.
+    const auto halfKnee = kneeDb * 0.5;
+    law.kneeActive = false;
+
+    if (ratio > 1.0 && kneeDb > 0.0)
+    {
+        const auto lo = (float) (thresholdDb - halfKnee);
+        const auto hi = (float) (thresholdDb + halfKnee);
+        const auto m = std::min (0.0f, hi);
+        const auto span = m - lo;
+
+        // With the threshold at half the knee the lower end sits at 0 dB too
+        // and the interpolation would divide by zero (m == lo): that knee has
+        // no width left, and the hard-knee law applies throughout.
+        if (span != 0.0f)
+        {
+            law.kneeActive = true;
+            law.kneeLowDb = thresholdDb - halfKnee;
+            law.kneeHighDb = thresholdDb + halfKnee;
+            law.kneeExponent = law.exponent * ((float) thresholdDb - lo) / span;
+
+            if (expand == 0)
+            {
+                const auto t = lo <= -100.0f ? 0.0f : std::pow (10.0f, lo / 20.0f);
+                law.kneeGain = t;
+                law.kneeLog2Scale = std::log2 ((double) (1.0f / t));
+            }
+            else
+            {
+                const auto t = hi <= -100.0f ? 0.0f : std::pow (10.0f, hi / 20.0f);
+                law.kneeGain = t;
+                law.kneeLog2Scale = -std::log2 ((double) t);
+            }
+        }
+    }
+
+    const auto floorDb = -rangeDb;
+    law.floorGain = (float) std::min (1.0, floorDb <= -100.0 ? 0.0 : std::pow (10.0, floorDb / 20.0));
+    law.floorGainDb = gainToDbFloat (law.floorGain);
 }
 
 void ChannelCompressor::updateTimeConstants() noexcept
@@ -193,60 +235,24 @@ void ChannelCompressor::applyAutoTimes() noexcept
     }
 }
 
-float ChannelCompressor::staticGain (double e, double levelDb) const noexcept
+double ChannelCompressor::lawLog2Gain (double e, double log2e, double levelDb) const noexcept
 {
-    const auto p = (float) (expand == 0 ? invRatio - 1.0 : 1.0 - invRatio);
-    const auto halfKnee = kneeDb * 0.5;
-
-    double gain = 1.0;
-    bool kneeDone = false;
-
-    if (ratio > 1.0 && kneeDb > 0.0 && levelDb > thresholdDb - halfKnee && levelDb < thresholdDb + halfKnee)
+    if (law.kneeActive && levelDb > law.kneeLowDb && levelDb < law.kneeHighDb)
     {
-        const auto lo = (float) (thresholdDb - halfKnee);
-        const auto hi = (float) (thresholdDb + halfKnee);
-        const auto m = std::min (0.0f, hi);
-        const auto span = m - lo;
-
-        // With the threshold at half the knee the knee's lower end sits at
-        // 0 dB, where the interpolation range closes up (m == lo): that knee
-        // has no width left, so the hard-knee law below takes over.
-        if (span != 0.0f)
-        {
-            const auto q = p * ((float) thresholdDb - lo) / span;
-
-            if (expand == 0)
-            {
-                const auto t = lo <= -100.0f ? 0.0f : std::pow (10.0f, lo / 20.0f);
-                gain = t > e ? 1.0 : std::pow (e * (double) (1.0f / t), (double) q);
-            }
-            else
-            {
-                const auto t = hi <= -100.0f ? 0.0f : std::pow (10.0f, hi / 20.0f);
-                gain = t > e ? std::pow (e / t, (double) q) : 1.0;
-            }
-
-            kneeDone = true;
-        }
-    }
-
-    if (! kneeDone)
-    {
+        // Compressor: (e / t)^q above t; expander: (e / t)^q below t.
         if (expand == 0)
-            gain = thresholdGain > e ? 1.0 : std::pow (e * invThreshold, (double) p);
-        else
-            gain = thresholdGain > e ? std::pow (e * invThreshold, (double) p) : 1.0;
+            return law.kneeGain > e ? 0.0 : (double) law.kneeExponent * (log2e + law.kneeLog2Scale);
+
+        return law.kneeGain > e ? (double) law.kneeExponent * (log2e + law.kneeLog2Scale) : 0.0;
     }
 
-    // Limits of the law (0 * infinity at a threshold of -inf, ratios at or
-    // below 0, levels past the float range) must neither pass NaN on nor boost.
-    const auto g = (float) gain;
-    if (! (g >= 0.0f))
-        return 1.0f;
-    return std::min (g, 1.0f);
+    if (expand == 0)
+        return thresholdGain > e ? 0.0 : (double) law.exponent * (log2e + law.log2InvThreshold);
+
+    return thresholdGain > e ? (double) law.exponent * (log2e + law.log2InvThreshold) : 0.0;
 }
 
-void ChannelCompressor::onLevelTurn (double levelDb, float gain) noexcept
+void ChannelCompressor::onLevelTurn (double levelDb, float gainDb) noexcept
 {
     const auto rounded = std::round (levelDb);
     const auto turnsUp = rounded > lastLevelDb && direction == 0 && levelDb > -60.0;
@@ -266,7 +272,7 @@ void ChannelCompressor::onLevelTurn (double levelDb, float gain) noexcept
 
     // 1 with no gain reduction, 0 from 20 dB of reduction on: the deeper the
     // reduction, the less the times are varied.
-    const auto n = juce::jlimit (0.0, 1.0, ((double) std::max (gainToDbFloat (gain), -20.0f) + 20.0) / 20.0);
+    const auto n = juce::jlimit (0.0, 1.0, ((double) std::max (gainDb, -20.0f) + 20.0) / 20.0);
 
     if (shortenRelease)
     {
@@ -293,30 +299,86 @@ double ChannelCompressor::processSample (int channel, double detectorInput, doub
     auto& e = envelope[(size_t) channel];
     e = (e - d) * (d > e ? attackCoef : releaseCoef) + d;
 
-    const auto levelDb = e > 0.0 ? std::max (20.0 * std::log10 (e), -100.0) : -100.0;
-    const auto g = staticGain (e, levelDb);
+    // One logarithm gives both the level and, scaled, the gain of the law.
+    constexpr double dbPerOctave = 6.020599913279624; // 20 log10 (2)
+    const auto log2e = std::log2 (e);
+    const auto levelDb = e > 0.0 ? std::max (log2e * dbPerOctave, -100.0) : -100.0;
+    const auto log2Gain = lawLog2Gain (e, log2e, levelDb);
 
-    onLevelTurn (levelDb, g);
+    // Unity for no reduction, for a boost (the gain never exceeds 1) and where
+    // the law is undefined (NaN).
+    auto g = 1.0f;
+    auto gDb = 0.0f;
 
-    // Range floor.
-    const auto floorDb = -rangeDb;
-    double applied;
-
-    if (g == 1.0f)
+    if (log2Gain < 0.0)
     {
-        applied = 1.0; // whatever the floor, the gain is capped at 1 below
+        g = (float) std::exp2 (log2Gain);
+        gDb = std::max ((float) (log2Gain * dbPerOctave), -100.0f);
+    }
+
+    onLevelTurn (levelDb, gDb);
+
+    // Range floor; a gain at -100 dB or below is silence.
+    if (-rangeDb > (double) gDb)
+    {
+        lastGain = law.floorGain;
+        lastGainDb = law.floorGainDb;
+    }
+    else if (gDb <= -100.0f)
+    {
+        lastGain = 0.0f;
+        lastGainDb = -100.0f;
     }
     else
     {
-        const auto gainDb = gainToDbFloat (g);
-        if (floorDb > (double) gainDb)
-            applied = floorDb <= -100.0 ? 0.0 : std::pow (10.0, floorDb / 20.0);
-        else
-            applied = (double) dbToGainFloat (gainDb);
+        lastGain = g;
+        lastGainDb = gDb;
     }
 
-    lastGain = (float) std::min (1.0, applied);
     return sample * (double) lastGain;
+}
+
+float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer) noexcept
+{
+    const auto sideChainChannels = sideChain.getNumChannels();
+    const auto sideChainSamples = sideChain.getNumSamples();
+    const auto sideChainSilent = sideChain.hasBeenCleared();
+
+    {
+        constexpr int maxChannels = 8;
+        const double* channels[maxChannels] = {};
+        const auto meanChannels = std::min (sideChainChannels, maxChannels);
+
+        if (! sideChainSilent)
+            for (int ch = 0; ch < meanChannels; ++ch)
+                channels[ch] = sideChain.getReadPointer (ch);
+
+        if (meanChannels > 0)
+            updateAutoTimesFromMean (channels, meanChannels, sideChainSamples);
+    }
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = std::min ({ buffer.getNumChannels(), sideChainChannels, (int) envelope.size() });
+    double gainDbSum = 0.0;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        const auto* detector = sideChainSilent ? nullptr : sideChain.getReadPointer (ch);
+        const auto detectorSamples = detector != nullptr ? std::min (numSamples, sideChainSamples) : 0;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            samples[i] = processSample (ch, i < detectorSamples ? detector[i] : 0.0, samples[i]);
+            gainDbSum += lastGainDb;
+        }
+    }
+
+    if (sideChainChannels > 0)
+        sideChain.getWritePointer (0); // both buffers now count as written
+
+    const auto count = numSamples * numChannels;
+    return count > 0 ? (float) (-gainDbSum / count) : 0.0f;
 }
 
 void ChannelCompressor::process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept

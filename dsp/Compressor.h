@@ -61,19 +61,22 @@ public:
     // Full law: knee, expander, range floor and random timing.
     double processSample (int channel, double detectorInput, double sample) noexcept;
 
+    // Compresses each channel of the buffer on its own side-chain channel,
+    // with automatic times from the mono mean of the side-chain, and returns
+    // the block's mean gain reduction in dB (each sample floored at -100 dB).
+    // The side-chain is read, not changed.
+    float compressBlock (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer) noexcept;
+
     // Plain law (hard knee, no expander, no range floor, no random timing),
     // the sample being its own detector input.
     void process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept;
-
-    // Gain of the full law for a detected envelope value, before the range
-    // floor: never NaN or infinite, always within 0..1.
-    float staticGain (double envelopeValue, double levelDb) const noexcept;
 
     // exp(expFactor / ms), 0 for times under 1 us, kept within 0..1.
     double timeCoefficient (double ms) const noexcept;
 
     int direction = 0;
     float lastGain = 0.0f;
+    float lastGainDb = -100.0f; // lastGain in dB, floored at -100 (for the reduction reading)
     bool autoAttack = false;
     bool autoRelease = false;
     CrestFactorDetector crest;
@@ -103,7 +106,27 @@ public:
 
 private:
     void applyAutoTimes() noexcept;
-    void onLevelTurn (double levelDb, float gain) noexcept;
+    void onLevelTurn (double levelDb, float gainDb) noexcept;
+
+    // Base-2 logarithm of the law's gain (0 for unity) from the envelope and
+    // its logarithm; NaN where the law has no defined value.
+    double lawLog2Gain (double e, double log2e, double levelDb) const noexcept;
+
+    // The gain law's constants, derived from the settings by update() so the
+    // per-sample path needs one logarithm and at most one power of two.
+    struct Law
+    {
+        float exponent = 0.0f;        // p
+        double log2InvThreshold = 0.0;
+        bool kneeActive = false;
+        double kneeLowDb = 0.0, kneeHighDb = 0.0;
+        float kneeExponent = 0.0f;    // q
+        double kneeGain = 0.0;        // t
+        double kneeLog2Scale = 0.0;   // log2 of the factor the envelope is scaled by in the knee
+        float floorGain = 0.0f, floorGainDb = -100.0f;
+    };
+
+    Law law;
 };
 
 // Two compressors in series used as a limiter: a gentle 4:1 stage at -1 dB

@@ -43,8 +43,10 @@ public:
     // are kept, so a re-prepare does not make a DC step.
     void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
 
-    // One sample in place; the channel picks the DC tracker (0 and 1 only).
-    void process (double& sample, int channel) noexcept { (this->*processFn) (sample, channel); }
+    // One sample in place through the selected operation (shaping or
+    // pass-through); the channel picks the DC tracker (0 and 1 only).
+    void processSample (double& sample, int channel) noexcept { (this->*processFn) (sample, channel); }
+    void process (double& sample, int channel) noexcept { processSample (sample, channel); }
 
     // A run of samples of one channel; same result as the per-sample call.
     void process (double* samples, int numSamples, int channel) noexcept;
@@ -52,7 +54,12 @@ public:
     // Every channel of the buffer, channel by channel.
     void process (juce::AudioBuffer<double>& buffer) noexcept;
 
-    void processSample (double& x, int channel) noexcept;
+    // Two runs through two stages (or one stage on two channels) at once;
+    // same result as running them one after the other.
+    static void processTwo (Q_204& a, double* xa, int channelA, Q_204& b, double* xb, int channelB, int numSamples) noexcept;
+
+    // The two operations processSample selects from.
+    void shapeSample (double& x, int channel) noexcept;
     void bypassSample (double&, int) noexcept {}
 
     double cubicShaper (float y, int channel) noexcept;
@@ -60,6 +67,12 @@ public:
 
     // The sine shaper before DC removal and make-up.
     static float rawSineShape (float y) noexcept;
+
+    // Single-precision sine used by the shaper: a series within +-pi (the
+    // range of its inner steps), the library's sine beyond.
+    static float fastSine (float x) noexcept;
+
+    bool isBypassed() const noexcept;
 
     using ProcessFn = void (Q_204::*) (double&, int) noexcept;
     using ShaperFn = double (Q_204::*) (float, int) noexcept;
@@ -69,6 +82,10 @@ public:
     ShaperFn shaperFn = &Q_204::cubicShaper;
     int shaperMode = 0;
     std::array<OnePoleLP, 2> dcTrackers;
+
+private:
+    bool hasTrackedSine (int channel) const noexcept;
+    void shapeRun (const double* x, float* shaped, int n) const noexcept;
 };
 
 // Two stages in series (the cubic one first, then the sine one) and a trim.

@@ -174,6 +174,24 @@ TEST (DriveStageShapes, MakeUpFactorsAndSilentTrackerStart)
     static_assert (std::atomic<float>::is_always_lock_free, "the shared cutoff is read on the audio thread");
 }
 
+// The shaper's sine against the exact value, in units of the last place of
+// the float result, over the whole range its arguments take and beyond.
+TEST (DriveStageShapes, SineIsWithinTwoUlpOfTheExactValue)
+{
+    double worstUlp = 0.0;
+    for (int i = -400000; i <= 400000; ++i)
+    {
+        const auto x = (float) (i * 1.0e-5 * 3.2);
+        const auto exact = std::sin ((double) x);
+        const auto ulp = (double) std::nextafter ((float) std::abs (exact), 2.0f) - (double) (float) std::abs (exact);
+        worstUlp = std::max (worstUlp, std::abs ((double) Q_204::fastSine (x) - exact) / ulp);
+    }
+    EXPECT_LT (worstUlp, 2.0);
+
+    for (const auto x : { 4.0f, -7.5f, 100.0f, 1.0e6f })
+        EXPECT_EQ (Q_204::fastSine (x), std::sin (x));
+}
+
 TEST_F (DriveStageTest, AmountSelectsPassThroughOrClampsToFullyWet)
 {
     struct Row
