@@ -547,3 +547,36 @@ TEST (DispatchEqBands, ASwitchedOffBandIsFlatUntilSwitchedOnAgain)
     for (int i = 0; i < 3; ++i)
         EXPECT_GT (difference (rmsOfNextBlock (*boosted), rmsOfNextBlock (*flat)), 0.05f);
 }
+
+TEST (DispatchCompressor, ReductionIsReadWhileTheCompressorRunsAndStaysClearedOtherwise)
+{
+    PluginProcessor processor;
+    setParameter (processor, ids::compActive, 1.0f);
+    setParameter (processor, ids::compThreshold, -30.0f);
+    setParameter (processor, ids::compRatio, 1.0f);
+    processor.prepareToPlay (48000.0, 480);
+
+    auto loudBlock = [&]
+    {
+        auto buffer = sineBuffer (480, 1000.0, 48000.0, 0.9f);
+        processBlock (processor, buffer);
+    };
+
+    for (int i = 0; i < 10; ++i)
+        loudBlock();
+    EXPECT_GT (processor.gainReductionDb, 3.0f);
+
+    setParameter (processor, ids::compActive, 0.0f);
+    EXPECT_EQ (processor.gainReductionDb, 0.0f);
+    for (int i = 0; i < 5; ++i)
+        loudBlock();
+    EXPECT_EQ (processor.gainReductionDb, 0.0f);
+
+    setParameter (processor, ids::compActive, 1.0f);
+    loudBlock();
+    EXPECT_GT (processor.gainReductionDb, 0.0f);
+
+    setParameter (processor, ids::bypass, 1.0f);
+    setParameter (processor, ids::bypass, 0.0f);
+    EXPECT_EQ (processor.gainReductionDb, 0.0f);
+}
