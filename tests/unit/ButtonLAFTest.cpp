@@ -1,0 +1,190 @@
+// Button skin: which cell a skinned toggle button shows, momentary release,
+// blinking and the clicks that some styles undo. Clicks go through the
+// framework's own click path (triggerClick) with the skin's mouse handlers
+// around it, as a real press delivers them.
+
+#include "SkinTestSupport.h"
+#include "editor/ButtonLAF.h"
+#include "editor/EmbeddedImages.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ClickCounter : juce::Button::Listener
+{
+    int clicks = 0;
+    void buttonClicked (juce::Button*) override { ++clicks; }
+};
+
+// The skin is declared before its button so that the button goes first.
+struct SkinnedButton
+{
+    SkinnedButton (int style, bool blinks, bool momentary, int w, int h)
+        : skin (style, blinks, momentary)
+    {
+        button.setClickingTogglesState (true);
+        button.setLookAndFeel (&skin);
+        button.setBounds (0, 0, w, h);
+        skin.setDrawArea ((float) w, (float) h, 0, 0, 0, 0);
+        button.addListener (&counter);
+        skintest::snapshot (button); // the first drawing binds the skin
+    }
+
+    ~SkinnedButton() { button.removeListener (&counter); }
+
+    // Press at p, let the button click, release.
+    void click (juce::Point<float> p)
+    {
+        skin.mouseDown (skintest::mouseAt (button, p));
+        const auto before = counter.clicks;
+        button.triggerClick();
+        for (int i = 0; i < 50 && counter.clicks == before; ++i)
+            skintest::runFor (2);
+        skin.mouseUp (skintest::mouseAt (button, p));
+    }
+
+    int shownCell (const juce::Array<juce::Image>& cells)
+    {
+        return skintest::bestMatch (skintest::snapshot (button), cells, button.getLocalBounds().toFloat());
+    }
+
+    LAFs::ButtonLAF skin;
+    juce::ToggleButton button;
+    ClickCounter counter;
+};
+} // namespace
+
+TEST (ButtonLAF, ShowsTheUnlitCellWhenOffAndTheLitCellWhenOn)
+{
+    struct Case { int style; const char* strip; int cells; int w, h; };
+    for (auto c : { Case { 4, "BTN_push_IN_png", 2, 82, 96 }, Case { 6, "ICON_01_bypass_png", 2, 60, 38 },
+                    Case { 41, "BTN_lock_LR_png", 2, 49, 30 }, Case { 48, "BTN_METER_POS_png", 2, 80, 33 },
+                    Case { 21, "ICON_13_menu_png", 2, 62, 38 } })
+    {
+        SCOPED_TRACE (c.strip);
+        SkinnedButton b (c.style, false, false, c.w, c.h);
+        const auto cells = EmbeddedImages::cutCells (EmbeddedImages::getNamed (c.strip), c.cells);
+        EXPECT_EQ (b.shownCell (cells), 0);
+        b.button.setToggleState (true, juce::dontSendNotification);
+        EXPECT_EQ (b.shownCell (cells), 1);
+        EXPECT_GT (skintest::difference (skintest::snapshot (b.button), skintest::placed (cells[0], b.button.getLocalBounds().toFloat(), b.button.getLocalBounds()),
+                                         b.button.getLocalBounds()), 2.0);
+    }
+}
+
+TEST (ButtonLAF, BypassedLookShowsTheUnlitCellWhileOn)
+{
+    SkinnedButton b (4, false, false, 82, 96);
+    const auto cells = EmbeddedImages::cutCells (Q718_IMAGE (BTN_push_IN_png), 2);
+    b.button.setToggleState (true, juce::dontSendNotification);
+    b.skin.setOnImageDimmed (1);
+    EXPECT_EQ (b.shownCell (cells), 0);
+    b.skin.setOnImageDimmed (-1);
+    EXPECT_EQ (b.shownCell (cells), 0) << "-1 only repaints";
+    b.skin.setOnImageDimmed (0);
+    EXPECT_EQ (b.shownCell (cells), 1);
+}
+
+TEST (ButtonLAF, CopyButtonShowsTheCellsOfTheChosenDirection)
+{
+    SkinnedButton b (20, false, true, 64, 38);
+    const auto cells = EmbeddedImages::cutCells (Q718_IMAGE (ICON_12_state_copy_png), 4);
+    EXPECT_EQ (b.shownCell (cells), 0);
+    b.skin.selectCopyDirection (true);
+    EXPECT_EQ (b.shownCell (cells), 2);
+    b.button.setToggleState (true, juce::dontSendNotification);
+    EXPECT_EQ (b.shownCell (cells), 3);
+    b.skin.selectCopyDirection (false);
+    EXPECT_EQ (b.shownCell (cells), 1);
+}
+
+TEST (ButtonLAF, DrawAreaDecidesWhereAndWhetherTheImageAppears)
+{
+    SkinnedButton b (6, false, false, 60, 38);
+    const auto cells = EmbeddedImages::cutCells (Q718_IMAGE (ICON_01_bypass_png), 2);
+    EXPECT_LT (skintest::difference (skintest::snapshot (b.button), skintest::placed (cells[0], { 0, 0, 60, 38 }, { 0, 0, 60, 38 }), { 0, 0, 60, 38 }), 0.5);
+
+    // Only a width given: the drawn height is 0 and nothing is visible.
+    b.skin.setDrawArea (60, 38, 40, 0, 0, 0);
+    EXPECT_TRUE (skintest::isBlank (skintest::snapshot (b.button), { 0, 0, 60, 38 }));
+
+    // A smaller image centred elsewhere.
+    b.skin.setDrawArea (60, 38, 30, 19, 20, 12);
+    const auto shot = skintest::snapshot (b.button);
+    EXPECT_TRUE (skintest::isBlank (shot, { 36, 0, 24, 38 }));
+    EXPECT_LT (skintest::difference (shot, skintest::placed (cells[0], { 5, 2.5f, 30, 19 }, { 0, 0, 60, 38 }), { 0, 0, 60, 38 }), 0.5);
+}
+
+TEST (ButtonLAF, StyleZeroDrawsNothingAndStaysClickable)
+{
+    SkinnedButton b (0, false, false, 50, 40);
+    b.click ({ 10, 10 });
+    EXPECT_TRUE (b.button.getToggleState());
+    EXPECT_TRUE (skintest::isBlank (skintest::snapshot (b.button), { 0, 0, 50, 40 }));
+}
+
+TEST (ButtonLAF, MomentaryButtonGoesDarkAfterItsDelayWithoutTellingListeners)
+{
+    for (auto delay : { 300, 100 })
+    {
+        SCOPED_TRACE (delay);
+        SkinnedButton b (21, false, true, 62, 38);
+        b.skin.momentaryMs = delay;
+        b.click ({ 30, 19 });
+        EXPECT_TRUE (b.button.getToggleState());
+        EXPECT_EQ (b.counter.clicks, 1);
+        skintest::runFor (delay - 60);
+        EXPECT_TRUE (b.button.getToggleState()) << "still lit before the delay";
+        skintest::runFor (160);
+        EXPECT_FALSE (b.button.getToggleState());
+        EXPECT_EQ (b.counter.clicks, 1) << "the release is silent";
+    }
+}
+
+TEST (ButtonLAF, SizeButtonIgnoresClicksInItsUpperLeftTriangle)
+{
+    SkinnedButton b (29, false, true, 65, 30);
+    b.click ({ 5, 5 }); // 5 + 5 < 30
+    EXPECT_FALSE (b.button.getToggleState());
+    EXPECT_FALSE (b.skin.isTimerRunning (LAFs::ButtonLAF::momentaryTimer));
+
+    b.click ({ 30, 20 });
+    EXPECT_TRUE (b.button.getToggleState());
+    skintest::runFor (220);
+    EXPECT_TRUE (b.button.getToggleState());
+    skintest::runFor (160);
+    EXPECT_FALSE (b.button.getToggleState());
+}
+
+TEST (ButtonLAF, RatioStyleOnlyAcceptsClicksInsideItsCentreBox)
+{
+    struct Case { float x, y; bool stays; };
+    for (auto c : { Case { 10, 48, false }, Case { 41, 48, true }, Case { 41, 10, false }, Case { 62, 70, true }, Case { 64, 70, false } })
+    {
+        SCOPED_TRACE (juce::String (c.x) + ", " + juce::String (c.y));
+        SkinnedButton b (2, false, false, 82, 96);
+        b.click ({ c.x, c.y });
+        EXPECT_EQ (b.button.getToggleState(), c.stays);
+    }
+}
+
+TEST (ButtonLAF, BlinkingSkinAlternatesTheLitImageEveryHalfSecond)
+{
+    SkinnedButton b (27, true, false, 22, 38);
+    const auto cells = EmbeddedImages::cutCells (Q718_IMAGE (ICON_07_arrow_LEFT_png), 2);
+    b.click ({ 10, 19 });
+    ASSERT_TRUE (b.button.getToggleState());
+    EXPECT_EQ (b.shownCell (cells), 1);
+    skintest::runFor (600);
+    EXPECT_EQ (b.shownCell (cells), 0) << "first blink step shows the unlit cell";
+    skintest::runFor (500);
+    EXPECT_EQ (b.shownCell (cells), 1);
+    skintest::runFor (500);
+    EXPECT_EQ (b.shownCell (cells), 0);
+
+    // An off button shows its off image whatever the blink phase.
+    b.button.setToggleState (false, juce::dontSendNotification);
+    skintest::runFor (500);
+    EXPECT_EQ (b.shownCell (cells), 0);
+}
