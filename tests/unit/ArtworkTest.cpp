@@ -117,7 +117,7 @@ TEST (EmbeddedArtwork, LitStatesAreBrighterThanUnlitOnes)
         const auto cells = EmbeddedImages::cutCells (image, 2);
         const auto off = skintest::brightness (cells[0], cells[0].getBounds());
         const auto on = skintest::brightness (cells[1], cells[1].getBounds());
-        EXPECT_GT (on, off + 0.08f);
+        EXPECT_GT (on, off * 1.15f + 0.01f);
     }
 }
 

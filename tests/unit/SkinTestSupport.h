@@ -75,7 +75,7 @@ inline bool isBlank (const juce::Image& image, juce::Rectangle<int> region)
     return true;
 }
 
-// Mean brightness (0..1) of the opaque pixels of a region.
+// Light a region gives off: mean of brightness times alpha over its pixels, 0..1.
 inline float brightness (const juce::Image& image, juce::Rectangle<int> region)
 {
     const juce::Image::BitmapData d (image, juce::Image::BitmapData::readOnly);
@@ -87,7 +87,7 @@ inline float brightness (const juce::Image& image, juce::Rectangle<int> region)
             const auto c = d.getPixelColour (x, y);
             const auto a = c.getFloatAlpha();
             sum += a * c.getPerceivedBrightness();
-            weight += a;
+            weight += 1.0;
         }
     return weight > 0.0 ? (float) (sum / weight) : 0.0f;
 }

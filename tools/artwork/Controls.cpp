@@ -602,11 +602,11 @@ std::vector<Entry> controlPictures()
 
     // Levers: frame 0 down, the last frame up.
     const auto up = 0.0f, down = MathConstants<float>::pi, left = -MathConstants<float>::halfPi;
-    add (leverStrip ("BTN_toggle_switch_CH.png", 94, 167, { 47.0f, 72.0f }, 19.0f, { down, up }));
-    add (leverStrip ("BTN_toggle_switch_EQ_L.png", 94, 154, { 47.0f, 62.0f }, 17.0f, { down, up }));
-    add (leverStrip ("BTN_toggle_switch_EQ_H.png", 94, 154, { 47.0f, 62.0f }, 17.0f, { down, up }));
-    add (leverStrip ("BTN_toggle_switch_EQ_X.png", 120, 157, { 73.0f, 73.0f }, 21.0f, { down, left, up }));
-    add (leverStrip ("KNB_toggle_switch.png", 94, 122, { 47.0f, 61.0f }, 20.0f, { down, up }));
+    add (leverStrip ("BTN_toggle_switch_CH.png", 94, 167, { 47.0f, 72.0f }, 23.0f, { down, up }));
+    add (leverStrip ("BTN_toggle_switch_EQ_L.png", 94, 154, { 47.0f, 62.0f }, 21.0f, { down, up }));
+    add (leverStrip ("BTN_toggle_switch_EQ_H.png", 94, 154, { 47.0f, 62.0f }, 21.0f, { down, up }));
+    add (leverStrip ("BTN_toggle_switch_EQ_X.png", 120, 157, { 73.0f, 73.0f }, 24.0f, { down, left, up }));
+    add (leverStrip ("KNB_toggle_switch.png", 94, 122, { 47.0f, 61.0f }, 24.0f, { down, up }));
 
     // Chicken-head selectors.
     const auto analogMarks = [] (Graphics& g)

@@ -258,7 +258,7 @@ void faderScale (Graphics& g, const Theme& t, const Rectangle<float>& fader, con
         g.drawLine (trackX + 16.0f, y, trackX + (major ? 40.0f : 32.0f), y, major ? 2.2f : 1.4f);
     }
     caption (g, t, "+", { fader.getX() + 60.0f, fader.getY() + 66.0f, 26.0f, 22.0f }, 20.0f, Justification::centred, true);
-    caption (g, t, "-", { fader.getX() + 60.0f, fader.getY() + (float) (fader.getHeight() * 0.806) - 34.0f, 26.0f, 22.0f }, 22.0f, Justification::centred, true);
+    caption (g, t, String (CharPointer_UTF8 ("\xe2\x88\x92")), { fader.getX() + 60.0f, fader.getY() + (float) (fader.getHeight() * 0.806) - 34.0f, 26.0f, 22.0f }, 22.0f, Justification::centred, true);
     caption (g, t, channel, { trackX - 30.0f, bottom + 6.0f, 60.0f, 30.0f }, 26.0f);
 }
 
