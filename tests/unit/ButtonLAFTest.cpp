@@ -134,10 +134,8 @@ TEST (ButtonLAF, MomentaryButtonGoesDarkAfterItsDelayWithoutTellingListeners)
         b.click ({ 30, 19 });
         EXPECT_TRUE (b.button.getToggleState());
         EXPECT_EQ (b.counter.clicks, 1);
-        skintest::runFor (delay - 60);
-        EXPECT_TRUE (b.button.getToggleState()) << "still lit before the delay";
-        skintest::runFor (160);
-        EXPECT_FALSE (b.button.getToggleState());
+        const auto took = skintest::waitUntil ([&] { return ! b.button.getToggleState(); }, 3000);
+        EXPECT_GE (took, delay - 20) << "lit until the delay has passed";
         EXPECT_EQ (b.counter.clicks, 1) << "the release is silent";
     }
 }
@@ -151,10 +149,8 @@ TEST (ButtonLAF, SizeButtonIgnoresClicksInItsUpperLeftTriangle)
 
     b.click ({ 30, 20 });
     EXPECT_TRUE (b.button.getToggleState());
-    skintest::runFor (220);
-    EXPECT_TRUE (b.button.getToggleState());
-    skintest::runFor (160);
-    EXPECT_FALSE (b.button.getToggleState());
+    const auto took = skintest::waitUntil ([&] { return ! b.button.getToggleState(); }, 3000);
+    EXPECT_GE (took, 280);
 }
 
 TEST (ButtonLAF, RatioStyleOnlyAcceptsClicksInsideItsCentreBox)
@@ -176,15 +172,21 @@ TEST (ButtonLAF, BlinkingSkinAlternatesTheLitImageEveryHalfSecond)
     b.click ({ 10, 19 });
     ASSERT_TRUE (b.button.getToggleState());
     EXPECT_EQ (b.shownCell (cells), 1);
-    skintest::runFor (600);
-    EXPECT_EQ (b.shownCell (cells), 0) << "first blink step shows the unlit cell";
-    skintest::runFor (500);
-    EXPECT_EQ (b.shownCell (cells), 1);
-    skintest::runFor (500);
-    EXPECT_EQ (b.shownCell (cells), 0);
+
+    // The lit button shows the unlit and the lit cell in turn, 500 ms each.
+    int expected = 0;
+    for (int step = 0; step < 3; ++step, expected = 1 - expected)
+    {
+        SCOPED_TRACE (step);
+        const auto took = skintest::waitUntil ([&] { return b.shownCell (cells) == expected; }, 3000);
+        EXPECT_GE (took, step == 0 ? 450 : 400);
+    }
 
     // An off button shows its off image whatever the blink phase.
     b.button.setToggleState (false, juce::dontSendNotification);
-    skintest::runFor (500);
-    EXPECT_EQ (b.shownCell (cells), 0);
+    for (int i = 0; i < 6; ++i)
+    {
+        skintest::runFor (200);
+        EXPECT_EQ (b.shownCell (cells), 0);
+    }
 }

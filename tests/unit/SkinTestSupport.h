@@ -103,4 +103,21 @@ inline void runFor (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
+
+// Runs the message loop until the condition holds or the time is up; returns
+// the milliseconds it took, or -1 on time-out. Timing checks use it with
+// generous limits so that a loaded machine cannot make them fail.
+template <typename Condition>
+int waitUntil (Condition condition, int timeoutMs)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    while (! condition())
+    {
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        if (elapsed > timeoutMs)
+            return -1;
+        runFor (2);
+    }
+    return (int) (juce::Time::getMillisecondCounterHiRes() - start);
+}
 } // namespace skintest

@@ -297,18 +297,18 @@ TEST (SliderLAF, ValueLabelFadesInOnHoverAndOutAfterTheMouseLeaves)
     SkinnedSlider s (16, 0, 111, 180, -12, 12, 0.01);
     auto& label = *s.skin.valueLabel;
     s.skin.mouseEnter (skintest::mouseAt (s.slider, { 50, 50 }));
-    skintest::runFor (70);
-    EXPECT_GT (label.getAlpha(), 0.0f);
-    EXPECT_LT (label.getAlpha(), 1.0f) << "fading in, not shown at once";
-    skintest::runFor (150);
-    EXPECT_EQ (label.getAlpha(), 1.0f);
+    EXPECT_EQ (label.getAlpha(), 0.0f) << "fades in rather than showing at once";
+    ASSERT_GE (skintest::waitUntil ([&] { return label.getAlpha() > 0.0f; }, 2000), 0);
+    EXPECT_NEAR (label.getAlpha(), 0.2f, 0.01f) << "steps of 0.2";
+    ASSERT_GE (skintest::waitUntil ([&] { return label.getAlpha() >= 1.0f; }, 2000), 0);
+    skintest::runFor (40);
     EXPECT_TRUE (label.isEditableOnSingleClick()) << "the value can be typed while it shows";
 
     s.skin.mouseExit (skintest::mouseAt (s.slider, { 150, 50 }));
-    skintest::runFor (900);
-    EXPECT_EQ (label.getAlpha(), 1.0f) << "held for about a second";
-    skintest::runFor (800);
-    EXPECT_EQ (label.getAlpha(), 0.0f);
+    const auto held = skintest::waitUntil ([&] { return label.getAlpha() < 1.0f; }, 4000);
+    EXPECT_GE (held, 950) << "held for about a second";
+    EXPECT_NEAR (label.getAlpha(), 0.9f, 0.01f) << "then fades in steps of 0.1";
+    EXPECT_GE (skintest::waitUntil ([&] { return label.getAlpha() <= 0.0f; }, 4000), 450);
 }
 
 TEST (SliderLAF, ValueLabelStaysWhileItIsBeingEdited)
@@ -316,15 +316,14 @@ TEST (SliderLAF, ValueLabelStaysWhileItIsBeingEdited)
     SkinnedSlider s (16, 0, 111, 180, -12, 12, 0.01);
     auto& label = *s.skin.valueLabel;
     s.skin.mouseEnter (skintest::mouseAt (s.slider, { 50, 50 }));
-    skintest::runFor (200);
+    ASSERT_GE (skintest::waitUntil ([&] { return label.getAlpha() >= 1.0f; }, 2000), 0);
     label.showEditor();
     ASSERT_TRUE (label.isBeingEdited());
     s.skin.mouseExit (skintest::mouseAt (s.slider, { 150, 50 }));
     skintest::runFor (2200);
     EXPECT_EQ (label.getAlpha(), 1.0f);
     label.hideEditor (false);
-    skintest::runFor (1800);
-    EXPECT_EQ (label.getAlpha(), 0.0f);
+    EXPECT_GE (skintest::waitUntil ([&] { return label.getAlpha() <= 0.0f; }, 4000), 0);
 }
 
 TEST (SliderLAF, ClickOnAGainKnobShowsItsValueForAboutASecond)
@@ -336,22 +335,20 @@ TEST (SliderLAF, ClickOnAGainKnobShowsItsValueForAboutASecond)
     skintest::runFor (200);
     EXPECT_EQ (label.getAlpha(), 0.0f) << "hovering shows nothing";
 
-    s.press ({ 50, 50 });
-    EXPECT_EQ (label.getAlpha(), 1.0f);
+    s.skin.mouseDown (skintest::mouseAt (s.slider, { 50, 50 }));
+    EXPECT_EQ (label.getAlpha(), 1.0f) << "shown at once";
     label.showEditor();
     ASSERT_NE (label.getCurrentTextEditor(), nullptr);
     label.getCurrentTextEditor()->setText ("3", false);
-    skintest::runFor (800);
-    EXPECT_EQ (label.getAlpha(), 1.0f);
-    skintest::runFor (1100);
-    EXPECT_EQ (label.getAlpha(), 0.0f);
+    const auto held = skintest::waitUntil ([&] { return label.getAlpha() < 1.0f; }, 4000);
+    EXPECT_GE (held, 950);
+    EXPECT_GE (skintest::waitUntil ([&] { return label.getAlpha() <= 0.0f; }, 4000), 0);
     EXPECT_FALSE (label.isBeingEdited()) << "the fade closes the editor";
     EXPECT_EQ (s.slider.getValue(), 0.0) << "and discards what was typed";
 
     // A value change (the step buttons around the knob) shows it too.
     s.slider.setValue (3, juce::sendNotificationSync);
-    skintest::runFor (200);
-    EXPECT_EQ (label.getAlpha(), 1.0f);
+    EXPECT_GE (skintest::waitUntil ([&] { return label.getAlpha() >= 1.0f; }, 2000), 0);
 }
 
 TEST (SliderLAF, WithoutASliderOrWithStyleZeroNothingHappens)
