@@ -69,7 +69,9 @@ TEST (EmbeddedArtwork, EveryPictureDecodesAtItsCataloguedSize)
         EXPECT_EQ (image.getWidth(), p.width);
         EXPECT_EQ (image.getHeight(), p.height);
         if (p.cells > 0)
+        {
             EXPECT_EQ (image.getHeight() % p.cells, 0) << "a strip must divide into whole cells";
+        }
     }
 }
 

@@ -495,11 +495,9 @@ void dogFaceTerrier (Graphics& g, Rectangle<float> area, Colour colour, float st
     solid.addEllipse (56, 49, 7, 7);
     solid.addEllipse (43, 62, 14, 10);
 
-    const auto s = juce::jmin (area.getWidth(), area.getHeight()) / 100.0f;
     g.setColour (colour);
     g.strokePath (scaledToArea (outline, area), PathStrokeType (stroke, PathStrokeType::curved, PathStrokeType::rounded));
     g.fillPath (scaledToArea (solid, area));
-    ignoreUnused (s);
 }
 
 void dogFaceFloppy (Graphics& g, Rectangle<float> area, Colour colour, float stroke)
@@ -689,18 +687,18 @@ std::vector<Entry> controlPictures()
     add (twoState ("ICON_11_state_switch.png", 96, 76, [] (Graphics& g, Rectangle<float> a, bool b)
                    {
                        keyCap (g, a, false, amber);
-                       const auto left = a.withTrimmedRight (a.getWidth() * 0.5f), right = a.withTrimmedLeft (a.getWidth() * 0.5f);
+                       const auto leftHalf = a.withTrimmedRight (a.getWidth() * 0.5f), rightHalf = a.withTrimmedLeft (a.getWidth() * 0.5f);
                        g.setColour (Colours::black.withAlpha (0.6f));
                        g.drawLine (a.getCentreX(), a.getY() + 8, a.getCentreX(), a.getBottom() - 8, 1.0f);
                        if (b)
                        {
-                           legend (g, "A", left, legendOff.withAlpha (0.7f), 17.0f);
-                           glowLegend (g, "B", right, amber.brighter (0.4f), amberGlow, 18.0f, 6);
+                           legend (g, "A", leftHalf, legendOff.withAlpha (0.7f), 17.0f);
+                           glowLegend (g, "B", rightHalf, amber.brighter (0.4f), amberGlow, 18.0f, 6);
                        }
                        else
                        {
-                           glowLegend (g, "A", left, amber.brighter (0.4f), amberGlow, 18.0f, 6);
-                           legend (g, "B", right, legendOff.withAlpha (0.7f), 17.0f);
+                           glowLegend (g, "A", leftHalf, amber.brighter (0.4f), amberGlow, 18.0f, 6);
+                           legend (g, "B", rightHalf, legendOff.withAlpha (0.7f), 17.0f);
                        }
                    }));
     add ({ "ICON_12_state_copy.png", 64, 152, 4, [] (Graphics& g, int cell, Rectangle<float> a)
