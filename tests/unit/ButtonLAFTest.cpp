@@ -57,19 +57,45 @@ struct SkinnedButton
 
 TEST (ButtonLAF, ShowsTheUnlitCellWhenOffAndTheLitCellWhenOn)
 {
-    struct Case { int style; const char* strip; int cells; int w, h; };
-    for (auto c : { Case { 4, "BTN_push_IN_png", 2, 82, 96 }, Case { 6, "ICON_01_bypass_png", 2, 60, 38 },
-                    Case { 41, "BTN_lock_LR_png", 2, 49, 30 }, Case { 48, "BTN_METER_POS_png", 2, 80, 33 },
-                    Case { 21, "ICON_13_menu_png", 2, 62, 38 } })
+    // Every style with a strip, at the size of one of its cells.
+    struct Case { int style; const char* strip; int w, h; };
+    const Case cases[] = {
+        { 1, "ICON_Close_BTN_png", 58, 38 }, { 2, "BTN_push_RATIO_png", 82, 96 }, { 4, "BTN_push_IN_png", 82, 96 },
+        { 5, "BTN_push_SC_png", 82, 96 }, { 6, "ICON_01_bypass_png", 60, 38 }, { 7, "ICON_02_phase_png", 58, 38 },
+        { 8, "ICON_03_delta_png", 58, 38 }, { 9, "ICON_04_os_png", 60, 38 }, { 15, "ICON_07_MOD_png", 65, 38 },
+        { 16, "ICON_20_WIDENER_png", 58, 38 }, { 18, "ICON_29_theme_png", 96, 38 }, { 19, "ICON_11_state_switch_png", 96, 38 },
+        { 21, "ICON_13_menu_png", 62, 38 }, { 25, "ICON_06_save_png", 70, 38 }, { 26, "ICON_10_save_as_png", 70, 38 },
+        { 27, "ICON_07_arrow_LEFT_png", 22, 38 }, { 28, "ICON_09_arrow_RIGHT_png", 22, 38 }, { 29, "S_button_png", 50, 24 },
+        { 30, "BTN_filter_HI_800_png", 95, 84 }, { 31, "BTN_filter_HI_3K_png", 95, 84 }, { 32, "BTN_filter_HI_8K_png", 95, 100 },
+        { 33, "BTN_filter_HI_15K_png", 95, 100 }, { 34, "BTN_filter_LO_20_png", 95, 84 }, { 35, "BTN_filter_LO_50_png", 95, 84 },
+        { 36, "BTN_filter_LO_80_png", 95, 100 }, { 37, "BTN_filter_LO_120_png", 95, 100 }, { 38, "ICN_bell_png", 35, 37 },
+        { 39, "ICN_shelf_LO_png", 38, 31 }, { 40, "ICN_shelf_HI_png", 37, 31 }, { 41, "BTN_lock_LR_png", 49, 30 },
+        { 42, "ICN_dog1_png", 70, 75 }, { 43, "ICN_dog2_png", 77, 74 }, { 44, "ICN_ampON_png", 60, 57 },
+        { 45, "ICN_ampOFF_png", 68, 57 }, { 46, "ICN_ch2_png", 56, 45 }, { 47, "ICN_ch8_png", 56, 45 },
+        { 48, "BTN_METER_POS_png", 80, 33 }, { 49, "ICON_Punch_png", 60, 38 }, { 50, "BTN_meter_mode_png", 58, 38 },
+        { 51, "ICON_21_smoothing_png", 48, 38 },
+    };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.strip);
+        SCOPED_TRACE (juce::String (c.style) + " " + c.strip);
         SkinnedButton b (c.style, false, false, c.w, c.h);
-        const auto cells = EmbeddedImages::cutCells (EmbeddedImages::getNamed (c.strip), c.cells);
-        EXPECT_EQ (b.shownCell (cells), 0);
+        const auto cells = EmbeddedImages::cutCells (EmbeddedImages::getNamed (c.strip), 2);
+        ASSERT_EQ (cells[0].getBounds(), juce::Rectangle<int> (0, 0, c.w, c.h));
+        const auto whole = b.button.getLocalBounds().toFloat();
+        EXPECT_LT (skintest::differenceTo (skintest::snapshot (b.button), cells[0], whole), 0.5);
         b.button.setToggleState (true, juce::dontSendNotification);
-        EXPECT_EQ (b.shownCell (cells), 1);
-        EXPECT_GT (skintest::difference (skintest::snapshot (b.button), skintest::placed (cells[0], b.button.getLocalBounds().toFloat(), b.button.getLocalBounds()),
-                                         b.button.getLocalBounds()), 2.0);
+        const auto on = skintest::snapshot (b.button);
+        EXPECT_LT (skintest::differenceTo (on, cells[1], whole), 0.5);
+        EXPECT_GT (skintest::differenceTo (on, cells[0], whole), 1.0) << "lit and unlit must differ";
+    }
+
+    // Styles without a strip draw nothing.
+    for (auto style : { 0, 3, 10, 17, 24, 52 })
+    {
+        SCOPED_TRACE (style);
+        SkinnedButton b (style, false, false, 60, 38);
+        b.button.setToggleState (true, juce::dontSendNotification);
+        EXPECT_TRUE (skintest::isBlank (skintest::snapshot (b.button), { 0, 0, 60, 38 }));
     }
 }
 

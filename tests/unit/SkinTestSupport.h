@@ -64,6 +64,12 @@ inline int bestMatch (const juce::Image& shot, const juce::Array<juce::Image>& c
     return best;
 }
 
+// How far the shot differs, inside rect, from the picture placed there.
+inline double differenceTo (const juce::Image& shot, const juce::Image& picture, juce::Rectangle<float> rect)
+{
+    return difference (shot, placed (picture, rect, shot.getBounds()), rect.getSmallestIntegerContainer());
+}
+
 inline bool isBlank (const juce::Image& image, juce::Rectangle<int> region)
 {
     const juce::Image::BitmapData d (image, juce::Image::BitmapData::readOnly);

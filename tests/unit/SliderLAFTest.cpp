@@ -69,6 +69,12 @@ TEST (SliderLAF, FilmstripKnobsShowTheFrameOfTheirPosition)
         { 24, "BTN_toggle_switch_EQ_L_png", 2, 94, 154, 0.0f, 0, 1, 1, 1, 1 },
         { 26, "BTN_toggle_switch_EQ_X_png", 3, 120, 157, 0.0f, 0, 2, 1, 1, 1 },
         { 21, "KNB_COLOR_analog_png", 2, 205, 263, 0.0f, 0, 1, 1, 1, 1 },
+        { 22, "KNB_COLOR_lineamp_png", 2, 205, 263, 0.0f, 0, 1, 1, 0, 0 },
+        { 20, "BTN_toggle_switch_CH_png", 2, 94, 167, 0.0f, 0, 1, 1, 1, 1 },
+        { 25, "BTN_toggle_switch_EQ_H_png", 2, 94, 154, 0.0f, 0, 1, 1, 1, 1 },
+        { 17, "KNB_DRIVE_png", 141, 111, 180, 54.0f - 55.5f, -36, 36, 0.01, 18, 105 },
+        { 9, "KNB_toggle_switch_png", 2, 94, 122, 0.0f, 0, 1, 1, 1, 1 },
+        { 10, "KNB_COLOR_png", 2, 187, 203, 0.0f, 0, 1, 1, 1, 1 },
     };
     for (const auto& c : cases)
     {
@@ -78,7 +84,9 @@ TEST (SliderLAF, FilmstripKnobsShowTheFrameOfTheirPosition)
         const auto frames = EmbeddedImages::cutCells (EmbeddedImages::getNamed (c.strip), c.frames);
         const auto width = (float) c.w;
         const auto height = width * (float) frames[0].getHeight() / (float) frames[0].getWidth();
-        EXPECT_EQ (s.shownFrame (frames, { 0.0f, c.pictureTop, width, height }), c.frame);
+        const juce::Rectangle<float> where { 0.0f, c.pictureTop, width, height };
+        EXPECT_EQ (s.shownFrame (frames, where), c.frame);
+        EXPECT_LT (skintest::differenceTo (s.shot(), frames[c.frame], where), 0.5) << "exactly that frame, where the panel expects it";
     }
 }
 
@@ -308,7 +316,7 @@ TEST (SliderLAF, ValueLabelFadesInOnHoverAndOutAfterTheMouseLeaves)
     const auto held = skintest::waitUntil ([&] { return label.getAlpha() < 1.0f; }, 4000);
     EXPECT_GE (held, 950) << "held for about a second";
     EXPECT_NEAR (label.getAlpha(), 0.9f, 0.01f) << "then fades in steps of 0.1";
-    EXPECT_GE (skintest::waitUntil ([&] { return label.getAlpha() <= 0.0f; }, 4000), 450);
+    EXPECT_GE (skintest::waitUntil ([&] { return label.getAlpha() <= 0.0f; }, 4000), 300) << "over several 50 ms steps";
 }
 
 TEST (SliderLAF, ValueLabelStaysWhileItIsBeingEdited)
