@@ -5,7 +5,8 @@
 //
 //   q718_skinsheet --out <folder>
 //
-// Writes skins.png, panel-new.png, panel-old.png, background-new.png,
+// Writes skins.png, panel-new.png, panel-old.png (and their half-size
+// panel-*-small.png), background-new.png,
 // background-old.png and zoom-*.png (parts of the face at twice the size).
 
 #include "PanelLayout.h"
@@ -398,6 +399,8 @@ int main (int argc, char** argv)
         const auto shot = panel.createComponentSnapshot (panel.getLocalBounds());
         const juce::String theme (isNew ? "new" : "old");
         ok &= writePng (shot, out.getChildFile ("panel-" + theme + ".png"));
+        // The editor's smallest size, 808 x 603: half the artwork's size.
+        ok &= writePng (panel.createComponentSnapshot (panel.getLocalBounds(), true, 0.5f), out.getChildFile ("panel-" + theme + "-small.png"));
         ok &= writePng (zoom (shot, { 0, 0, 820, 460 }, 1.5f), out.getChildFile ("zoom-meters-" + theme + ".png"));
         ok &= writePng (zoom (shot, { 0, 460, 1140, 460 }, 1.2f), out.getChildFile ("zoom-eq-" + theme + ".png"));
         ok &= writePng (zoom (shot, { 0, 910, 1140, 296 }, 1.2f), out.getChildFile ("zoom-comp-" + theme + ".png"));
