@@ -226,6 +226,9 @@ StatePainter markPainter (std::function<void (Graphics&, Rectangle<float>, Colou
                 Graphics sg (shape);
                 draw (sg, area.withZeroOrigin(), amber);
             }
+            // A dark halo under the glow keeps lit marks readable on the
+            // light theme too.
+            DropShadow (Colours::black.withAlpha (0.75f), 5, {}).drawForImage (g, shape);
             DropShadow (amberGlow, 7, {}).drawForImage (g, shape);
             g.drawImageAt (shape, 0, 0);
         }
@@ -783,8 +786,25 @@ std::vector<Entry> controlPictures()
     flash ("ICN_flash_lattedog.png", 77, 77, [] (Graphics& g, Rectangle<float> a, Colour c) { dogFaceFloppy (g, a.reduced (14.0f), c, 3.0f); });
     flash ("ICN_flash_ampON.png", 60, 57, [] (Graphics& g, Rectangle<float> a, Colour c) { legend (g, "ON", a, c, 15.0f); });
     flash ("ICN_flash_ampOFF.png", 68, 57, [] (Graphics& g, Rectangle<float> a, Colour c) { legend (g, "OFF", a, c, 15.0f); });
-    flash ("ICN_flash_x2.png", 56, 45, [] (Graphics& g, Rectangle<float> a, Colour c) { legend (g, "2 CH", a, c, 16.0f); });
-    flash ("ICN_flash_x8.png", 56, 45, [] (Graphics& g, Rectangle<float> a, Colour c) { legend (g, "8 CH", a, c, 16.0f); });
+    // The summing flashes light over printed legends: a small lit window
+    // covers the legend so that the flash reads the same on both themes.
+    const auto window = [&] (const char* file, const char* text)
+    {
+        add ({ file, 56, 45, 1, [text] (Graphics& g, int, Rectangle<float> a)
+               {
+                   const auto pane = a.reduced (2.0f, 7.0f);
+                   Path p;
+                   p.addRoundedRectangle (pane, 6.0f);
+                   softShadow (g, p, Colours::black.withAlpha (0.6f), 3, { 0, 1 });
+                   g.setColour (Colour (0xf0141516));
+                   g.fillPath (p);
+                   g.setColour (amber.withAlpha (0.7f));
+                   g.strokePath (p, PathStrokeType (1.2f));
+                   glowLegend (g, text, pane, amber.brighter (0.4f), amberGlow, 15.0f, 6);
+               } });
+    };
+    window ("ICN_flash_x2.png", "2 CH");
+    window ("ICN_flash_x8.png", "8 CH");
 
     add ({ "ICON_03_dual_mono.png", 54, 18, 1, [] (Graphics& g, int, Rectangle<float> a)
            { legend (g, "DUAL MONO", a, legendOff, 10.0f); } });

@@ -221,8 +221,10 @@ struct PanelMock : juce::Component
     void paintOverChildren (juce::Graphics& g) override
     {
         g.drawImage (overlay, getLocalBounds().toFloat());
-        const auto flash = Q718_IMAGE (ICN_flash_lattedog_png);
-        g.drawImage (flash, layout::flashAnalogOne);
+        // Three of the flashes that confirm a change of the emulation controls.
+        g.drawImage (Q718_IMAGE (ICN_flash_lattedog_png), layout::flashAnalogOne);
+        g.drawImage (Q718_IMAGE (ICN_flash_ampON_png), layout::flashTlaOn);
+        g.drawImage (Q718_IMAGE (ICN_flash_x2_png), layout::flashSummingOne);
     }
 
     bool newTheme;
