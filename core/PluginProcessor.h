@@ -77,6 +77,11 @@ public:
     juce::var getExtraProperty (const juce::String& key, const juce::String& childType);
     void setExtraProperty (const juce::var& value, const juce::String& key, const juce::String& childType);
 
+    // Compressor block of the chain: the buffer is compressed channel by
+    // channel on its own side-chain channel, gainReductionDb is written and
+    // the compressor's output ramp applied.
+    void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer);
+
     void setEqBandActive (int band, bool active) noexcept;
     bool isEqBandActive (int band) const noexcept;
 
