@@ -9,6 +9,9 @@ PluginProcessor::PluginProcessor()
       presetFolder (getPresetFolder()),
       valueTreeState (*this, &undoManager, juce::Identifier (stateType), createParameterLayout())
 {
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating())
+        messageThreadId.store (messageManager->getCurrentMessageThread());
+
     compressor = std::make_unique<ChannelCompressor>();
     saturationStage = std::make_unique<Q_204> (&dspContext);
     sideChainHighPass = std::make_unique<MultiModeFilter> (2);
@@ -87,17 +90,6 @@ void PluginProcessor::refreshInfoStrings()
 {
     wrapperTypeText = juce::AudioProcessor::getWrapperTypeDescription (wrapperType);
     osNameText = juce::SystemStats::getOperatingSystemName();
-}
-
-void PluginProcessor::setEqBandActive (int band, bool active) noexcept
-{
-    if (juce::isPositiveAndBelow (band, (int) eqBandActive.size()))
-        eqBandActive[(size_t) band] = active ? 1 : 0;
-}
-
-bool PluginProcessor::isEqBandActive (int band) const noexcept
-{
-    return juce::isPositiveAndBelow (band, (int) eqBandActive.size()) && eqBandActive[(size_t) band] != 0;
 }
 
 //==============================================================================

@@ -18,6 +18,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 // Positions of the parameter mirror: one per parameter of the layout and per
@@ -83,8 +85,40 @@ public:
     void selectStateSlot (int slot);
     void copyLiveStateToOtherSlot();
 
-    void setEqBandActive (int band, bool active) noexcept;
-    bool isEqBandActive (int band) const noexcept;
+    void setEqBandActive (const juce::String& parameterID, int active);
+    bool isEqBandActive (const juce::String& parameterID) const;
+
+    // Audio path (audio thread).
+    void processDoubleBlock (juce::AudioBuffer<double>& buffer);
+    void processChain (juce::AudioBuffer<double>& buffer);
+
+    // Compressor block of the chain: the buffer is compressed channel by
+    // channel on its own side-chain channel, gainReductionDb is written and
+    // the compressor's output ramp applied.
+    void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer);
+
+    // Metering (audio thread, except prepareMeters).
+    void measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer);
+    void measureInputLevelsRight (const juce::AudioBuffer<double>& buffer);
+    void measureOutputLevels (const juce::AudioBuffer<double>& buffer);
+    void updateFastMeter (int slot, const juce::AudioBuffer<double>& buffer, int channel);
+    void updateHoldMeter (int slot, const juce::AudioBuffer<double>& buffer, int channel, int kind);
+    void prepareMeters();
+
+    // Preparation and latency (message thread).
+    void prepareOversampling (const juce::dsp::ProcessSpec& spec);
+    void updateLatency();
+    void reconfigureEqBands();
+
+    // Model selection and the audio-dimming transition (message thread).
+    void selectEmulationModel();
+    void startModelFade();
+    int getModelSelectionCount() const noexcept { return modelSelectionCount.load(); }
+
+    // Replaces the state and prepares again at the last rate and block size,
+    // kept out of any block in progress by the framework's callback lock.
+    // Message thread only (the preset bar's reload).
+    void replaceStateAndPrepare (const std::function<void()>& replaceState);
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
     const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
@@ -151,9 +185,74 @@ private:
                             std::function<float (const juce::String&)> textToValue);
 
     void createDelayLines();
-    void prepareMeters();
 
-    juce::AudioBuffer<double> doubleBuffer;
+    //==============================================================================
+    // Hand-over of settings to the audio thread; see ProcessBlock.cpp.
+    enum PendingSetting : std::uint32_t
+    {
+        pendingCompAttack      = 1u << 0,
+        pendingCompRelease     = 1u << 1,
+        pendingCompLaw         = 1u << 2,
+        pendingScHighPass      = 1u << 3,
+        pendingHighPass        = 1u << 4,
+        pendingLowPass         = 1u << 5,
+        pendingSmooth          = 1u << 6,
+        pendingAnalogStage     = 1u << 7,
+        pendingEqPrepare       = 1u << 8,
+        pendingLatencyDelays   = 1u << 9,
+        pendingClearReduction  = 1u << 10,
+        pendingModelSelection  = 1u << 11
+    };
+
+    enum MessageTask : std::uint32_t
+    {
+        taskReportLatency      = 1u << 0,
+        taskBandDriftTimers    = 1u << 1,
+        taskAnalogDriftTimers  = 1u << 2,
+        taskModelFade          = 1u << 3
+    };
+
+    enum BandRequest : int { bandNoRequest = 0, bandRecompute = 1, bandFlatten = 2 };
+
+    void requestSettings (std::uint32_t settings);
+    void requestMessageTasks (std::uint32_t tasks);
+    void requestBandUpdate (int band, BandRequest request);
+    void applyPendingSettings();
+    void runMessageTasks();
+    void requestModelSwitch();
+    void runModelSelection();
+    void applyAnalogStage();
+    void restartAnalogDriftTimers();
+    void restartBandDriftTimers();
+    void prepareEqFilters();
+    void recomputeEqBand (int band);
+    void applyLatencyDelays();
+    void reportLatency();
+    int latencyForCurrentSettings() const noexcept;
+    void processEqPath (juce::AudioBuffer<double>& buffer);
+    void resetMetersToFloor() noexcept;
+    bool eqRunsOversampled() const noexcept;
+    float mirrorValue (mirror::Index index) const noexcept { return parameterMirror[(size_t) index].load(); }
+    bool isOn (mirror::Index index) const noexcept { return mirrorValue (index) != 0.0f; }
+    bool isMessageThread() const noexcept { return juce::Thread::getCurrentThreadId() == messageThreadId.load(); }
+
+    std::atomic<std::uint32_t> pendingSettings { 0 };
+    std::atomic<std::uint32_t> pendingMessageTasks { 0 };
+    std::array<std::atomic<int>, 4> pendingBandRequests { 0, 0, 0, 0 };
+    std::array<std::atomic<bool>, 2> holdRestartRequested { false, false };
+    std::array<std::atomic<float>, 4> requestedModel { -1.0f, -1.0f, -1.0f, -1.0f };
+    std::atomic<bool> modifiedMarkActive { false };
+    // Kept here because asking the framework takes a lock.
+    std::atomic<juce::Thread::ThreadID> messageThreadId { nullptr };
+    std::atomic<bool> prepared { false };
+    std::atomic<int> eqOversamplerLatency { 0 };
+    std::atomic<int> modelSelectionCount { 0 };
+    bool reloadInProgress = false;
+    int preparedBlockSize = 0;
+    int preparedChannels = 2;
+    int totalInputChannels = 2;
+
+    juce::AudioBuffer<double> doubleBuffer, dryBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

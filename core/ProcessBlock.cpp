@@ -1,6 +1,199 @@
+// How settings cross from the message thread to the audio thread
+// ----------------------------------------------------------------
+// - parameterChanged runs on whatever thread delivers a change (host automation
+//   on the audio thread, the editor and prepareToPlay on the message thread, a
+//   host's own threads). It only does lock-free, allocation-free work: it
+//   stores the mirror, stores ramp targets, and raises bits in
+//   `pendingSettings` (and a per-band request) for every setting that touches a
+//   processing object. It never writes a processing object itself once the
+//   processor has been prepared.
+// - processBlock takes the pending bits with one atomic exchange at the start
+//   of every block and applies them from the mirrors (applyPendingSettings), so
+//   filters, compressor, bands, delays and the model selection only ever change
+//   between blocks, on the audio thread.
+// - Work that needs the message thread (timer starts, the host's latency
+//   report, the model fade) becomes a bit in `pendingMessageTasks`; the 50 ms
+//   meter timer (or the dispatch itself, when it runs on the message thread)
+//   carries it out. Hold-timer restarts from the meters are flags, too.
+// - prepareToPlay runs when no block can run (host activation); the preset
+//   bar's reload goes through replaceStateAndPrepare, which holds the
+//   framework's callback lock around the whole state replacement and
+//   re-preparation and reports the latency after releasing it.
+// - Working buffers are sized in prepareToPlay; a host block longer than the
+//   prepared size is processed in chunks of that size, which is what the
+//   equaliser's oversampler was prepared for. Denormals are flushed for the
+//   whole block.
+
 #include "core/PluginProcessor.h"
 
-void PluginProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+#include <cmath>
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples < 1)
+    {
+        resetMetersToFloor();
+        return;
+    }
+
+    // A host must prepare before it processes; without buffers there is
+    // nothing sound to do but leave the audio as it came.
+    if (! prepared.load (std::memory_order_acquire))
+        return;
+
+    applyPendingSettings();
+
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const auto chunk = juce::jmin (preparedBlockSize, numSamples - start);
+
+        doubleBuffer.setSize (numChannels, chunk, false, false, true);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto* in = buffer.getReadPointer (ch, start);
+            auto* out = doubleBuffer.getWritePointer (ch);
+
+            for (int i = 0; i < chunk; ++i)
+                out[i] = (double) in[i];
+        }
+
+        processDoubleBlock (doubleBuffer);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            auto* out = buffer.getWritePointer (ch, start);
+
+            if (ch >= numChannels)
+            {
+                juce::FloatVectorOperations::clear (out, chunk);
+                continue;
+            }
+
+            const auto* in = doubleBuffer.getReadPointer (ch);
+
+            for (int i = 0; i < chunk; ++i)
+                out[i] = (float) in[i];
+        }
+    }
+}
+
+void PluginProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer)
+{
+    dryBuffer.makeCopyOf (buffer, true);
+    dryDelay->process (dryBuffer);
+
+    if (isOn (mirror::bypass))
+    {
+        buffer.makeCopyOf (dryBuffer, true);
+        return;
+    }
+
+    if (meterLPos.load() == 0.0f)
+        measureInputLevelsLeft (buffer);
+    if (meterRPos.load() == 0.0f)
+        measureInputLevelsRight (buffer);
+
+    sideChainBuffer.makeCopyOf (buffer, true);
+    processChain (buffer);
+    measureOutputLevels (buffer);
+}
+
+bool PluginProcessor::eqRunsOversampled() const noexcept
+{
+    return isOn (mirror::oversampling) || lastSampleRate < 88200.0;
+}
+
+void PluginProcessor::processEqPath (juce::AudioBuffer<double>& buffer)
+{
+    auto* oversampler = eqRunsOversampled() ? eqOversamplers[(size_t) eqOversamplerIndex].get() : nullptr;
+    processEqualiserBands (buffer, oversampler, { &lBand, &lmBand, &mhBand, &hBand });
+    eqTrimRamp->apply (buffer);
+}
+
+void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    inputRamp->apply (buffer);
+
+    if (meterLPos.load() != 0.0f)
+        measureInputLevelsLeft (buffer);
+    if (meterRPos.load() != 0.0f)
+        measureInputLevelsRight (buffer);
+
+    if (isOn (mirror::analog))
+    {
+        txTrFilter.process (buffer);
+        txHpFilter.process (buffer);
+    }
+
+    const auto eqActive = isOn (mirror::eqActive);
+    const auto eqOversampled = eqRunsOversampled();
+
+    if (eqActive)
+        processEqPath (buffer);
+
+    emulationModuleA.process (buffer);
+    emulationModuleB.process (buffer);
+
+    biasPreRamp->apply (buffer);
+
+    if (driveGain != 1.0f)
+        buffer.applyGain ((double) driveGain);
+
+    // Channel by channel, each sample through the stage's own operation.
+    saturationStage->process (buffer);
+
+    drivePair.process (buffer);
+    driveDifference.process (buffer);
+
+    if (isOn (mirror::compActive))
+    {
+        if (eqActive && eqOversampled)
+            sideChainDelay->process (sideChainBuffer);
+
+        sideChainHighPass->process (sideChainBuffer);
+        sideChainHighShelf->process (sideChainBuffer);
+        sideChainLowShelf->process (sideChainBuffer);
+
+        if (lastInputChannels == 2)
+            linkSideChainStereo (sideChainBuffer);
+
+        buffer.applyGain ((double) std::pow (10.0f, -0.005f));
+        processCompressor (sideChainBuffer, buffer);
+        buffer.applyGain (std::pow (10.0, 0.005));
+    }
+
+    if (mirrorValue (mirror::hpf) > 0.0f)
+        hpFilter.process (buffer);
+    if (mirrorValue (mirror::lpf) < 4.0f)
+        lpFilter.process (buffer);
+    if (lastSampleRate > 48000.0)
+        ultrasonicLpfFilter.process (buffer);
+
+    if (numSamples > 0)
+        emulationModuleC.process (buffer);
+
+    biasPostRamp->apply (buffer);
+
+    leftFaderRamp->apply (buffer, 0);
+    rightFaderRamp->apply (buffer, 1);
+
+    if (! isNonRealtime() && editorShowing)
+    {
+        const auto gain = transitionGain;
+
+        if (gain != 1.0f)
+            buffer.applyGain ((double) gain);
+    }
+
+    if (isOn (mirror::phaseFlip))
+        buffer.applyGain (-1.0);
 }

@@ -1,13 +1,157 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
+#include <vector>
 
-// Placeholder of the channel compressor: passes audio unchanged until the
-// compressor itself is built.
+// Crest factor of the side-chain (smoothed peak of x^2 over smoothed mean of
+// x^2), from which the compressor derives its automatic attack and release
+// times: the spikier the signal, the shorter both times.
+class CrestFactorDetector
+{
+public:
+    CrestFactorDetector() noexcept { prepare (44100.0); }
+
+    void prepare (double sampleRate) noexcept;
+
+    // A block is run in three steps so that callers can feed it in pieces
+    // (a mono mean built chunk by chunk) without a block-sized buffer.
+    void beginBlock (double firstSample) noexcept;
+    void addSamples (const double* samples, int count) noexcept;
+    void endBlock (int count) noexcept;
+
+    double autoAttackS = 0.0;
+    double autoReleaseS = 0.14;
+    double meanAttackS = 0.0;
+    double meanReleaseS = 0.14;
+    double peakEnv = 0.0;
+    double rmsEnv = 0.0;
+    double smoothCoef = 0.0;
+    double smoothCoefComplement = 1.0;
+    double maxAttackS = 0.08;
+    double maxReleaseS = 1.0;
+    double crestFactor = 0.0;
+
+private:
+    double attackSum = 0.0, releaseSum = 0.0;
+};
+
+// Feed-forward peak compressor / downward expander, one detector per channel.
+// Owners write a setting and then call update(); the automatic-time switches
+// and multipliers are read directly.
 class ChannelCompressor
 {
 public:
-    ChannelCompressor() = default;
+    ChannelCompressor();
 
-    void prepare (const juce::dsp::ProcessSpec&) {}
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Derived gains and the times in use from the settings.
+    void update() noexcept;
+
+    // expFactor from timeFactor and the rate, then both coefficients.
+    void updateTimeConstants() noexcept;
+
+    // Automatic times from one block of detector samples.
+    void updateAutoTimes (const double* samples, int count) noexcept;
+
+    // Automatic times from the mean of several channels; null channel pointers
+    // (or none at all) count as silence.
+    void updateAutoTimesFromMean (const double* const* channels, int numChannels, int count) noexcept;
+
+    // Full law: knee, expander, range floor and random timing.
+    double processSample (int channel, double detectorInput, double sample) noexcept;
+
+    // Compresses each channel of the buffer on its own side-chain channel,
+    // with automatic times from the mono mean of the side-chain, and returns
+    // the block's mean gain reduction in dB (each sample floored at -100 dB).
+    // The side-chain is read, not changed.
+    float compressBlock (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer) noexcept;
+
+    // Plain law (hard knee, no expander, no range floor, no random timing),
+    // the sample being its own detector input.
+    void process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept;
+
+    // exp(expFactor / ms), 0 for times under 1 us, kept within 0..1.
+    double timeCoefficient (double ms) const noexcept;
+
+    int direction = 0;
+    float lastGain = 0.0f;
+    float lastGainDb = -100.0f; // lastGain in dB, floored at -100 (for the reduction reading)
+    bool autoAttack = false;
+    bool autoRelease = false;
+    CrestFactorDetector crest;
+    float attackMultiplier = 0.9f;
+    float releaseMultiplier = 0.9f;
+    float timeFactor = 100.0f;
+    std::vector<double> envelope;
+    double sampleRate = 44100.0;
+    double expFactor = -0.142;
+    double attackMs = 1.0;
+    double releaseMs = 100.0;
+    double attackCoef = 0.0;
+    double releaseCoef = 0.0;
+    double thresholdGain = 1.0;
+    double invThreshold = 1.0;
+    double invRatio = 1.0;
+    double thresholdDb = 0.0;
+    double ratio = 1.0;
+    double attackSettingMs = 1.0;
+    double releaseSettingMs = 100.0;
+    double kneeDb = 0.0;
+    double rangeDb = 50.0;
+    int expand = 0;
+    double lastLevelDb = -999.0;
+    bool randomiseAttack = false;
+    bool randomiseRelease = false;
+
+private:
+    void applyAutoTimes() noexcept;
+    void onLevelTurn (double levelDb, float gainDb) noexcept;
+
+    // Base-2 logarithm of the law's gain (0 for unity) from the envelope and
+    // its logarithm; NaN where the law has no defined value.
+    double lawLog2Gain (double e, double log2e, double levelDb) const noexcept;
+
+    // The gain law's constants, derived from the settings by update() so the
+    // per-sample path needs one logarithm and at most one power of two.
+    struct Law
+    {
+        float exponent = 0.0f;        // p
+        double log2InvThreshold = 0.0;
+        bool kneeActive = false;
+        double kneeLowDb = 0.0, kneeHighDb = 0.0;
+        float kneeExponent = 0.0f;    // q
+        double kneeGain = 0.0;        // t
+        double kneeLog2Scale = 0.0;   // log2 of the factor the envelope is scaled by in the knee
+        float floorGain = 0.0f, floorGainDb = -100.0f;
+    };
+
+    Law law;
 };
+
+// Two compressors in series used as a limiter: a gentle 4:1 stage at -1 dB
+// followed by a brick-wall stage at thresholdDb.
+class TwoStageLimiter
+{
+public:
+    TwoStageLimiter() = default;
+
+    // Rate, both stages' prepare, setup and reset, in that order.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    void setup() noexcept;
+    void reset() noexcept;
+
+    // Stage 1 over the whole block, then stage 2 over the same block.
+    void process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept;
+
+    ChannelCompressor stage1, stage2;
+    double sampleRate = 44100.0;
+    double thresholdDb = 0.0;
+    double releaseMs = 100.0;
+};
+
+// Pulls the two side-chain channels 97 % of the way towards their mean, so
+// both channels are detected on nearly the same level while keeping a trace
+// of their difference. Does nothing unless the buffer has two channels or more.
+void linkSideChainStereo (juce::AudioBuffer<double>& sideChain) noexcept;

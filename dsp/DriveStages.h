@@ -2,43 +2,142 @@
 
 #include "dsp/DspContext.h"
 #include <juce_dsp/juce_dsp.h>
+#include <array>
+#include <atomic>
 #include <memory>
 
-// Placeholders of the drive stages: pass audio unchanged until the stages
-// themselves are built.
+// DC-tracker cutoff in Hz that Q_204::prepare uses and Q_204::setCutoff
+// writes. One value for every stage of every instance in the process, so
+// whichever stage configured it last decides what the next prepare picks up;
+// owners therefore set their cutoffs after preparing. Instances may run on
+// different threads, hence the atomic.
+extern std::atomic<float> sharedDcCutoff;
+
+// Make-up factors of the two shapers: 10^-0.2 and 10^0.2 in single precision.
+extern const float cubicMakeup;
+extern const float sineMakeup;
+
+// Saturation stage: mixes a shaped copy of the signal with the dry signal.
+// The amount scales the shaper's input and sets the wet share.
 class Q_204
 {
 public:
-    explicit Q_204 (DspContext* ctx) : context (ctx) {}
+    explicit Q_204 (DspContext* ctx);
     virtual ~Q_204() = default;
 
-    void prepare (const juce::dsp::ProcessSpec&) {}
-    void process (juce::AudioBuffer<double>&) noexcept {}
+    // Amounts above 1e-4 switch processing on (clamped to 1); anything else
+    // selects the pass-through.
+    void setAmount (float x) noexcept;
 
-    DspContext* context;
+    // 0: clamped cubic, 1: iterated sine with DC removal; other numbers are
+    // stored but leave the shaper as it is.
+    void setMode (int m) noexcept;
+
+    // Writes the shared cutoff and this stage's trackers.
+    void setCutoff (float cutoffHz) noexcept;
+
+    // This stage's trackers only; the shared cutoff is left alone.
+    void setTrackerCutoff (float cutoffHz) noexcept;
+
+    // Trackers from the shared cutoff and the context's rate; their states
+    // are kept, so a re-prepare does not make a DC step.
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
+
+    // One sample in place through the selected operation (shaping or
+    // pass-through); the channel picks the DC tracker (0 and 1 only).
+    void processSample (double& sample, int channel) noexcept { (this->*processFn) (sample, channel); }
+    void process (double& sample, int channel) noexcept { processSample (sample, channel); }
+
+    // A run of samples of one channel; same result as the per-sample call.
+    void process (double* samples, int numSamples, int channel) noexcept;
+
+    // Every channel of the buffer, channel by channel.
+    void process (juce::AudioBuffer<double>& buffer) noexcept;
+
+    // Two runs through two stages (or one stage on two channels) at once;
+    // same result as running them one after the other.
+    static void processTwo (Q_204& a, double* xa, int channelA, Q_204& b, double* xb, int channelB, int numSamples) noexcept;
+
+    // The two operations processSample selects from.
+    void shapeSample (double& x, int channel) noexcept;
+    void bypassSample (double&, int) noexcept {}
+
+    double cubicShaper (float y, int channel) noexcept;
+    double sineShaper (float y, int channel) noexcept;
+
+    // The sine shaper before DC removal and make-up.
+    static float rawSineShape (float y) noexcept;
+
+    // Single-precision sine used by the shaper: a series within +-pi (the
+    // range of its inner steps), the library's sine beyond.
+    static float fastSine (float x) noexcept;
+
+    bool isBypassed() const noexcept;
+
+    using ProcessFn = void (Q_204::*) (double&, int) noexcept;
+    using ShaperFn = double (Q_204::*) (float, int) noexcept;
+
+    float amount = 0.5f;
+    ProcessFn processFn = &Q_204::bypassSample;
+    ShaperFn shaperFn = &Q_204::cubicShaper;
+    int shaperMode = 0;
+    std::array<OnePoleLP, 2> dcTrackers;
+
+private:
+    bool hasTrackedSine (int channel) const noexcept;
+    void shapeRun (const double* x, float* shaped, int n) const noexcept;
 };
 
+// Two stages in series (the cubic one first, then the sine one) and a trim.
 class DrivePair
 {
 public:
-    explicit DrivePair (DspContext* ctx)
-        : context (ctx), first (std::make_unique<Q_204> (ctx)), second (std::make_unique<Q_204> (ctx)) {}
+    explicit DrivePair (DspContext* ctx);
 
-    void process (juce::AudioBuffer<double>&) noexcept {}
+    // Prepares both stages, sine shaper on `first`, cubic on `second`, both
+    // trackers at `cutoff` (which also becomes the shared cutoff), both
+    // stages passing through until setAmounts.
+    void setup (const juce::dsp::ProcessSpec& spec, float reserved = 0.0f);
+
+    // a drives the cubic stage (`second`), b the sine stage (`first`).
+    void setAmounts (float a, float b) noexcept;
+
+    void process (juce::AudioBuffer<double>& buffer) noexcept;
 
     DspContext* context;
     std::unique_ptr<Q_204> first, second;
+    float gainDb = -0.1f;
+    float cutoff = 20.0f;
+
+private:
+    float reservedSetting = 0.0f;
 };
 
+// Adds to the dry signal the difference between two two-stage chains
+// (cubic then sine each) run at slightly different amounts, so mostly the
+// distortion products of the extra drive reach the output.
 class DriveDifferenceStage
 {
 public:
-    explicit DriveDifferenceStage (DspContext* ctx)
-        : context (ctx),
-          stageA (std::make_unique<Q_204> (ctx)), stageB (std::make_unique<Q_204> (ctx)),
-          stageC (std::make_unique<Q_204> (ctx)), stageD (std::make_unique<Q_204> (ctx)) {}
+    // Members go in reverse order, so the stages are deleted D, C, B, A.
+    explicit DriveDifferenceStage (DspContext* ctx);
 
-    void process (juce::AudioBuffer<double>&) noexcept {}
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    void setParameters (float drive, float amountA, float amountC) noexcept;
+
+    void processSample (double& x, int channel) noexcept
+    {
+        auto p = x;
+        stageB->process (p, channel);
+        stageD->process (p, channel);
+        auto q = x;
+        stageA->process (q, channel);
+        stageC->process (q, channel);
+        x = (p - q + x) * (double) gain;
+    }
+
+    void process (juce::AudioBuffer<double>& buffer) noexcept;
 
     float cutoff = 20.0f;
     DspContext* context;

@@ -9,6 +9,7 @@ class EmulationModuleA
 public:
     EmulationModuleA() = default;
 
+    void createOversamplers() {}
     void prepare (const juce::dsp::ProcessSpec&) {}
     void process (juce::AudioBuffer<double>&) noexcept {}
     void setParameter (int, float) noexcept {}

@@ -9,6 +9,7 @@ class EmulationModuleB
 public:
     EmulationModuleB() = default;
 
+    void initialiseStages() {}
     void prepare (const juce::dsp::ProcessSpec&) {}
     void process (juce::AudioBuffer<double>&) noexcept {}
     void setParameter (int, float) noexcept {}

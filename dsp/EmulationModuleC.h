@@ -9,6 +9,7 @@ class Q37
 public:
     Q37() = default;
 
+    void createOversamplers() {}
     void prepare (const juce::dsp::ProcessSpec&) {}
     void process (juce::AudioBuffer<double>&) noexcept {}
     void setParameter (int, float) noexcept {}

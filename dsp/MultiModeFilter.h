@@ -2,15 +2,131 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-// Placeholder of the multi-mode filter: passes audio unchanged until the
-// filter itself is built.
+#include <array>
+#include <atomic>
+
+// A ramp that moves linearly to its target in a fixed number of steps. The
+// owner decides how many steps pass per block.
+template <typename ValueType>
+struct LinearRamp
+{
+    ValueType current {};
+    ValueType target {};
+    int countdown = 0;
+    ValueType step {};
+    int length = 0;
+
+    // Jumps to v and stops any movement.
+    void jumpTo (ValueType v) noexcept
+    {
+        current = target = v;
+        countdown = 0;
+        step = {};
+    }
+
+    void setTarget (ValueType v) noexcept
+    {
+        if (v == target)
+            return;
+
+        target = v;
+
+        if (length > 0)
+        {
+            countdown = length;
+            step = (ValueType) ((v - current) / (ValueType) length);
+        }
+        else
+        {
+            current = v;
+            countdown = 0;
+        }
+    }
+
+    void advance (int steps) noexcept
+    {
+        if (steps < countdown)
+        {
+            current += (ValueType) steps * step;
+            countdown -= steps;
+        }
+        else
+        {
+            current = target;
+            countdown = 0;
+        }
+    }
+
+    bool isMoving() const noexcept { return countdown > 0; }
+};
+
+// General stereo filter section: one first-order or biquad section per
+// channel, its type fixed at construction, with per-channel frequency, Q and
+// gain that move over short ramps, and slow relative drift ramps on top.
+//
+// Types: 0 first-order low-pass, 1 low-pass, 2 first-order high-pass,
+// 3 high-pass, 4 peak, 5 band-pass, 7 low shelf, 8 high shelf. Any other type
+// passes audio unchanged.
+//
+// Setters and process() are not meant to overlap: the owner hands changes to
+// the audio thread between blocks. Nothing here allocates after construction.
 class MultiModeFilter
 {
 public:
-    explicit MultiModeFilter (int typeIn) : type (typeIn) {}
+    explicit MultiModeFilter (int typeIn);
 
-    void prepare (const juce::dsp::ProcessSpec&) {}
-    void process (juce::AudioBuffer<double>&) noexcept {}
+    // A non-zero exponent replaces the oversampling exponent; 0 keeps it.
+    // Jumps every ramp to the last effective values, clears drift and state.
+    void prepare (const juce::dsp::ProcessSpec& newSpec, int exponent = 0);
 
+    void resetRamps() noexcept;
+
+    // A left frequency <= 0 becomes 5 Hz; right <= 0 follows the left value.
+    void setFrequency (float left, float right) noexcept;
+    // Right <= 0 follows the left value.
+    void setQ (float left, float right) noexcept;
+    // Linear gain factors; right <= 0 follows the left value.
+    void setGain (float left, float right) noexcept;
+
+    // Relative offsets d (the value used is (1 + d) times the parameter);
+    // right <= 0 follows the left value.
+    void setFrequencyDrift (float left, float right) noexcept;
+    void setQDrift (float left, float right) noexcept;
+    void setGainDrift (float left, float right) noexcept;
+
+    void updateCoefficients() noexcept;
+
+    // Channel 0 through the left section, channel 1 through the right one;
+    // further channels are left alone. Ramps move once per block.
+    void process (juce::AudioBuffer<double>& buffer) noexcept;
+
+    // Highest frequency the sections are computed with, as a share of the rate.
+    static constexpr double maxFrequencyRatio = 0.476;
+
+    enum RampIndex { freqL, freqR, qL, qR, gainL, gainR, numRamps };
+
+    //==============================================================================
+    std::atomic<bool> bypassed { false };
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 1 };
+    std::array<float, 2> effectiveFreq { 100.0f, 100.0f };
+    std::array<float, 2> effectiveQ { 0.707f, 0.707f };
+    std::array<float, 2> effectiveGain { 1.0f, 1.0f };
+    std::atomic<bool> smoothDrift { true };
     int type;
+    std::array<juce::dsp::IIR::Filter<double>, 2> filters;
+    double stepScale = (double) 0.0001f;
+    double rampTime = (double) 0.001f;
+    std::array<LinearRamp<float>, numRamps> paramRamps;
+    int oversamplingExponent = 0;
+    std::array<LinearRamp<double>, numRamps> driftRamps;
+    double driftStepScale = 0.0001;
+    double driftRampTime = 0.2;
+
+private:
+    void setRampPair (std::array<LinearRamp<float>, numRamps>& ramps, int first, float left, float right) noexcept;
+    void setDriftPair (int first, float left, float right) noexcept;
+    void computeSection (int channel) noexcept;
+    int stepsPerBlock (double scale) const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiModeFilter)
 };

@@ -3,17 +3,383 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
 
-// Placeholder of the state-variable band filter: passes audio unchanged until
-// the filter itself is built.
+#include "dsp/RandomVariation.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// Topology-preserving state-variable filter behind the equaliser bands, the
+// two Analog-stage filters and the output high-pass, low-pass and ultrasonic
+// low-pass filters.
+//
+// Output modes (x input, D the drifting scale, G the dry gain, Q resonance):
+//   0  D * lp                         3  G * x + D * hp / Q  (high shelf)
+//   1  D * hp                         4  D * bp
+//   2  G * x + D * lp / Q (low shelf) 5+ G * x + D * bp / Q for D >= 0,
+//                                         G * x + D * bp / (3 Q) for D < 0 (bell)
+//
+// The scale D drifts: each draw (a setter, or the drift timer on the message
+// thread) picks (1 + randomVariation (driftAmount)) * driftScale. With
+// `smoothDrift` the audio thread ramps towards a new draw over `rampLength`
+// steps; without it the latest draw is used as it is. Draws reach the audio
+// thread through atomics and are taken up at the start of each block.
+//
+// Thread use: the drift timer, `mode`, `smoothDrift`, `driftAmount` and the
+// coefficient values may change from any thread while audio runs (each is
+// read whole, at most once per block). prepare() and the state vectors belong
+// to whoever drives the audio and must not overlap processing.
 template <typename SampleType>
-class API5500
+class API5500 : public juce::MultiTimer
 {
 public:
-    explicit API5500 (const juce::String& nameIn) : name (nameIn) {}
+    explicit API5500 (const juce::String& nameIn)
+        : name (nameIn)
+    {
+        // The first coefficients use a Butterworth Q; every later computation
+        // uses the stored 0.5 until a resonance is set.
+        resonance = 1.0 / std::sqrt (2.0);
+        updateCoefficients();
+        resonance = 0.5;
+        startTimer (timerId, (int) timerIntervalMs);
+    }
 
-    void prepare (const juce::dsp::ProcessSpec&) {}
-    void reset() {}
-    void process (juce::AudioBuffer<SampleType>&) noexcept {}
+    ~API5500() override
+    {
+        stopTimer (timerId);
+    }
 
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        if (spec.sampleRate > 0.0)
+            sampleRate = spec.sampleRate;
+
+        bandState.assign ((size_t) spec.numChannels, 0.0);
+        lowState.assign ((size_t) spec.numChannels, 0.0);
+        processedSincePrepare = false;
+        updateCoefficients();
+    }
+
+    // Zeroes the integrator states.
+    void reset() noexcept
+    {
+        std::fill (bandState.begin(), bandState.end(), 0.0);
+        std::fill (lowState.begin(), lowState.end(), 0.0);
+    }
+
+    void setCutoffFrequency (double hz)
+    {
+        cutoff = hz;
+        updateCoefficients();
+        timerCallback (timerId);
+    }
+
+    void setResonance (double q)
+    {
+        resonance = q;
+        updateCoefficients();
+        timerCallback (timerId);
+    }
+
+    void setDriftScale (double scale)
+    {
+        driftScale.store (scale, std::memory_order_relaxed);
+        timerCallback (timerId);
+        updateCoefficients();
+    }
+
+    void setGainDecibels (double dB)
+    {
+        gain.store (dB > -100.0 ? std::pow (10.0, dB / 20.0) : 0.0, std::memory_order_relaxed);
+        updateCoefficients();
+    }
+
+    // Stores the drift-timer period, draws once and restarts the timer with
+    // the period in whole milliseconds. Message thread only.
+    void setDriftTimerInterval (double ms)
+    {
+        timerIntervalMs = ms;
+        timerCallback (timerId);
+        startTimer (timerId, juce::jmax (1, (int) ms));
+    }
+
+    // One sample of one channel.
+    SampleType processSample (int channel, SampleType x) noexcept
+    {
+        takeUpDraw();
+
+        if (! juce::isPositiveAndBelow (channel, (int) bandState.size()))
+            return x;
+
+        Kernel k (*this);
+        auto& s1 = bandState[(size_t) channel];
+        auto& s2 = lowState[(size_t) channel];
+        const auto y = k.tick (*this, x, s1, s2);
+        processedSincePrepare = true;
+        return (SampleType) y;
+    }
+
+    // Every channel in place, one channel after the other; states of at most
+    // 1e-8 (single precision) or NaN are cleared afterwards.
+    void process (juce::AudioBuffer<SampleType>& buffer) noexcept
+    {
+        buffer.setNotClear();
+        takeUpDraw();
+
+        const auto channels = juce::jmin (buffer.getNumChannels(), (int) bandState.size());
+        const auto numSamples = buffer.getNumSamples();
+        Kernel k (*this);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* data = buffer.getWritePointer (ch);
+            auto s1 = bandState[(size_t) ch];
+            auto s2 = lowState[(size_t) ch];
+
+            for (int i = 0; i < numSamples; ++i)
+                data[i] = (SampleType) k.tick (*this, data[i], s1, s2);
+
+            bandState[(size_t) ch] = s1;
+            lowState[(size_t) ch] = s2;
+        }
+
+        if (numSamples > 0 && channels > 0)
+            processedSincePrepare = true;
+
+        snapStates();
+    }
+
+    // The equaliser's band loop: every sample index, and within it every
+    // channel in order (so the shared drift ramp alternates between the
+    // channels). Used on the oversampled block; clears tiny and NaN states
+    // afterwards like process().
+    void processBlock (const juce::dsp::AudioBlock<SampleType>& block) noexcept
+    {
+        takeUpDraw();
+
+        const auto channels = juce::jmin (block.getNumChannels(), bandState.size());
+        const auto numSamples = block.getNumSamples();
+        Kernel k (*this);
+
+        if (channels == 2)
+        {
+            // The stereo case keeps both channels' states in registers.
+            auto* left = block.getChannelPointer (0);
+            auto* right = block.getChannelPointer (1);
+            auto l1 = bandState[0], l2 = lowState[0], r1 = bandState[1], r2 = lowState[1];
+
+            for (size_t i = 0; i < numSamples; ++i)
+            {
+                left[i] = (SampleType) k.tick (*this, left[i], l1, l2);
+                right[i] = (SampleType) k.tick (*this, right[i], r1, r2);
+            }
+
+            bandState[0] = l1; lowState[0] = l2; bandState[1] = r1; lowState[1] = r2;
+        }
+        else
+        {
+            for (size_t i = 0; i < numSamples; ++i)
+            {
+                for (size_t ch = 0; ch < channels; ++ch)
+                {
+                    auto* data = block.getChannelPointer (ch);
+                    data[i] = (SampleType) k.tick (*this, data[i], bandState[ch], lowState[ch]);
+                }
+            }
+        }
+
+        if (numSamples > 0 && channels > 0)
+            processedSincePrepare = true;
+
+        snapStates();
+    }
+
+    // The drift draw; only the drift timer's id draws.
+    void timerCallback (int id) override
+    {
+        if (id != timerId)
+            return;
+
+        const auto amount = driftAmount.load (std::memory_order_relaxed);
+        const auto scale = driftScale.load (std::memory_order_relaxed);
+        const auto t = (1.0 + randomVariation (amount)) * scale;
+        const auto previous = driftTarget.load (std::memory_order_relaxed);
+
+        if (t != previous || std::isnan (t) || std::isnan (previous))
+        {
+            driftTarget.store (t, std::memory_order_relaxed);
+            drawSequence.fetch_add (1, std::memory_order_release);
+        }
+
+        driftValue.store ((1.0 + randomVariation (amount)) * scale, std::memory_order_relaxed);
+    }
+
+    // The cutoff actually used: kept below half the rate, where the filter
+    // would turn unstable (tan() passes its pole).
+    double getEffectiveCutoff() const noexcept
+    {
+        const auto limit = maxCutoffRatio * sampleRate;
+        return cutoff < limit ? juce::jmax (0.0, cutoff) : limit;
+    }
+
+    static constexpr double maxCutoffRatio = 0.476;
+
+    //==============================================================================
+    int timerId = 1;
+    std::atomic<double> coefG { 0.0 };
+    std::atomic<double> coefH { 0.0 };
+    std::atomic<double> coefK { 0.0 };
+    std::vector<double> bandState;
+    std::vector<double> lowState;
+    double sampleRate = 44100.0;
+    std::atomic<int> mode { 5 };
+    double cutoff = 1000.0;
+    double resonance = 0.5;
+    std::atomic<double> driftScale { 1.0 };
+    std::atomic<double> gain { 1.0 };
+    std::atomic<double> driftAmount { 0.0 };
+    double timerIntervalMs = 10000.0;
+    std::atomic<double> driftValue { 1.0 };
+    double driftCurrent = 0.0;
+    std::atomic<double> driftTarget { 0.0 };
+    int rampRemaining = 0;
+    double rampIncrement = 0.0;
+    int rampLength = (int) std::floor (0.25 * 44100.0);
+    std::atomic<bool> smoothDrift { false };
     juce::String name;
+
+private:
+    // Per-block snapshot of everything the sample loop reads, so a setter on
+    // another thread changes a block only as a whole. h is derived here from
+    // the g and k read, so a g/k pair can never meet an h of another pair.
+    struct Kernel
+    {
+        explicit Kernel (API5500& f) noexcept
+            : g (f.coefG.load (std::memory_order_relaxed)),
+              k (f.coefK.load (std::memory_order_relaxed)),
+              h (1.0 / (g * k + 1.0 + g * g)),
+              dry (f.gain.load (std::memory_order_relaxed)),
+              drawnValue (f.driftValue.load (std::memory_order_relaxed)),
+              outputMode (f.mode.load (std::memory_order_relaxed)),
+              smooth (f.smoothDrift.load (std::memory_order_relaxed)),
+              rampStep ((int) juce::jmax (1.0, f.sampleRate * 1.0e-5))
+        {
+        }
+
+        double scale (API5500& f) const noexcept
+        {
+            if (f.rampRemaining > 0)
+            {
+                if (rampStep < f.rampRemaining)
+                {
+                    f.driftCurrent += rampStep * f.rampIncrement;
+                    f.rampRemaining -= rampStep;
+                }
+                else
+                {
+                    f.driftCurrent = f.rampGoal;
+                    f.rampRemaining = 0;
+                }
+            }
+
+            return smooth ? f.driftCurrent : drawnValue;
+        }
+
+        double tick (API5500& f, double x, double& s1, double& s2) const noexcept
+        {
+            const auto D = scale (f);
+            const auto hp = (x - (g + k) * s1 - s2) * h;
+            const auto u = g * hp;
+            const auto bp = u + s1;
+            s1 = u + bp;
+            const auto w = g * bp;
+            const auto lp = w + s2;
+            s2 = w + lp;
+
+            switch (outputMode)
+            {
+                case 0: return D * lp;
+                case 1: return D * hp;
+                case 2: return dry * x + D * lp * k;
+                case 3: return dry * x + D * hp * k;
+                case 4: return D * bp;
+                default: return D >= 0.0 ? dry * x + D * bp * k
+                                         : dry * x + D * bp * k / 3.0;
+            }
+        }
+
+        double g, k, h, dry, drawnValue;
+        int outputMode;
+        bool smooth;
+        int rampStep;
+    };
+
+    void updateCoefficients() noexcept
+    {
+        const auto g = std::tan (3.141592653589793 * getEffectiveCutoff() / sampleRate);
+        const auto k = 1.0 / resonance;
+        coefG.store (g, std::memory_order_relaxed);
+        coefK.store (k, std::memory_order_relaxed);
+        coefH.store (1.0 / (g * k + 1.0 + g * g), std::memory_order_relaxed);
+    }
+
+    // Starts a ramp towards the latest draw. Until the filter has run audio
+    // since it was prepared there is nothing to smooth, so the draw is taken
+    // at once; otherwise a filter first heard with smoothing on would fade in
+    // from silence (its scale starting at 0).
+    void takeUpDraw() noexcept
+    {
+        const auto seq = drawSequence.load (std::memory_order_acquire);
+
+        if (seq == seenSequence)
+            return;
+
+        seenSequence = seq;
+        const auto t = driftTarget.load (std::memory_order_relaxed);
+        rampGoal = t;
+
+        if (rampLength > 0 && processedSincePrepare)
+        {
+            rampRemaining = rampLength;
+            rampIncrement = (t - driftCurrent) / rampLength;
+        }
+        else
+        {
+            driftCurrent = t;
+            rampRemaining = 0;
+        }
+    }
+
+    void snapStates() noexcept
+    {
+        auto snap = [] (double& s)
+        {
+            if (! (std::abs (s) > (double) 1.0e-8f))
+                s = 0.0;
+        };
+
+        for (auto& s : bandState) snap (s);
+        for (auto& s : lowState) snap (s);
+    }
+
+    std::atomic<std::uint32_t> drawSequence { 0 };
+    std::uint32_t seenSequence = 0;
+    double rampGoal = 0.0;
+    bool processedSincePrepare = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (API5500)
 };
+
+extern template class API5500<double>;
+
+// The equaliser path's bands, in order, over the buffer's channels. Without
+// an oversampler each band runs at the buffer's rate (API5500::process); with
+// one, the buffer is up-sampled, every band runs on the up-sampled block
+// (API5500::processBlock) and the result is down-sampled back into the
+// buffer. The oversampler must have been prepared for at least the buffer's
+// length and channel count. Null band pointers are skipped.
+void processEqualiserBands (juce::AudioBuffer<double>& buffer,
+                            juce::dsp::Oversampling<double>* oversampler,
+                            const std::array<API5500<double>*, 4>& bands) noexcept;

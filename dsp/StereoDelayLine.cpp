@@ -14,9 +14,6 @@ void StereoDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
     readPos.assign ((size_t) channels, 0);
     sampleRate = spec.sampleRate;
     ring.clear();
-
-    for (auto& d : delay)
-        d = juce::jmin (d, (double) (length - 1));
 }
 
 void StereoDelayLine::setDelay (double samples, int channel) noexcept
@@ -42,15 +39,18 @@ void StereoDelayLine::process (juce::AudioBuffer<double>& buffer) noexcept
         auto* store = ring.getWritePointer (ch);
         auto w = writePos[(size_t) ch];
         auto r = readPos[(size_t) ch];
-        delayInt[ch] = (int) delay[ch];
+        delayInt[ch] = juce::jlimit (0, length - 1, (int) delay[ch]);
         const auto d = delayInt[ch];
 
+        // Positions walk downwards and wrap; the delay is below the length,
+        // so one subtraction brings the read index back into the ring.
         for (int n = 0; n < numSamples; ++n)
         {
             store[w] = data[n];
-            w = (w + length - 1) % length;
-            data[n] = store[(r + d) % length];
-            r = (r + length - 1) % length;
+            w = w == 0 ? length - 1 : w - 1;
+            const auto index = r + d;
+            data[n] = store[index >= length ? index - length : index];
+            r = r == 0 ? length - 1 : r - 1;
         }
 
         writePos[(size_t) ch] = w;

@@ -3,7 +3,7 @@
 //
 //   q718-host [--plugin bundle.vst3] [--in input.wav] [--out output.wav]
 //             [--rate 48000] [--block 512] [--seconds 2]
-//             [--set parameter-id=value ...] [--state-out file] [--state-in file]
+//             [--set "Parameter Name=value" ...] [--state-out file] [--state-in file]
 
 #include "HostSession.h"
 
@@ -96,7 +96,15 @@ int run (const juce::StringArray& args)
         }
     }
 
-    // Parameter changes from the host reach the plug-in on the next block.
+    // Parameter changes from the host reach the plug-in with the next block;
+    // a latency change is reported from the plug-in's message-thread timer.
+    {
+        juce::AudioBuffer<float> silence (2, block);
+        silence.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock (silence, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    }
     plugin.prepareToPlay (rate, block);
     std::cout << "latency:     " << plugin.getLatencySamples() << " samples\n";
 
@@ -150,7 +158,7 @@ int main (int argc, char* argv[])
     if (args.contains ("--help") || args.contains ("-h"))
     {
         std::cout << "usage: q718-host [--plugin bundle.vst3] [--in input.wav] [--out output.wav] [--rate hz] [--block n]\n"
-                     "                 [--seconds s] [--set parameter-id=text ...] [--state-in file] [--state-out file]\n";
+                     "                 [--seconds s] [--set \"Parameter Name=text\" ...] [--state-in file] [--state-out file]\n";
         return 0;
     }
 

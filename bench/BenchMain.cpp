@@ -1,0 +1,4 @@
+// One entry point for every benchmark of the q718_bench binary.
+#include <benchmark/benchmark.h>
+
+BENCHMARK_MAIN();

@@ -1,0 +1,54 @@
+// Cost of the whole chain through processBlock: stereo noise, 512-sample
+// blocks, every stage switched in (Analog, equaliser, compressor, filters).
+
+#include <benchmark/benchmark.h>
+
+#include "core/PluginProcessor.h"
+
+namespace
+{
+void setParameter (PluginProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.getValueTreeState().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void wholeChain (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    constexpr int blockSize = 512;
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    PluginProcessor processor;
+
+    for (const auto& [id, value] : { std::pair { &ids::eqActive, 1.0f }, { &ids::oversampling, 1.0f },
+                                     { &ids::compActive, 1.0f }, { &ids::analog, 1.0f },
+                                     { &ids::hpf, 2.0f }, { &ids::lpf, 2.0f }, { &ids::eqLowGain, 3.0f },
+                                     { &ids::eqLowMidGain, -2.0f }, { &ids::eqMidHighGain, 2.0f },
+                                     { &ids::eqHighGain, 4.0f }, { &ids::compThreshold, -20.0f } })
+        setParameter (processor, *id, value);
+
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::Random random (1);
+    juce::AudioBuffer<float> noise (2, blockSize), buffer (2, blockSize);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            noise.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (noise, true);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    const auto frames = (double) state.iterations() * blockSize;
+    state.counters["ns_per_stereo_sample"] = benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_factor"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK (wholeChain)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "dsp/StateVariableFilter.h"
+
+#include <array>
+
+// Settings of the processor's output filters and the two Analog-stage filters,
+// as the parameter dispatch and the equaliser's preparation give them.
+
+// "HPF" and "LPF": the step (value truncated, clamped to the table) selects
+// the frequency and Q tables' entries.
+void applyHighPassStep (API5500<double>& hpFilter, float hpfValue);
+void applyLowPassStep (API5500<double>& lpFilter, float lpfValue);
+
+// The Analog-stage lookup: every row of the Analog-stage filter table whose
+// type equals `typeValue` and whose step factor equals the "EQ Mult." factor
+// of the truncated `stepValue` configures the two filters and restarts their
+// drift timers (message thread). Returns the number of rows applied; with
+// none, both filters keep their settings.
+int applyAnalogStageFilters (API5500<double>& txHpFilter, API5500<double>& txTrFilter,
+                             float typeValue, float stepValue);
+
+// The equaliser's re-preparation of its filters, given the band rate spec
+// (twice the base rate and block size while the equaliser runs oversampled):
+// band drift timers (120 ms low and low-mid, 60 ms mid-high and high), the
+// bands prepared, the Analog-stage filters set to bell and high-pass and
+// prepared with the same spec. Message thread.
+void prepareEqualiserFilters (const std::array<API5500<double>*, 4>& bands,
+                              API5500<double>& txTrFilter, API5500<double>& txHpFilter,
+                              const juce::dsp::ProcessSpec& bandSpec);
+
+// The output filters at the base rate: high-pass, low-pass, and the
+// ultrasonic low-pass at 40 kHz, Q 0.707 (held below half the rate like every
+// cutoff of these filters).
+void prepareOutputFilters (API5500<double>& lpFilter, API5500<double>& hpFilter,
+                           API5500<double>& ultrasonicLpfFilter, const juce::dsp::ProcessSpec& baseSpec);

@@ -1,0 +1,485 @@
+#include "dsp/Compressor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// A value in [0, x / 100) from the framework's shared generator.
+double randomShortening (double x) noexcept
+{
+    return x * (double) juce::Random::getSystemRandom().nextInt (10000) / 10000.0 / 100.0;
+}
+
+float gainToDbFloat (float gain) noexcept
+{
+    return gain > 0.0f ? std::max (20.0f * std::log10 (gain), -100.0f) : -100.0f;
+}
+} // namespace
+
+//==============================================================================
+void CrestFactorDetector::prepare (double sampleRate) noexcept
+{
+    smoothCoef = std::exp (-1.0 / (0.2 * sampleRate));
+    if (! (smoothCoef >= 0.0 && smoothCoef <= 1.0))
+        smoothCoef = 0.0;
+    smoothCoefComplement = 1.0 - smoothCoef;
+}
+
+void CrestFactorDetector::beginBlock (double firstSample) noexcept
+{
+    // A detector that has never seen signal starts from the power of the first
+    // sample, the quantity both envelopes track. Starting from the raw sample
+    // would give a negative mean for a negative first sample, hence a crest
+    // factor of 0 and instant times until the mean climbed back above 0.
+    const auto power = firstSample * firstSample;
+
+    if (peakEnv == 0.0)
+        peakEnv = power;
+    if (rmsEnv == 0.0)
+        rmsEnv = power;
+
+    attackSum = 0.0;
+    releaseSum = 0.0;
+}
+
+void CrestFactorDetector::addSamples (const double* samples, int count) noexcept
+{
+    const auto a = smoothCoef;
+    const auto b = smoothCoefComplement;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto s = samples[i] * samples[i];
+        peakEnv = std::max (a * peakEnv + b * s, s);
+        rmsEnv = a * rmsEnv + b * s;
+
+        const auto quotient = peakEnv / rmsEnv;
+        crestFactor = quotient > 0.0 ? quotient : 0.0; // NaN counts as 0
+
+        if (crestFactor > 0.0)
+        {
+            autoAttackS = 2.0 * maxAttackS / crestFactor;
+            autoReleaseS = 2.0 * maxReleaseS / crestFactor - autoAttackS;
+            attackSum += autoAttackS;
+            releaseSum += autoReleaseS;
+        }
+    }
+}
+
+void CrestFactorDetector::endBlock (int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    meanAttackS = attackSum / count;
+    meanReleaseS = releaseSum / count;
+}
+
+//==============================================================================
+ChannelCompressor::ChannelCompressor()
+{
+    // The shared generator is a function-local static: creating it here keeps
+    // its one-time guarded construction off the audio thread.
+    juce::Random::getSystemRandom();
+    update();
+}
+
+void ChannelCompressor::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    crest.prepare (spec.sampleRate);
+    updateTimeConstants();
+    envelope.assign ((size_t) spec.numChannels, 0.0);
+    update();
+}
+
+double ChannelCompressor::timeCoefficient (double ms) const noexcept
+{
+    if (! (ms >= 0.001))
+        return 0.0;
+
+    const auto c = std::exp (expFactor / ms);
+
+    // A rate or time factor that makes no sense must not let the detector run away.
+    if (c >= 0.0 && c <= 1.0)
+        return c;
+    return c > 1.0 ? 1.0 : 0.0;
+}
+
+void ChannelCompressor::update() noexcept
+{
+    thresholdGain = thresholdDb <= -200.0 ? 0.0 : std::pow (10.0, thresholdDb / 20.0);
+    invThreshold = 1.0 / thresholdGain;
+    invRatio = 1.0 / ratio;
+    attackMs = attackSettingMs;
+    releaseMs = releaseSettingMs;
+    attackCoef = timeCoefficient (attackMs);
+    releaseCoef = timeCoefficient (releaseMs);
+
+    law.exponent = (float) (expand == 0 ? invRatio - 1.0 : 1.0 - invRatio);
+    law.log2InvThreshold = std::log2 (invThreshold);
+
+    // The knee interpolates the exponent from 0 at its lower end to p at its
+    // upper end, the upper end held at 0 dB at most.
+    const auto halfKnee = kneeDb * 0.5;
+    law.kneeActive = false;
+
+    if (ratio > 1.0 && kneeDb > 0.0)
+    {
+        const auto lo = (float) (thresholdDb - halfKnee);
+        const auto hi = (float) (thresholdDb + halfKnee);
+        const auto m = std::min (0.0f, hi);
+        const auto span = m - lo;
+
+        // With the threshold at half the knee the lower end sits at 0 dB too
+        // and the interpolation would divide by zero (m == lo): that knee has
+        // no width left, and the hard-knee law applies throughout.
+        if (span != 0.0f)
+        {
+            law.kneeActive = true;
+            law.kneeLowDb = thresholdDb - halfKnee;
+            law.kneeHighDb = thresholdDb + halfKnee;
+            law.kneeExponent = law.exponent * ((float) thresholdDb - lo) / span;
+
+            if (expand == 0)
+            {
+                const auto t = lo <= -100.0f ? 0.0f : std::pow (10.0f, lo / 20.0f);
+                law.kneeGain = t;
+                law.kneeLog2Scale = std::log2 ((double) (1.0f / t));
+            }
+            else
+            {
+                const auto t = hi <= -100.0f ? 0.0f : std::pow (10.0f, hi / 20.0f);
+                law.kneeGain = t;
+                law.kneeLog2Scale = -std::log2 ((double) t);
+            }
+        }
+    }
+
+    const auto floorDb = -rangeDb;
+    law.floorGain = (float) std::min (1.0, floorDb <= -100.0 ? 0.0 : std::pow (10.0, floorDb / 20.0));
+    law.floorGainDb = gainToDbFloat (law.floorGain);
+}
+
+void ChannelCompressor::updateTimeConstants() noexcept
+{
+    expFactor = (double) timeFactor * -6.283185307179586 / sampleRate;
+    attackCoef = timeCoefficient (attackMs);
+    releaseCoef = timeCoefficient (releaseMs);
+}
+
+void ChannelCompressor::updateAutoTimes (const double* samples, int count) noexcept
+{
+    updateAutoTimesFromMean (&samples, 1, count);
+}
+
+void ChannelCompressor::updateAutoTimesFromMean (const double* const* channels, int numChannels, int count) noexcept
+{
+    if (! (autoAttack || autoRelease) || count <= 0)
+        return;
+
+    if (channels == nullptr)
+        numChannels = 0;
+
+    const auto scale = (double) (float) (1.0 / std::max (1, numChannels));
+
+    // The mean is built in small pieces on the stack, so blocks of any length
+    // run without a work buffer.
+    constexpr int chunkSize = 256;
+    double work[chunkSize];
+
+    for (int start = 0; start < count; start += chunkSize)
+    {
+        const auto n = std::min (chunkSize, count - start);
+        std::fill (work, work + n, 0.0);
+
+        bool anySignal = false;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            if (const auto* src = channels[ch])
+            {
+                anySignal = true;
+                for (int i = 0; i < n; ++i)
+                    work[i] += src[start + i];
+            }
+        }
+
+        if (anySignal && numChannels > 1)
+            for (int i = 0; i < n; ++i)
+                work[i] *= scale;
+
+        if (start == 0)
+            crest.beginBlock (work[0]);
+
+        crest.addSamples (work, n);
+    }
+
+    crest.endBlock (count);
+    applyAutoTimes();
+}
+
+void ChannelCompressor::applyAutoTimes() noexcept
+{
+    if (autoAttack)
+    {
+        attackMs = attackMultiplier * crest.meanAttackS * 1000.0 * 2.0;
+        attackCoef = timeCoefficient (attackMs);
+    }
+
+    if (autoRelease)
+    {
+        releaseMs = releaseMultiplier * crest.meanReleaseS * 1000.0;
+        releaseCoef = timeCoefficient (releaseMs);
+    }
+}
+
+double ChannelCompressor::lawLog2Gain (double e, double log2e, double levelDb) const noexcept
+{
+    if (law.kneeActive && levelDb > law.kneeLowDb && levelDb < law.kneeHighDb)
+    {
+        // Compressor: (e / t)^q above t; expander: (e / t)^q below t.
+        if (expand == 0)
+            return law.kneeGain > e ? 0.0 : (double) law.kneeExponent * (log2e + law.kneeLog2Scale);
+
+        return law.kneeGain > e ? (double) law.kneeExponent * (log2e + law.kneeLog2Scale) : 0.0;
+    }
+
+    if (expand == 0)
+        return thresholdGain > e ? 0.0 : (double) law.exponent * (log2e + law.log2InvThreshold);
+
+    return thresholdGain > e ? (double) law.exponent * (log2e + law.log2InvThreshold) : 0.0;
+}
+
+void ChannelCompressor::onLevelTurn (double levelDb, float gainDb) noexcept
+{
+    const auto rounded = std::round (levelDb);
+    const auto turnsUp = rounded > lastLevelDb && direction == 0 && levelDb > -60.0;
+    const auto turnsDown = ! turnsUp && rounded < lastLevelDb && direction == 1 && levelDb > -60.0;
+    lastLevelDb = rounded;
+
+    if (! (turnsUp || turnsDown))
+        return;
+
+    direction = turnsUp ? 1 : 0;
+
+    const auto shortenRelease = turnsUp && randomiseRelease && ! autoRelease;
+    const auto shortenAttack = turnsDown && randomiseAttack && ! autoAttack;
+
+    if (! (shortenRelease || shortenAttack))
+        return;
+
+    // 1 with no gain reduction, 0 from 20 dB of reduction on: the deeper the
+    // reduction, the less the times are varied.
+    const auto n = juce::jlimit (0.0, 1.0, ((double) std::max (gainDb, -20.0f) + 20.0) / 20.0);
+
+    if (shortenRelease)
+    {
+        releaseMs = (1.0 - randomShortening (n * 9.99 + 0.01)) * releaseSettingMs;
+        releaseCoef = timeCoefficient (releaseMs);
+    }
+    else
+    {
+        attackMs = (1.0 - randomShortening (n * 0.99 + 0.01)) * attackSettingMs;
+        attackCoef = timeCoefficient (attackMs);
+    }
+}
+
+double ChannelCompressor::processSample (int channel, double detectorInput, double sample) noexcept
+{
+    if (! juce::isPositiveAndBelow (channel, (int) envelope.size()))
+        return sample;
+
+    // A non-finite side-chain value would otherwise stay in the envelope for good.
+    auto d = std::abs (detectorInput);
+    if (! (d <= std::numeric_limits<double>::max()))
+        d = 0.0;
+
+    auto& e = envelope[(size_t) channel];
+    e = (e - d) * (d > e ? attackCoef : releaseCoef) + d;
+
+    // One logarithm gives both the level and, scaled, the gain of the law.
+    constexpr double dbPerOctave = 6.020599913279624; // 20 log10 (2)
+    const auto log2e = std::log2 (e);
+    const auto levelDb = e > 0.0 ? std::max (log2e * dbPerOctave, -100.0) : -100.0;
+    const auto log2Gain = lawLog2Gain (e, log2e, levelDb);
+
+    // Unity for no reduction, for a boost (the gain never exceeds 1) and where
+    // the law is undefined (NaN).
+    auto g = 1.0f;
+    auto gDb = 0.0f;
+
+    if (log2Gain < 0.0)
+    {
+        g = (float) std::exp2 (log2Gain);
+        gDb = std::max ((float) (log2Gain * dbPerOctave), -100.0f);
+    }
+
+    onLevelTurn (levelDb, gDb);
+
+    // Range floor; a gain at -100 dB or below is silence.
+    if (-rangeDb > (double) gDb)
+    {
+        lastGain = law.floorGain;
+        lastGainDb = law.floorGainDb;
+    }
+    else if (gDb <= -100.0f)
+    {
+        lastGain = 0.0f;
+        lastGainDb = -100.0f;
+    }
+    else
+    {
+        lastGain = g;
+        lastGainDb = gDb;
+    }
+
+    return sample * (double) lastGain;
+}
+
+float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer) noexcept
+{
+    const auto sideChainChannels = sideChain.getNumChannels();
+    const auto sideChainSamples = sideChain.getNumSamples();
+    const auto sideChainSilent = sideChain.hasBeenCleared();
+
+    {
+        constexpr int maxChannels = 8;
+        const double* channels[maxChannels] = {};
+        const auto meanChannels = std::min (sideChainChannels, maxChannels);
+
+        if (! sideChainSilent)
+            for (int ch = 0; ch < meanChannels; ++ch)
+                channels[ch] = sideChain.getReadPointer (ch);
+
+        if (meanChannels > 0)
+            updateAutoTimesFromMean (channels, meanChannels, sideChainSamples);
+    }
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = std::min ({ buffer.getNumChannels(), sideChainChannels, (int) envelope.size() });
+    double gainDbSum = 0.0;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        const auto* detector = sideChainSilent ? nullptr : sideChain.getReadPointer (ch);
+        const auto detectorSamples = detector != nullptr ? std::min (numSamples, sideChainSamples) : 0;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            samples[i] = processSample (ch, i < detectorSamples ? detector[i] : 0.0, samples[i]);
+            gainDbSum += lastGainDb;
+        }
+    }
+
+    if (sideChainChannels > 0)
+        sideChain.getWritePointer (0); // both buffers now count as written
+
+    const auto count = numSamples * numChannels;
+    return count > 0 ? (float) (-gainDbSum / count) : 0.0f;
+}
+
+void ChannelCompressor::process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept
+{
+    auto& output = context.getOutputBlock();
+
+    if (context.isBypassed)
+    {
+        if (context.usesSeparateInputAndOutputBlocks())
+            output.copyFrom (context.getInputBlock());
+        return;
+    }
+
+    const auto numChannels = std::min ((int) output.getNumChannels(), (int) envelope.size());
+    const auto numSamples = (int) output.getNumSamples();
+    const auto exponent = invRatio - 1.0;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* x = output.getChannelPointer ((size_t) ch);
+        auto e = envelope[(size_t) ch];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto d = std::abs (x[i]);
+            if (! (d <= std::numeric_limits<double>::max()))
+                d = 0.0;
+
+            e = (e - d) * (d > e ? attackCoef : releaseCoef) + d;
+
+            auto gain = e < thresholdGain ? 1.0 : std::pow (e * invThreshold, exponent);
+            if (! (gain >= 0.0 && gain <= std::numeric_limits<double>::max()))
+                gain = 1.0;
+
+            lastGain = (float) gain;
+            x[i] *= gain;
+        }
+
+        envelope[(size_t) ch] = e;
+    }
+}
+
+//==============================================================================
+void TwoStageLimiter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    stage1.prepare (spec);
+    stage2.prepare (spec);
+    setup();
+    reset();
+}
+
+void TwoStageLimiter::setup() noexcept
+{
+    stage1.thresholdDb = -1.0;
+    stage1.update();
+    stage1.ratio = 4.0;
+    stage1.update();
+    stage1.attackSettingMs = 2.0;
+    stage1.update();
+    stage1.releaseSettingMs = 200.0;
+    stage1.update();
+
+    stage2.thresholdDb = thresholdDb;
+    stage2.update();
+    stage2.ratio = 1000.0;
+    stage2.update();
+    stage2.attackSettingMs = 0.001;
+    stage2.update();
+    stage2.releaseSettingMs = releaseMs;
+    stage2.update();
+}
+
+void TwoStageLimiter::reset() noexcept
+{
+    std::fill (stage1.envelope.begin(), stage1.envelope.end(), 0.0);
+    std::fill (stage2.envelope.begin(), stage2.envelope.end(), 0.0);
+}
+
+void TwoStageLimiter::process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept
+{
+    stage1.process (context);
+    stage2.process (context);
+}
+
+//==============================================================================
+void linkSideChainStereo (juce::AudioBuffer<double>& sideChain) noexcept
+{
+    if (sideChain.getNumChannels() < 2 || sideChain.hasBeenCleared())
+        return;
+
+    constexpr auto amount = (double) 0.97f;
+    auto* left = sideChain.getWritePointer (0);
+    auto* right = sideChain.getWritePointer (1);
+
+    for (int i = 0; i < sideChain.getNumSamples(); ++i)
+    {
+        const auto l = left[i] + 1.0;
+        const auto r = right[i] + 1.0;
+        const auto mid = (l + r) / 2.0;
+        left[i] = (l + amount * (mid - l)) - 1.0;
+        right[i] = (r + amount * (mid - r)) - 1.0;
+    }
+}

@@ -1,0 +1,126 @@
+#include "editor/ComboBoxLAF.h"
+
+void ComboBoxLAF::drawPopupMenuBackground (juce::Graphics& g, int, int)
+{
+    g.fillAll (boxColour);
+}
+
+void ComboBoxLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                     bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                                     const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour*)
+{
+    const auto w = area.getWidth(), h = area.getHeight();
+    g.setColour (boxColour);
+    g.fillRect (area);
+    g.setColour (juce::Colour (0xff000000));
+    g.drawRect (0, 0, w, h, 1);
+
+    if (isSeparator)
+    {
+        auto r = area.reduced (5, 0);
+        r.removeFromTop (juce::roundToInt (((float) r.getHeight() * 0.5f) - 0.5f));
+        g.setColour (findColour (juce::PopupMenu::textColourId).withAlpha (0.3f));
+        g.fillRect (r.removeFromTop (1));
+    }
+    else
+    {
+        auto r = area.reduced (1);
+        juce::Colour textColour;
+        if (isHighlighted && isActive)
+        {
+            g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+            g.fillRect (r);
+            textColour = highlightedTextColour;
+        }
+        else
+        {
+            textColour = juce::Colour (0xff000000).withMultipliedAlpha (isActive ? 1.0f : 0.5f);
+        }
+
+        r.reduce (juce::jmin (5, w / 20), 0);
+
+        auto font = getPopupMenuFont();
+        const auto maxFontHeight = (float) r.getHeight();
+        if (font.getHeight() > maxFontHeight)
+            font.setHeight (maxFontHeight);
+        g.setFont (font);
+
+        auto iconArea = r.removeFromLeft (juce::jmin (r.getWidth(), juce::roundToInt (maxFontHeight) - 5)).toFloat();
+
+        if (icon != nullptr)
+        {
+            icon->drawWithin (g, iconArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+            r.removeFromLeft (juce::jmin (r.getWidth(), juce::roundToInt (maxFontHeight * 0.5f)));
+        }
+        else if (isTicked)
+        {
+            const auto tick = getTickShape (1.0f);
+            g.setColour (textColour);
+            g.fillPath (tick, tick.getTransformToScaleToFit (iconArea.reduced (iconArea.getWidth() / 5, 0).toFloat(), true));
+        }
+
+        g.setColour (textColour);
+
+        if (hasSubMenu)
+        {
+            const auto arrowH = 0.6f * getPopupMenuFont().getAscent();
+            const auto x = (float) r.removeFromRight ((int) arrowH).getX();
+            const auto halfH = (float) (r.getY() + r.getHeight() / 2);
+
+            juce::Path path;
+            path.startNewSubPath (x, halfH - arrowH * 0.5f);
+            path.lineTo (x + arrowH * 0.6f, halfH);
+            path.lineTo (x, halfH + arrowH * 0.5f);
+            g.strokePath (path, juce::PathStrokeType (2.0f));
+        }
+
+        r.removeFromRight (juce::jmin (r.getWidth(), 3));
+        g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
+
+        if (shortcutKeyText.isNotEmpty())
+        {
+            auto f2 = font;
+            f2.setHeight (f2.getHeight() * 0.75f);
+            f2.setHorizontalScale (0.95f);
+            g.setFont (f2);
+            g.drawText (shortcutKeyText, r, juce::Justification::centredRight, true);
+        }
+    }
+
+    popupShown = 1;
+}
+
+void ComboBoxLAF::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
+{
+    const auto cornerSize = box.findParentComponentOfClass<juce::ChoicePropertyComponent>() != nullptr ? 0.0f : 3.0f;
+    const juce::Rectangle<int> boxBounds (0, 0, width, height);
+
+    g.setColour (boxColour);
+    g.fillRoundedRectangle (boxBounds.toFloat(), cornerSize);
+
+    box.setColour (juce::ComboBox::textColourId, juce::Colour (0xff000000));
+
+    g.setColour (box.findColour (juce::ComboBox::outlineColourId));
+    g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (0, width - 1), (float) juce::jmax (0, height - 1), cornerSize, 1.0f);
+
+    const auto c = height / 2;
+    juce::Path arrow;
+    arrow.startNewSubPath ((float) (width - 22), (float) (c - 2));
+    arrow.lineTo ((float) (width - 15), (float) (c + 3));
+    arrow.lineTo ((float) (width - 8), (float) (c - 2));
+    g.setColour (box.findColour (juce::ComboBox::arrowColourId).withAlpha (box.isEnabled() ? 0.9f : 0.2f));
+    g.strokePath (arrow, juce::PathStrokeType (2.0f));
+}
+
+juce::PopupMenu::Options ComboBoxLAF::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
+{
+    box.setColour (juce::ComboBox::backgroundColourId, boxColour);
+    return juce::PopupMenu::Options()
+        .withTargetComponent (&box)
+        .withItemThatMustBeVisible (box.getSelectedId())
+        .withMinimumWidth (box.getWidth())
+        .withMinimumNumColumns (box.getNumItems() / 15 + 1)
+        .withMaximumNumColumns (9)
+        .withStandardItemHeight (label.getHeight())
+        .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards);
+}

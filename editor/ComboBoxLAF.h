@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Look of the preset list: a flat light-grey box with black text and a small
+// arrow, and a light-grey popup whose items are framed in black and spread
+// over several columns when the list is long. It records that the popup has
+// drawn an item, which tells a user's choice from the owner's own selection.
+class ComboBoxLAF : public juce::LookAndFeel_V4
+{
+public:
+    ComboBoxLAF() = default;
+
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
+
+    int popupShown = 0;
+    juce::Colour boxColour { 0xffc9c9c9 };
+    juce::Colour highlightedTextColour { 0xffffffff };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboBoxLAF)
+};

@@ -1,0 +1,103 @@
+// Combo box skin: popup options, item frames and colours, the arrow's
+// alpha, and the flag that records the popup was drawn.
+
+#include "SkinTestSupport.h"
+#include "editor/ComboBoxLAF.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::Colour pixel (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y); }
+} // namespace
+
+TEST (ComboBoxLAF, PopupOptionsSpreadLongListsOverColumns)
+{
+    struct Case { int items; int minColumns; };
+    for (auto c : { Case { 1, 1 }, Case { 14, 1 }, Case { 15, 2 }, Case { 29, 2 }, Case { 30, 3 }, Case { 200, 14 } })
+    {
+        SCOPED_TRACE (c.items);
+        ComboBoxLAF skin;
+        juce::ComboBox box;
+        box.setLookAndFeel (&skin);
+        box.setBounds (0, 0, 300, 19);
+        for (int i = 1; i <= c.items; ++i)
+            box.addItem ("Preset " + juce::String (i), i);
+        box.setSelectedId (c.items, juce::dontSendNotification);
+        juce::Label label;
+        label.setSize (280, 17);
+
+        const auto options = skin.getOptionsForComboBoxPopupMenu (box, label);
+        EXPECT_EQ (options.getMinimumNumColumns(), c.minColumns);
+        EXPECT_EQ (options.getMaximumNumColumns(), 9);
+        EXPECT_EQ (options.getMinimumWidth(), 300);
+        EXPECT_EQ (options.getItemThatMustBeVisible(), c.items);
+        EXPECT_EQ (options.getStandardItemHeight(), 17);
+        EXPECT_EQ (options.getTargetComponent(), &box);
+        EXPECT_EQ (options.getPreferredPopupDirection(), juce::PopupMenu::Options::PopupDirection::downwards);
+        EXPECT_EQ (options.getInitiallySelectedItemId(), 0);
+        EXPECT_EQ (box.findColour (juce::ComboBox::backgroundColourId), juce::Colour (0xffc9c9c9));
+        box.setLookAndFeel (nullptr);
+    }
+}
+
+TEST (ComboBoxLAF, EveryItemIsFramedAndTheHighlightedOneHasWhiteText)
+{
+    ComboBoxLAF skin;
+    EXPECT_EQ (skin.popupShown, 0);
+    const juce::Rectangle<int> area (0, 0, 200, 24);
+
+    for (auto highlighted : { false, true })
+    {
+        SCOPED_TRACE (highlighted);
+        juce::Image image (juce::Image::ARGB, 200, 24, true);
+        juce::Graphics g (image);
+        skin.drawPopupMenuItem (g, area, false, true, highlighted, false, false, "WWWWWWWW", {}, nullptr, nullptr);
+        for (auto [x, y] : { std::pair<int, int> { 0, 0 }, { 199, 12 }, { 100, 23 }, { 0, 12 } })
+            EXPECT_EQ (pixel (image, x, y), juce::Colour (0xff000000));
+
+        // Text pixels: the brightest pixel in the text area is white only when highlighted.
+        float brightest = 0.0f, darkest = 1.0f;
+        for (int y = 4; y < 20; ++y)
+            for (int x = 8; x < 80; ++x)
+            {
+                brightest = juce::jmax (brightest, pixel (image, x, y).getPerceivedBrightness());
+                darkest = juce::jmin (darkest, pixel (image, x, y).getPerceivedBrightness());
+            }
+        if (highlighted)
+            EXPECT_GT (brightest, 0.95f);
+        else
+        {
+            EXPECT_LT (darkest, 0.1f) << "black text";
+            EXPECT_EQ (pixel (image, 190, 12), juce::Colour (0xffc9c9c9)) << "grey fill";
+        }
+    }
+    EXPECT_EQ (skin.popupShown, 1) << "set once the popup has drawn an item";
+}
+
+TEST (ComboBoxLAF, ArrowFadesWhenTheBoxIsDisabled)
+{
+    ComboBoxLAF skin;
+    juce::Component parent;
+    juce::ComboBox box;
+    parent.addAndMakeVisible (box);
+    box.setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff000000));
+    box.setBounds (0, 0, 120, 20);
+
+    auto arrowAlpha = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 120, 20, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::white);
+        skin.drawComboBox (g, 120, 20, false, 0, 0, 0, 0, box);
+        // The arrow's middle vertex is at (width - 15, height / 2 + 3).
+        return 1.0f - pixel (image, 105, 13).getPerceivedBrightness() / pixel (image, 60, 10).getPerceivedBrightness();
+    };
+    const auto enabled = arrowAlpha();
+    parent.setEnabled (false);
+    const auto disabled = arrowAlpha();
+    EXPECT_GT (enabled, 0.6f);
+    EXPECT_LT (disabled, 0.3f);
+    EXPECT_GT (disabled, 0.02f);
+    EXPECT_EQ (box.findColour (juce::ComboBox::textColourId), juce::Colour (0xff000000));
+}

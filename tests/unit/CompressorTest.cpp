@@ -1,0 +1,711 @@
+#include <gtest/gtest.h>
+
+#include "core/ChoiceTables.h"
+#include "core/PluginProcessor.h"
+#include "dsp/Compressor.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double twoPi = 6.283185307179586;
+
+double dbOf (double gain) { return 20.0 * std::log10 (gain); }
+double gainOf (double db) { return std::pow (10.0, db / 20.0); }
+
+juce::dsp::ProcessSpec stereoSpec (double sampleRate = rate)
+{
+    return { sampleRate, 512, 2 };
+}
+
+// The main compressor as the processor sets it up on every prepare.
+void setUpLikeProcessor (ChannelCompressor& comp, double sampleRate = rate)
+{
+    comp.prepare (stereoSpec (sampleRate));
+    comp.autoAttack = true;
+    comp.autoRelease = true;
+    comp.timeFactor = 178.3f;
+    comp.updateTimeConstants();
+    comp.kneeDb = 1.8f;
+    comp.update();
+}
+
+// Feeds a constant detector level long enough for the envelope to settle and
+// returns the gain the last sample received, in dB.
+double settledGainDb (ChannelCompressor& comp, double levelDb)
+{
+    const auto level = gainOf (levelDb);
+    double out = 0.0;
+    for (int i = 0; i < 20000; ++i)
+        out = comp.processSample (0, level, 1.0);
+    EXPECT_DOUBLE_EQ (out, (double) comp.lastGain); // the sample carries the gain
+    return dbOf (comp.lastGain);
+}
+
+std::vector<double> sine (int numSamples, double amplitude, double frequency, double phase = 0.0)
+{
+    std::vector<double> x ((size_t) numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        x[(size_t) i] = amplitude * std::sin (twoPi * frequency * i / rate + phase);
+    return x;
+}
+} // namespace
+
+//==============================================================================
+// Static curve: gain in dB against a steady detector level.
+TEST (ChannelCompressorCurve, GainFollowsThresholdKneeRatioAndRange)
+{
+    struct Row
+    {
+        const char* what;
+        int expand;
+        double thresholdDb, kneeDb, ratio, rangeDb, levelDb, expectedDb;
+    };
+
+    const Row rows[] = {
+        { "well above threshold", 0, -20, 1.8, 2, 50, -10, -5.0 },
+        { "inside knee", 0, -20, 1.8, 2, 50, -19.5, -0.35 },
+        { "lower knee half", 0, -20, 1.8, 2, 50, -20.5, -0.10 },
+        { "upper knee edge meets hard law", 0, -20, 1.8, 2, 50, -19.1, -0.45 },
+        { "just under knee", 0, -20, 1.8, 2, 50, -21, 0.0 },
+        { "far under threshold", 0, -20, 1.8, 2, 50, -25, 0.0 },
+        { "hard knee", 0, -20, 0, 4, 50, -8, -9.0 },
+        { "ratio 1 has no knee and no gain", 0, -20, 1.8, 1, 50, -10, 0.0 },
+        { "range floor holds 50 dB", 0, -60, 0, 1000, 50, 0, -50.0 },
+        { "wider range lets it through", 0, -60, 0, 1000, 80, 0, -59.94 },
+        { "expander below threshold", 1, -20, 1.8, 2, 50, -30, -5.0 },
+        { "expander inside knee", 1, -20, 1.8, 2, 50, -20.5, -0.35 },
+        { "expander above threshold", 1, -20, 1.8, 2, 50, -10, 0.0 },
+        { "expander floored by range", 1, -20, 0, 4, 50, -95, -50.0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        ChannelCompressor comp;
+        comp.prepare (stereoSpec());
+        comp.expand = row.expand;
+        comp.thresholdDb = row.thresholdDb;
+        comp.kneeDb = row.kneeDb;
+        comp.ratio = row.ratio;
+        comp.rangeDb = row.rangeDb;
+        comp.update();
+
+        EXPECT_NEAR (settledGainDb (comp, row.levelDb), row.expectedDb, 0.005);
+    }
+}
+
+TEST (ChannelCompressorCurve, RangeFloorIsTheExactFactor)
+{
+    ChannelCompressor comp;
+    comp.prepare (stereoSpec());
+    comp.thresholdDb = -60.0;
+    comp.ratio = 1000.0;
+    comp.update();
+    settledGainDb (comp, 0.0);
+    EXPECT_NEAR (comp.lastGain, 0.0031623, 1.0e-7);
+}
+
+// A threshold of exactly half the knee closes the knee's interpolation range
+// at 0 dB (a division by zero); levels there take the hard-knee law.
+TEST (ChannelCompressorCurve, ThresholdAtHalfTheKneeFallsBackToHardKnee)
+{
+    for (const auto knee : { 1.8, 6.0 })
+    {
+        for (const auto levelDb : { 0.2, 0.5, knee * 0.5, knee * 0.75, knee - 0.1 })
+        {
+            SCOPED_TRACE ("knee " + std::to_string (knee) + " level " + std::to_string (levelDb));
+
+            for (const auto expand : { 0, 1 })
+            {
+                ChannelCompressor comp;
+                comp.prepare (stereoSpec());
+                comp.expand = expand;
+                comp.thresholdDb = knee * 0.5;
+                comp.kneeDb = knee;
+                comp.ratio = 2.0;
+                comp.update();
+
+                const auto gainDb = settledGainDb (comp, levelDb);
+                ASSERT_TRUE (std::isfinite (gainDb));
+
+                const auto over = levelDb - knee * 0.5;
+                const auto hardDb = expand == 0 ? (over > 0 ? -0.5 * over : 0.0)
+                                                : (over < 0 ? 0.5 * over : 0.0);
+                EXPECT_NEAR (gainDb, hardDb, 0.005);
+            }
+        }
+    }
+}
+
+// No setting, rate or side-chain value may turn the gain into NaN or infinity,
+// nor make it boost.
+TEST (ChannelCompressorCurve, GainStaysFiniteForAnySettingAndInput)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+
+    const double thresholds[] = { -1000, -200, -100, -20, 0, 0.9, 40, nan };
+    const double ratios[] = { 0, 0.5, 1, 2, 1000, inf, nan };
+    const double knees[] = { 0, 1.8, 1.0e-30, 1000, nan };
+    const double ranges[] = { 50, 0, -10, 200, nan };
+    const double rates[] = { rate, 0.0 };
+    const double inputs[] = { 0, 1.0e-30, 0.5, 1, 1.0e10, inf, -inf, nan, 0.25 };
+
+    int checked = 0;
+    for (const auto sampleRate : rates)
+        for (const auto threshold : thresholds)
+            for (const auto ratio : ratios)
+                for (const auto knee : knees)
+                    for (const auto range : ranges)
+                        for (const auto expand : { 0, 1 })
+                        {
+                            ChannelCompressor comp;
+                            comp.prepare (stereoSpec (sampleRate));
+                            comp.thresholdDb = threshold;
+                            comp.ratio = ratio;
+                            comp.kneeDb = knee;
+                            comp.rangeDb = range;
+                            comp.expand = expand;
+                            comp.update();
+
+                            for (const auto input : inputs)
+                            {
+                                const auto out = comp.processSample (1, input, 0.5);
+                                const auto g = comp.lastGain;
+                                if (! (std::isfinite (out) && g >= 0.0f && g <= 1.0f))
+                                    ADD_FAILURE() << "threshold " << threshold << " ratio " << ratio << " knee " << knee
+                                                  << " range " << range << " expand " << expand << " rate " << sampleRate
+                                                  << " input " << input << ": gain " << g << " output " << out;
+                                ++checked;
+                            }
+
+                            // The limiter's plain law on the same settings.
+                            juce::AudioBuffer<double> buffer (2, std::size (inputs));
+                            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                                buffer.setSample (0, i, std::isfinite (inputs[i]) ? inputs[i] : 0.0);
+                            juce::dsp::AudioBlock<double> block (buffer);
+                            comp.process (juce::dsp::ProcessContextReplacing<double> (block));
+                            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                                if (! std::isfinite (buffer.getSample (0, i)))
+                                    ADD_FAILURE() << "plain law, threshold " << threshold << " ratio " << ratio;
+                        }
+
+    EXPECT_GT (checked, 10000);
+}
+
+// A NaN or infinite side-chain sample must not stay in the detector.
+TEST (ChannelCompressorCurve, NonFiniteSideChainDoesNotStickInTheEnvelope)
+{
+    ChannelCompressor comp;
+    comp.prepare (stereoSpec());
+    comp.thresholdDb = -20.0;
+    comp.ratio = 4.0;
+    comp.update();
+
+    comp.processSample (0, std::numeric_limits<double>::quiet_NaN(), 1.0);
+    comp.processSample (0, std::numeric_limits<double>::infinity(), 1.0);
+    EXPECT_TRUE (std::isfinite (comp.envelope[0]));
+    EXPECT_NEAR (settledGainDb (comp, -30.0), 0.0, 1.0e-9);
+}
+
+//==============================================================================
+// Detector ballistics with fixed times: the coefficient exp(-2 pi k / (fs ms))
+// gives a time constant of ms * 1000 / (2 pi k) milliseconds.
+TEST (ChannelCompressorBallistics, StepResponseMatchesTheTimeConstant)
+{
+    struct Row
+    {
+        float timeFactor;
+        double attackMs, releaseMs;
+    };
+
+    const Row rows[] = { { 178.3f, 10.0, 100.0 }, { 100.0f, 1.0, 1000.0 }, { 178.3f, 50.0, 5.0 } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("attack " + std::to_string (row.attackMs) + " release " + std::to_string (row.releaseMs));
+        ChannelCompressor comp;
+        comp.prepare (stereoSpec());
+        comp.timeFactor = row.timeFactor;
+        comp.updateTimeConstants();
+        comp.attackSettingMs = row.attackMs;
+        comp.releaseSettingMs = row.releaseMs;
+        comp.update();
+
+        const auto samplesToFraction = [&] (double input, double fraction, double from)
+        {
+            for (int i = 1; i < 10 * (int) rate; ++i)
+            {
+                comp.processSample (0, input, 1.0);
+                if (std::abs (comp.envelope[0] - from) >= fraction * std::abs (input - from))
+                    return i;
+            }
+            return -1;
+        };
+
+        const auto oneMinusInvE = 1.0 - std::exp (-1.0);
+        const auto expectedSamples = [&] (double ms) { return ms * rate / (twoPi * row.timeFactor); };
+
+        EXPECT_NEAR (samplesToFraction (0.5, oneMinusInvE, 0.0), expectedSamples (row.attackMs), 1.0);
+
+        for (int i = 0; i < 20 * (int) rate && comp.envelope[0] < 0.5 * (1.0 - 1.0e-12); ++i)
+            comp.processSample (0, 0.5, 1.0);
+
+        EXPECT_NEAR (samplesToFraction (0.0, oneMinusInvE, 0.5), expectedSamples (row.releaseMs), 1.0);
+    }
+}
+
+//==============================================================================
+// Automatic times: attack = multiplier * 2 * (2 * 0.08 s / crest), release =
+// multiplier * (2 * 1 s / crest - 2 * 0.08 s / crest), crest = peak / mean of x^2.
+TEST (ChannelCompressorAutoTimes, TimesFollowTheCrestFactor)
+{
+    struct Signal
+    {
+        const char* name;
+        double crest;
+        double (*sample) (int);
+    };
+
+    const Signal signals[] = {
+        { "square", 1.0, [] (int i) { return (i / 24) % 2 == 0 ? 0.3 : -0.3; } },
+        { "1 kHz sine", 2.0, [] (int i) { return 0.3 * std::sin (twoPi * 1000.0 * i / rate); } },
+        { "pulse every 4th sample", 4.0, [] (int i) { return i % 4 == 0 ? 0.3 : 0.0; } },
+    };
+
+    for (const auto& signal : signals)
+    {
+        for (const auto multiplier : { 0.045f, 0.9225f, 1.8f })
+        {
+            SCOPED_TRACE (std::string (signal.name) + " multiplier " + std::to_string (multiplier));
+            ChannelCompressor comp;
+            setUpLikeProcessor (comp);
+            comp.attackMultiplier = multiplier;
+            comp.releaseMultiplier = multiplier;
+
+            std::vector<double> block (512);
+            int n = 0;
+            for (int b = 0; b < 4 * (int) rate / 512; ++b)
+            {
+                for (auto& x : block)
+                    x = signal.sample (n++);
+                comp.updateAutoTimes (block.data(), (int) block.size());
+            }
+
+            const auto expectedAttackMs = multiplier * 2.0 * (0.16 / signal.crest) * 1000.0;
+            const auto expectedReleaseMs = multiplier * (2.0 / signal.crest - 0.16 / signal.crest) * 1000.0;
+            EXPECT_NEAR (comp.attackMs / expectedAttackMs, 1.0, 0.005);
+            EXPECT_NEAR (comp.releaseMs / expectedReleaseMs, 1.0, 0.005);
+            EXPECT_DOUBLE_EQ (comp.attackCoef, comp.timeCoefficient (comp.attackMs));
+            EXPECT_DOUBLE_EQ (comp.releaseCoef, comp.timeCoefficient (comp.releaseMs));
+        }
+    }
+}
+
+// The first block of a fresh compressor must not depend on the sign of its
+// first sample: the same sine with either polarity gets the same times, and
+// never the instant (0 ms) times of a silent side-chain.
+TEST (ChannelCompressorAutoTimes, StartUpDoesNotDependOnTheFirstSampleSign)
+{
+    ChannelCompressor positive, negative;
+    setUpLikeProcessor (positive);
+    setUpLikeProcessor (negative);
+
+    const auto x = sine ((int) rate, std::pow (10.0, -0.5), 1000.0, 2.0);
+    std::vector<double> inverted (x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        inverted[i] = -x[i];
+    ASSERT_GT (x[0], 0.2);
+
+    for (size_t start = 0; start + 512 <= x.size(); start += 512)
+    {
+        SCOPED_TRACE ("block at " + std::to_string (start));
+        positive.updateAutoTimes (x.data() + start, 512);
+        negative.updateAutoTimes (inverted.data() + start, 512);
+
+        EXPECT_DOUBLE_EQ (negative.attackMs, positive.attackMs);
+        EXPECT_DOUBLE_EQ (negative.releaseMs, positive.releaseMs);
+        EXPECT_GT (negative.attackMs, 100.0);
+        EXPECT_GT (negative.releaseMs, 600.0);
+    }
+}
+
+TEST (ChannelCompressorAutoTimes, SilenceOnAFreshDetectorGivesInstantTimes)
+{
+    ChannelCompressor comp;
+    setUpLikeProcessor (comp);
+    std::vector<double> silence (512, 0.0);
+    comp.updateAutoTimes (silence.data(), 512);
+
+    EXPECT_EQ (comp.crest.crestFactor, 0.0);
+    EXPECT_EQ (comp.attackMs, 0.0);
+    EXPECT_EQ (comp.releaseMs, 0.0);
+    EXPECT_EQ (comp.attackCoef, 0.0);
+    EXPECT_EQ (comp.releaseCoef, 0.0);
+}
+
+//==============================================================================
+// Random timing: only with fixed times, only on level turns, and by less than
+// 10 % (release) or 1 % (attack).
+TEST (ChannelCompressorRandomTiming, TurnsShortenFixedTimesOnly)
+{
+    for (const auto automatic : { false, true })
+    {
+        SCOPED_TRACE (automatic ? "automatic times" : "fixed times");
+        ChannelCompressor comp;
+        comp.prepare (stereoSpec());
+        comp.thresholdDb = -30.0;
+        comp.ratio = 2.0;
+        comp.attackSettingMs = 5.0;
+        comp.releaseSettingMs = 200.0;
+        comp.update();
+        comp.randomiseAttack = comp.randomiseRelease = true;
+        comp.autoAttack = comp.autoRelease = automatic;
+
+        const auto autoAttackMs = comp.attackMs;
+        const auto autoReleaseMs = comp.releaseMs;
+        int releaseChanges = 0, attackChanges = 0;
+        double lastRelease = comp.releaseMs, lastAttack = comp.attackMs;
+
+        // Bursts that swell and fade: the level turns up and down again and again.
+        for (int i = 0; i < 4 * (int) rate; ++i)
+        {
+            const auto envelope = 0.5 + 0.45 * std::sin (twoPi * 3.0 * i / rate);
+            comp.processSample (0, envelope * std::sin (twoPi * 500.0 * i / rate), 1.0);
+
+            releaseChanges += comp.releaseMs != lastRelease;
+            attackChanges += comp.attackMs != lastAttack;
+            lastRelease = comp.releaseMs;
+            lastAttack = comp.attackMs;
+
+            if (automatic)
+            {
+                ASSERT_EQ (comp.attackMs, autoAttackMs);
+                ASSERT_EQ (comp.releaseMs, autoReleaseMs);
+            }
+            else
+            {
+                ASSERT_GT (comp.releaseMs, 0.9 * 200.0);
+                ASSERT_LE (comp.releaseMs, 200.0);
+                ASSERT_GT (comp.attackMs, 0.99 * 5.0);
+                ASSERT_LE (comp.attackMs, 5.0);
+            }
+        }
+
+        if (! automatic)
+        {
+            EXPECT_GT (releaseChanges, 3);
+            EXPECT_GT (attackChanges, 3);
+        }
+    }
+}
+
+//==============================================================================
+TEST (TwoStageLimiter, HoldsPeaksAtItsThresholdAndLeavesQuietSignalsAlone)
+{
+    struct Row
+    {
+        double thresholdDb, releaseMs, amplitudeDb;
+        double expectedPeakLowDb, expectedPeakHighDb;
+    };
+
+    const Row rows[] = {
+        { -6.0, 50.0, 0.0, -6.2, -5.9 },
+        { -3.0, 200.0, 6.0, -3.2, -2.9 },
+        { -6.0, 50.0, -20.0, -20.0 - 1.0e-9, -20.0 + 1.0e-9 }, // under both thresholds: untouched
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("threshold " + std::to_string (row.thresholdDb) + " level " + std::to_string (row.amplitudeDb));
+        TwoStageLimiter limiter;
+        limiter.thresholdDb = row.thresholdDb;
+        limiter.releaseMs = row.releaseMs;
+        limiter.prepare (stereoSpec());
+
+        EXPECT_EQ (limiter.stage2.ratio, 1000.0);
+        EXPECT_EQ (limiter.stage1.thresholdDb, -1.0);
+
+        const auto x = sine ((int) rate, gainOf (row.amplitudeDb), 1000.0);
+        juce::AudioBuffer<double> buffer (2, 512);
+        double peak = 0.0;
+
+        for (size_t start = 0; start + 512 <= x.size(); start += 512)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, x.data() + start, 512);
+
+            juce::dsp::AudioBlock<double> block (buffer);
+            limiter.process (juce::dsp::ProcessContextReplacing<double> (block));
+
+            if (start > x.size() / 2)
+                peak = std::max (peak, buffer.getMagnitude (0, 512));
+        }
+
+        EXPECT_GE (dbOf (peak), row.expectedPeakLowDb);
+        EXPECT_LE (dbOf (peak), row.expectedPeakHighDb);
+    }
+}
+
+TEST (TwoStageLimiter, BypassedContextPassesAudio)
+{
+    TwoStageLimiter limiter;
+    limiter.thresholdDb = -20.0;
+    limiter.prepare (stereoSpec());
+
+    juce::AudioBuffer<double> buffer (2, 64);
+    for (int i = 0; i < 64; ++i)
+        buffer.setSample (0, i, 0.9);
+
+    juce::dsp::AudioBlock<double> block (buffer);
+    juce::dsp::ProcessContextReplacing<double> context (block);
+    context.isBypassed = true;
+    limiter.process (context);
+    EXPECT_EQ (buffer.getSample (0, 63), 0.9);
+}
+
+//==============================================================================
+TEST (SideChainStereoLink, PullsBothChannels97PercentTowardsTheirMean)
+{
+    struct Row
+    {
+        double left, right;
+    };
+
+    const Row rows[] = { { 1.0, 0.0 }, { 0.5, -0.5 }, { -0.25, 0.75 }, { 0.3, 0.3 }, { 1.0e-6, -2.0 } };
+
+    juce::AudioBuffer<double> buffer (2, (int) std::size (rows));
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        buffer.setSample (0, i, rows[i].left);
+        buffer.setSample (1, i, rows[i].right);
+    }
+
+    linkSideChainStereo (buffer);
+
+    const auto amount = (double) 0.97f;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto mid = (rows[i].left + rows[i].right) / 2.0;
+        EXPECT_NEAR (buffer.getSample (0, i), rows[i].left + amount * (mid - rows[i].left), 1.0e-14);
+        EXPECT_NEAR (buffer.getSample (1, i), rows[i].right + amount * (mid - rows[i].right), 1.0e-14);
+        // The pair keeps its mean.
+        EXPECT_NEAR (buffer.getSample (0, i) + buffer.getSample (1, i), rows[i].left + rows[i].right, 1.0e-14);
+    }
+
+    juce::AudioBuffer<double> mono (1, 4);
+    mono.setSample (0, 0, 0.7);
+    linkSideChainStereo (mono);
+    EXPECT_EQ (mono.getSample (0, 0), 0.7);
+}
+
+//==============================================================================
+// The processor's compressor block.
+class ProcessCompressorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setUpLikeProcessor (*processor.compressor);
+        processor.compOutRamp->jumpTo (1.0f);
+    }
+
+    // Fixed, instant times: the envelope is the side-chain magnitude itself.
+    void useInstantTimes (double thresholdDb, double ratio, double kneeDb = 0.0, double rangeDb = 50.0)
+    {
+        auto& comp = *processor.compressor;
+        comp.autoAttack = comp.autoRelease = false;
+        comp.attackSettingMs = comp.releaseSettingMs = 0.0;
+        comp.thresholdDb = thresholdDb;
+        comp.ratio = ratio;
+        comp.kneeDb = kneeDb;
+        comp.rangeDb = rangeDb;
+        comp.update();
+    }
+
+    static juce::AudioBuffer<double> constantPair (double left, double right, int numSamples = 256)
+    {
+        juce::AudioBuffer<double> b (2, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            b.setSample (0, i, left);
+            b.setSample (1, i, right);
+        }
+        return b;
+    }
+
+    PluginProcessor processor;
+};
+
+// gainReductionDb is minus the mean, over samples and channels, of the gain in
+// dB, each sample floored at -100 dB.
+TEST_F (ProcessCompressorTest, GainReductionIsTheNegatedMeanOfTheGainInDb)
+{
+    struct Row
+    {
+        const char* what;
+        double sideLeft, sideRight, thresholdDb, ratio, rangeDb;
+        double leftGain, rightGain, expectedReductionDb;
+    };
+
+    const Row rows[] = {
+        { "gain 0.5 everywhere", 0.4, 0.4, -20, 2, 50, 0.5, 0.5, 6.0206 },
+        { "each channel on its own side-chain", 0.4, 0.05, -20, 2, 50, 0.5, 1.0, 3.0103 },
+        { "range floor", 1.0, 1.0, -60, 1000, 50, 0.0031623, 0.0031623, 50.0 },
+        { "each sample floored at -100 dB", 10.0, 10.0, -100, 1000, 200, 0.0, 0.0, 100.0 },
+        { "no reduction", 0.05, 0.05, -20, 2, 50, 1.0, 1.0, 0.0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        SetUp();
+        useInstantTimes (row.thresholdDb, row.ratio, 0.0, row.rangeDb);
+
+        auto sideChain = constantPair (row.sideLeft, row.sideRight);
+        const auto sideCopy = sideChain;
+        auto audio = constantPair (0.25, -0.5);
+
+        processor.processCompressor (sideChain, audio);
+
+        EXPECT_NEAR (processor.gainReductionDb, row.expectedReductionDb, 1.0e-4);
+        EXPECT_NEAR (audio.getSample (0, 100), 0.25 * row.leftGain, 1.0e-7);
+        EXPECT_NEAR (audio.getSample (1, 100), -0.5 * row.rightGain, 1.0e-7);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < sideChain.getNumSamples(); ++i)
+                ASSERT_EQ (sideChain.getSample (ch, i), sideCopy.getSample (ch, i));
+    }
+}
+
+// The automatic times come from the mono mean of the side-chain: opposite
+// channels cancel to silence (instant times), equal ones keep their crest.
+TEST_F (ProcessCompressorTest, AutomaticTimesFollowTheMonoMean)
+{
+    const auto x = sine (512, 0.3, 1000.0, 1.0);
+
+    for (const auto opposite : { false, true })
+    {
+        SCOPED_TRACE (opposite ? "opposite channels" : "equal channels");
+        PluginProcessor fresh;
+        setUpLikeProcessor (*fresh.compressor);
+        fresh.compOutRamp->jumpTo (1.0f);
+
+        juce::AudioBuffer<double> sideChain (2, 512), audio (2, 512);
+        sideChain.copyFrom (0, 0, x.data(), 512);
+        sideChain.copyFrom (1, 0, x.data(), 512);
+        if (opposite)
+            sideChain.applyGain (1, 0, 512, -1.0);
+        audio.makeCopyOf (sideChain);
+
+        fresh.processCompressor (sideChain, audio);
+
+        if (opposite)
+            EXPECT_EQ (fresh.compressor->attackMs, 0.0);
+        else
+            EXPECT_GT (fresh.compressor->attackMs, 100.0);
+    }
+}
+
+TEST_F (ProcessCompressorTest, OutputRampScalesTheResultButNotTheReading)
+{
+    useInstantTimes (-20, 2);
+    processor.compOutRamp->jumpTo (0.5f);
+
+    auto sideChain = constantPair (0.4, 0.4);
+    auto audio = constantPair (0.25, 0.25);
+    processor.processCompressor (sideChain, audio);
+
+    EXPECT_NEAR (audio.getSample (0, 10), 0.25 * 0.5 * 0.5, 1.0e-7);
+    EXPECT_NEAR (processor.gainReductionDb, 6.0206, 1.0e-4);
+}
+
+TEST_F (ProcessCompressorTest, SilentSideChainLeavesTheAudioAlone)
+{
+    juce::AudioBuffer<double> sideChain (2, 256);
+    sideChain.clear();
+    auto audio = constantPair (0.8, -0.8);
+    processor.compressor->thresholdDb = -40.0;
+    processor.compressor->ratio = 4.0;
+    processor.compressor->update();
+
+    processor.processCompressor (sideChain, audio);
+    EXPECT_EQ (audio.getSample (0, 255), 0.8);
+    EXPECT_EQ (processor.gainReductionDb, 0.0f);
+}
+
+// A 1 kHz sine at -10 dBFS against a -30 dB threshold. The detector settles
+// where attack and release balance over a cycle:
+//   (1 - attackCoef) * mean((|x| - e)+) = (1 - releaseCoef) * mean((e - |x|)+),
+// and the times come from the sine's crest factor of 2. The reduction is then
+// (1 - 1 / ratio) * (level(e) - threshold).
+TEST_F (ProcessCompressorTest, SineSettlesToTheReductionOfEachRatio)
+{
+    const auto amplitude = std::pow (10.0, -0.5);
+    const auto attackMultiplier = ((0.0f + 10.0f) * 1.95f / 20.0f + 0.05f) * 0.9f; // "Attack" at 0
+    const auto expFactor = (double) 178.3f * -twoPi / rate;
+    const auto crest = 2.0;
+    const auto attackMs = attackMultiplier * 2.0 * (0.16 / crest) * 1000.0;
+    const auto releaseMs = attackMultiplier * (1.84 / crest) * 1000.0;
+    const auto attackRate = 1.0 - std::exp (expFactor / attackMs);
+    const auto releaseRate = 1.0 - std::exp (expFactor / releaseMs);
+
+    const auto balance = [&] (double e)
+    {
+        double up = 0.0, down = 0.0;
+        for (int i = 0; i < 4800; ++i)
+        {
+            const auto d = amplitude * std::abs (std::sin (twoPi * i / 4800.0));
+            if (d > e)
+                up += (d - e) * attackRate;
+            else
+                down += (e - d) * releaseRate;
+        }
+        return up - down;
+    };
+
+    double lo = 0.0, hi = amplitude;
+    for (int i = 0; i < 100; ++i)
+        (balance (0.5 * (lo + hi)) > 0.0 ? lo : hi) = 0.5 * (lo + hi);
+    const auto settledLevelDb = dbOf (0.5 * (lo + hi));
+
+    std::vector<double> ratios;
+    for (const auto r : compRatioValues)
+        ratios.push_back ((double) r);
+    ratios.push_back (4.0);
+
+    for (const auto ratio : ratios)
+    {
+        SCOPED_TRACE ("ratio " + std::to_string (ratio));
+        PluginProcessor fresh;
+        auto& comp = *fresh.compressor;
+        setUpLikeProcessor (comp);
+        comp.attackMultiplier = comp.releaseMultiplier = attackMultiplier;
+        comp.thresholdDb = -30.0;
+        comp.ratio = ratio;
+        comp.update();
+        fresh.compOutRamp->jumpTo (1.0f);
+
+        const auto x = sine (6 * (int) rate, amplitude, 1000.0);
+        juce::AudioBuffer<double> sideChain (2, 512), audio (2, 512);
+
+        for (size_t start = 0; start + 512 <= x.size(); start += 512)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                sideChain.copyFrom (ch, 0, x.data() + start, 512);
+            audio.makeCopyOf (sideChain);
+            fresh.processCompressor (sideChain, audio);
+        }
+
+        EXPECT_NEAR (comp.attackMs, attackMs, 0.01 * attackMs);
+        EXPECT_NEAR (comp.releaseMs, releaseMs, 0.01 * releaseMs);
+
+        const auto expectedReduction = (1.0 - 1.0 / ratio) * (settledLevelDb + 30.0);
+        EXPECT_NEAR (fresh.gainReductionDb, expectedReduction, 0.01);
+    }
+}

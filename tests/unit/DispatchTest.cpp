@@ -1,0 +1,582 @@
+// Parameter dispatch: what each parameter sets, when the settings reach the
+// processing objects, the modified mark, the model switch and its transition.
+
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+
+#include <thread>
+
+using namespace enginetest;
+
+namespace
+{
+class Dispatch : public ::testing::Test
+{
+protected:
+    void runBlock()
+    {
+        auto buffer = constantBuffer (64, 0.1f, 0.1f);
+        processBlock (processor, buffer);
+    }
+
+    PluginProcessor processor;
+};
+} // namespace
+
+TEST_F (Dispatch, AttackAndReleaseSetOnlyTheirMultiplier)
+{
+    struct Case { float value; float multiplier; };
+    const Case cases[] = { { -10.0f, 0.045f }, { 0.0f, 0.9225f }, { 10.0f, 1.8f }, { 5.0f, 1.36125f } };
+
+    processor.prepareToPlay (48000.0, 64);
+    auto& compressor = *processor.compressor;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        const auto threshold = compressor.thresholdDb;
+        const auto ratio = compressor.ratio;
+        const auto knee = compressor.kneeDb;
+
+        setParameter (processor, ids::compAttack, c.value);
+        runBlock();
+        EXPECT_NEAR (compressor.attackMultiplier, c.multiplier, 1e-6f);
+
+        const auto attack = compressor.attackMultiplier;
+        setParameter (processor, ids::compRelease, c.value);
+        runBlock();
+        EXPECT_NEAR (compressor.releaseMultiplier, c.multiplier, 1e-6f);
+        EXPECT_EQ (compressor.attackMultiplier, attack);
+        EXPECT_EQ (compressor.thresholdDb, threshold);
+        EXPECT_EQ (compressor.ratio, ratio);
+        EXPECT_EQ (compressor.kneeDb, knee);
+    }
+}
+
+TEST_F (Dispatch, ThresholdAndRatioReachTheCompressor)
+{
+    processor.prepareToPlay (48000.0, 64);
+    setParameter (processor, ids::compThreshold, -23.5f);
+    setParameter (processor, ids::compRatio, 1.0f);
+    runBlock();
+    EXPECT_DOUBLE_EQ (processor.compressor->thresholdDb, (double) -23.5f);
+    EXPECT_EQ (processor.compressor->ratio, (double) compRatioValues[1]);
+
+    setParameter (processor, ids::compRatio, 0.0f);
+    runBlock();
+    EXPECT_EQ (processor.compressor->ratio, (double) compRatioValues[0]);
+}
+
+TEST_F (Dispatch, SettingsReachTheProcessingObjectsOnlyBetweenBlocks)
+{
+    processor.prepareToPlay (48000.0, 64);
+    const auto before = processor.compressor->attackMultiplier;
+
+    // A change made while the processor runs waits for the next block.
+    processor.parameterChanged (ids::compAttack, 10.0f);
+    EXPECT_EQ (processor.compressor->attackMultiplier, before);
+    runBlock();
+    EXPECT_FLOAT_EQ (processor.compressor->attackMultiplier, 1.8f);
+
+    // Before the first preparation no block can run: the change lands at once.
+    PluginProcessor unprepared;
+    unprepared.parameterChanged (ids::compAttack, -10.0f);
+    EXPECT_FLOAT_EQ (unprepared.compressor->attackMultiplier, 0.045f);
+}
+
+TEST_F (Dispatch, GainParametersSetTheirRampTargets)
+{
+    struct Case { const juce::String* id; GainRamp* ramp; float value; float gain; };
+    const Case cases[] = {
+        { &ids::input, processor.inputRamp.get(), -12.0f, 0.25118864f },
+        { &ids::compOutput, processor.compOutRamp.get(), 6.0f, 1.9952623f },
+        { &ids::eqTrim, processor.eqTrimRamp.get(), -3.0f, 0.70794576f },
+        { &ids::faderL, processor.leftFaderRamp.get(), 12.0f, 3.9810717f },
+        { &ids::faderR, processor.rightFaderRamp.get(), -0.5f, 0.94406086f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (*c.id);
+        processor.parameterChanged (*c.id, c.value);
+        EXPECT_NEAR (c.ramp->target.load(), c.gain, 1e-6);
+    }
+
+    processor.parameterChanged (ids::bias, 6.0f);
+    EXPECT_NEAR (processor.biasPreRamp->target.load(), 1.9952623, 1e-6);
+    EXPECT_NEAR (processor.biasPostRamp->target.load(), 0.50118723, 1e-6);
+
+    processor.parameterChanged (ids::bias, -36.0f);
+    EXPECT_NEAR (processor.biasPreRamp->target.load(), 0.015848932, 1e-8);
+    EXPECT_NEAR (processor.biasPostRamp->target.load(), 63.095734, 1e-4);
+}
+
+TEST (DispatchBias, BiasDrivesTheStagesBetweenItsTwoGainsAndCancelsOtherwise)
+{
+    // +18 dB into the drive stages and -18 dB after them: a quiet signal comes
+    // out as without BIAS, a loud one is driven harder.
+    auto run = [] (float bias, float amplitude)
+    {
+        PluginProcessor processor;
+        setParameter (processor, ids::bias, bias);
+        processor.prepareToPlay (48000.0, 480);
+        auto buffer = sineBuffer (480, 1000.0, 48000.0, amplitude);
+        for (int block = 0; block < 4; ++block)
+        {
+            buffer = sineBuffer (480, 1000.0, 48000.0, amplitude);
+            processBlock (processor, buffer);
+        }
+        return buffer;
+    };
+
+    auto maxDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float difference = 0.0f;
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            difference = juce::jmax (difference, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+        return difference;
+    };
+
+    const auto quietPlain = run (0.0f, 0.001f);
+    const auto quietBiased = run (18.0f, 0.001f);
+    EXPECT_LT (maxDifference (quietPlain, quietBiased), 0.001f * 0.01f);
+
+    const auto loudPlain = run (0.0f, 0.9f);
+    const auto loudBiased = run (18.0f, 0.9f);
+    EXPECT_GT (maxDifference (loudPlain, loudBiased), 0.9f * 0.01f);
+}
+
+TEST_F (Dispatch, SwitchingCompressorOrBypassOffClearsTheGainReduction)
+{
+    for (const auto* id : { &ids::compActive, &ids::bypass })
+    {
+        SCOPED_TRACE (*id);
+        processor.parameterChanged (*id, 1.0f);
+        processor.gainReductionDb = 7.5f;
+        processor.parameterChanged (*id, 1.0f);
+        EXPECT_EQ (processor.gainReductionDb, 7.5f);
+        processor.parameterChanged (*id, 0.0f);
+        EXPECT_EQ (processor.gainReductionDb, 0.0f);
+    }
+}
+
+TEST_F (Dispatch, ChangesMarkTheStateModifiedOnlyWhileTheMarkTimerRuns)
+{
+    processor.parameterChanged (ids::input, 3.0f);
+    EXPECT_FALSE (processor.stateModified);
+
+    processor.startTimer (0, 1000);
+
+    struct Case { const juce::String* id; bool marks; };
+    for (const auto& c : { Case { &ids::input, true }, Case { &ids::infoDump, true }, Case { &ids::widener, true },
+                           Case { &ids::analogFilterType, false }, Case { &ids::analogFilterStep, false },
+                           Case { &ids::gainReduction, false } })
+    {
+        SCOPED_TRACE (*c.id);
+        processor.stateModified = false;
+        processor.parameterChanged (*c.id, 1.0f);
+        EXPECT_EQ (processor.stateModified, c.marks);
+    }
+
+    // The re-send at the end of a preparation counts as a change too.
+    processor.stateModified = false;
+    processor.prepareToPlay (44100.0, 64);
+    EXPECT_TRUE (processor.stateModified);
+
+    // Timer 0 turns the mark into the extra property and clears it.
+    processor.timerCallback (0);
+    EXPECT_FALSE (processor.stateModified);
+    processor.stopTimer (0);
+}
+
+TEST (DispatchAax, GainReductionFeedFollowsTheReductionAndMarksNothing)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_AAX);
+    PluginProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    auto* meter = processor.getValueTreeState().getParameter (ids::gainReduction);
+    ASSERT_NE (meter, nullptr);
+
+    processor.prepareToPlay (48000.0, 64);
+    processor.startTimer (0, 1000);
+
+    struct Case { float reduction; float normalised; };
+    for (const auto& c : { Case { 35.0f, 1.0f }, Case { 50.0f, 1.0f }, Case { 0.0f, 0.0f },
+                           Case { 10.0f, std::pow (10.0f / 35.0f, 0.43f) } })
+    {
+        SCOPED_TRACE (c.reduction);
+        processor.stateModified = false;
+        processor.gainReductionDb = c.reduction;
+        processor.timerCallback (7);
+        EXPECT_NEAR (meter->getValue(), c.normalised, 1e-3f);
+        EXPECT_FALSE (processor.stateModified);
+    }
+
+    processor.stopTimer (0);
+}
+
+TEST (DispatchVst3, MeterTimerLeavesTheGainReductionParameterAlone)
+{
+    PluginProcessor processor;
+    EXPECT_EQ (processor.getValueTreeState().getParameter (ids::gainReduction), nullptr);
+    processor.prepareToPlay (48000.0, 64);
+    processor.gainReductionDb = 20.0f;
+    processor.timerCallback (7);
+    EXPECT_EQ (processor.parameterMirror[mirror::gainReduction].load(), 1.0f); // untouched default
+}
+
+TEST_F (Dispatch, ModelSwitchesAtOnceWithoutTheTransition)
+{
+    processor.parameterChanged (ids::fxSwitch, 0.0f);
+    processor.prepareToPlay (48000.0, 64);
+    const auto selections = processor.getModelSelectionCount();
+
+    setParameter (processor, ids::analog, 1.0f);
+    EXPECT_EQ (processor.getModelSelectionCount(), selections); // between blocks
+    runBlock();
+    EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
+    EXPECT_FALSE (processor.isTimerRunning (12));
+    EXPECT_EQ (processor.transitionGain, 1.0f);
+}
+
+TEST_F (Dispatch, RePreparationDoesNotSwitchTheModelAgain)
+{
+    processor.parameterChanged (ids::fxSwitch, 1.0f);
+    processor.editorShowing = true;
+    processor.prepareToPlay (48000.0, 64);
+    runBlock();
+
+    const auto selections = processor.getModelSelectionCount();
+
+    for (int i = 0; i < 3; ++i)
+    {
+        processor.prepareToPlay (48000.0, 64);
+        runBlock();
+    }
+
+    // Each preparation selects the model once itself; the re-send of the four
+    // emulation switches changes nothing and starts no transition.
+    EXPECT_EQ (processor.getModelSelectionCount(), selections + 3);
+    EXPECT_FALSE (processor.isTimerRunning (12));
+    EXPECT_FALSE (processor.isTimerRunning (13));
+    EXPECT_EQ (processor.transitionGain, 1.0f);
+
+    // Re-sending an unchanged value outside a preparation does nothing either.
+    processor.parameterChanged (ids::tla, parameterValue (processor, ids::tla));
+    EXPECT_FALSE (processor.isTimerRunning (12));
+}
+
+TEST_F (Dispatch, TransitionFadesDownSwitchesAndFadesUpInThirtyMillisecondSteps)
+{
+    processor.parameterChanged (ids::fxSwitch, 1.0f);
+    const auto selections = processor.getModelSelectionCount();
+
+    processor.parameterChanged (ids::summing, 1.0f);
+    EXPECT_TRUE (processor.isTimerRunning (12));
+    EXPECT_EQ (processor.getTimerInterval (12), 30);
+
+    const float down[] = { 0.9f, 0.8f, 0.7f, 0.6f };
+    for (auto expected : down)
+    {
+        processor.timerCallback (12);
+        EXPECT_NEAR (processor.transitionGain, expected, 1e-5f);
+        EXPECT_EQ (processor.getModelSelectionCount(), selections);
+    }
+
+    processor.timerCallback (12); // fifth tick, 150 ms: the switch
+    EXPECT_NEAR (processor.transitionGain, 0.5f, 1e-5f);
+    EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
+    EXPECT_FALSE (processor.isTimerRunning (12));
+    EXPECT_TRUE (processor.isTimerRunning (13));
+
+    int ticksUp = 0;
+    while (processor.isTimerRunning (13) && ticksUp < 10)
+    {
+        processor.timerCallback (13);
+        ++ticksUp;
+    }
+
+    EXPECT_EQ (ticksUp, 5);
+    EXPECT_EQ (processor.transitionGain, 1.0f);
+}
+
+TEST_F (Dispatch, AModelChangeDuringTheFadeUpFadesDownAgainFromTheCurrentGain)
+{
+    processor.parameterChanged (ids::fxSwitch, 1.0f);
+    processor.parameterChanged (ids::summing, 1.0f);
+    for (int i = 0; i < 5; ++i)
+        processor.timerCallback (12);
+    processor.timerCallback (13);
+    processor.timerCallback (13);
+    EXPECT_NEAR (processor.transitionGain, 0.7f, 1e-5f);
+
+    processor.parameterChanged (ids::summing, 0.0f);
+    EXPECT_FALSE (processor.isTimerRunning (13));
+    EXPECT_TRUE (processor.isTimerRunning (12));
+    processor.timerCallback (12);
+    EXPECT_NEAR (processor.transitionGain, 0.6f, 1e-5f);
+}
+
+TEST_F (Dispatch, TransitionRunsOnTheMessageLoop)
+{
+    processor.prepareToPlay (48000.0, 64);
+    processor.parameterChanged (ids::fxSwitch, 1.0f);
+    const auto selections = processor.getModelSelectionCount();
+
+    processor.parameterChanged (ids::tlaMode, 1.0f);
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (processor.getModelSelectionCount() == selections && juce::Time::getMillisecondCounter() - start < 2000)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        runBlock(); // the selection itself is made between blocks
+    }
+
+    const auto switchedAfter = juce::Time::getMillisecondCounter() - start;
+    EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
+    EXPECT_GE (switchedAfter, 140u);
+
+    while (processor.transitionGain < 1.0f && juce::Time::getMillisecondCounter() - start < 3000)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    EXPECT_EQ (processor.transitionGain, 1.0f);
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 290u);
+}
+
+TEST_F (Dispatch, AnalogStageLookupConfiguresBothFiltersAndTheirDriftTimers)
+{
+    processor.parameterChanged (ids::analogFilterType, 1.0f);
+    processor.parameterChanged (ids::analogFilterStep, 1.0f); // factor 0.5
+
+    EXPECT_EQ (processor.txHpFilter.driftAmount, 0.5);
+    EXPECT_EQ (processor.txHpFilter.timerIntervalMs, 60.0);
+    EXPECT_EQ (processor.txTrFilter.driftAmount, 3.0);
+    EXPECT_EQ (processor.txTrFilter.timerIntervalMs, 30.0);
+    EXPECT_EQ (processor.txHpFilter.getTimerInterval (processor.txHpFilter.timerId), 60);
+    EXPECT_EQ (processor.txTrFilter.getTimerInterval (processor.txTrFilter.timerId), 30);
+
+    processor.parameterChanged (ids::analogFilterType, 0.0f);
+    processor.parameterChanged (ids::analogFilterStep, 0.0f); // factor 0.25
+    EXPECT_EQ (processor.txHpFilter.driftAmount, (double) 0.1f);
+    EXPECT_EQ (processor.txTrFilter.driftAmount, (double) 1.6f);
+
+    // Type 3 (the start value) matches no row: the filters keep their settings.
+    processor.parameterChanged (ids::analogFilterType, 3.0f);
+    processor.parameterChanged (ids::analogFilterStep, 2.0f);
+    EXPECT_EQ (processor.txHpFilter.driftAmount, (double) 0.1f);
+    EXPECT_EQ (processor.txTrFilter.driftAmount, (double) 1.6f);
+}
+
+TEST_F (Dispatch, SmoothSwitchesTheDriftSmoothingOfEveryFilter)
+{
+    processor.prepareToPlay (48000.0, 64);
+
+    for (float value : { 1.0f, 0.0f })
+    {
+        SCOPED_TRACE (value);
+        setParameter (processor, ids::smooth, value);
+        runBlock();
+
+        for (auto* filter : { &processor.lBand, &processor.lmBand, &processor.mhBand, &processor.hBand,
+                              &processor.txTrFilter, &processor.txHpFilter, &processor.lpFilter,
+                              &processor.hpFilter, &processor.ultrasonicLpfFilter })
+            EXPECT_EQ (filter->smoothDrift, value != 0.0f) << filter->name;
+
+        EXPECT_EQ (processor.sideChainHighPass->smoothDrift, value != 0.0f);
+        EXPECT_EQ (processor.sideChainHighShelf->smoothDrift, value != 0.0f);
+        EXPECT_EQ (processor.sideChainLowShelf->smoothDrift, value != 0.0f);
+    }
+}
+
+TEST_F (Dispatch, EqBandSwitchAnswersForTheEightBandControlsOnly)
+{
+    EXPECT_TRUE (processor.isEqBandActive (ids::eqLowMidGain));
+
+    processor.setEqBandActive ("VK_Q718_EQ_LMGAIN_SLDR", 0);
+    EXPECT_FALSE (processor.isEqBandActive (ids::eqLowMidGain));
+    EXPECT_TRUE (processor.isEqBandActive (ids::eqLowMidFreq));
+
+    processor.setEqBandActive (ids::eqLowMidGain, 1);
+    EXPECT_TRUE (processor.isEqBandActive (ids::eqLowMidGain));
+
+    const auto before = processor.eqBandActive;
+    processor.setEqBandActive (ids::input, 0);
+    EXPECT_EQ (processor.eqBandActive, before);
+    EXPECT_TRUE (processor.isEqBandActive (ids::input));
+    EXPECT_TRUE (processor.isEqBandActive (ids::eqTrim));
+}
+
+TEST_F (Dispatch, UnknownIdentifiersStoreNothing)
+{
+    const auto before = processor.parameterMirror[mirror::gainReduction].load();
+    processor.parameterChanged (ids::gainReduction, 0.25f);
+    processor.parameterChanged ("VK_Q718_INPUT_SLDR", 6.0f); // matched exactly, not ignoring case
+    EXPECT_EQ (processor.parameterMirror[mirror::gainReduction].load(), before);
+    EXPECT_EQ (processor.parameterMirror[mirror::input].load(), 0.0f);
+    EXPECT_EQ (processor.inputRamp->target.load(), 1.0);
+}
+
+TEST_F (Dispatch, ChangesFromOtherThreadsReachTheHostThroughTheMeterTimer)
+{
+    processor.prepareToPlay (44100.0, 64);
+    ASSERT_EQ (processor.getLatencySamples(), 0);
+
+    // Host automation of "EQ ACTV" on the audio thread.
+    std::thread audio ([this] { processor.parameterChanged (ids::eqActive, 1.0f); });
+    audio.join();
+
+    // The delay lines follow at the next block; the host hears of the new
+    // latency from the message thread.
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    runBlock();
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    processor.timerCallback (7);
+    EXPECT_EQ (processor.getLatencySamples(), oversamplerLatency (64));
+
+    // A model change from the audio thread with the transition on starts the
+    // fade from the message thread too.
+    std::thread automation ([this] { processor.parameterChanged (ids::analog, 1.0f); });
+    automation.join();
+    EXPECT_FALSE (processor.isTimerRunning (12));
+    processor.timerCallback (7);
+    EXPECT_TRUE (processor.isTimerRunning (12));
+}
+
+TEST_F (Dispatch, SideChainHighPassFollowsScHp)
+{
+    processor.prepareToPlay (48000.0, 64);
+
+    struct Case { float value; float frequency; };
+    for (const auto& c : { Case { 1.0f, 80.6f }, Case { 0.0f, 19.0f } })
+    {
+        SCOPED_TRACE (c.value);
+        setParameter (processor, ids::compScHp, c.value);
+        runBlock();
+        const auto& ramps = processor.sideChainHighPass->paramRamps;
+        EXPECT_EQ (ramps[MultiModeFilter::freqL].target, c.frequency);
+        EXPECT_EQ (ramps[MultiModeFilter::freqR].target, c.frequency);
+    }
+}
+
+TEST_F (Dispatch, FilterStepsSelectFrequencyAndQ)
+{
+    processor.prepareToPlay (48000.0, 64);
+
+    for (int step = 0; step < 5; ++step)
+    {
+        SCOPED_TRACE (step);
+        setParameter (processor, ids::hpf, (float) step);
+        setParameter (processor, ids::lpf, (float) step);
+        runBlock();
+        EXPECT_EQ (processor.hpFilter.cutoff, (double) hpfFrequencies[step]);
+        EXPECT_EQ (processor.hpFilter.resonance, (double) hpfQValues[step]);
+        EXPECT_EQ (processor.lpFilter.cutoff, (double) lpfFrequencies[step]);
+        EXPECT_EQ (processor.lpFilter.resonance, (double) lpfQValues[step]);
+    }
+}
+
+TEST (DispatchFilters, OffStepsLeaveTheOutputFiltersOut)
+{
+    // Level of a sine after the chain, relative to the same chain with both
+    // filters at their off steps.
+    auto level = [] (float hpf, float lpf, double frequency)
+    {
+        PluginProcessor processor;
+        setParameter (processor, ids::hpf, hpf);
+        setParameter (processor, ids::lpf, lpf);
+        processor.prepareToPlay (48000.0, 4800);
+        juce::AudioBuffer<float> buffer;
+        for (int block = 0; block < 3; ++block)
+        {
+            buffer = sineBuffer (4800, frequency, 48000.0, 0.25f);
+            processBlock (processor, buffer);
+        }
+        return buffer.getRMSLevel (0, 0, 4800);
+    };
+
+    const auto lowOff = level (0.0f, 4.0f, 30.0);
+    EXPECT_LT (level (4.0f, 4.0f, 30.0), 0.5f * lowOff); // 90 Hz high-pass cuts 30 Hz
+    const auto highOff = level (0.0f, 4.0f, 12000.0);
+    EXPECT_LT (level (0.0f, 0.0f, 12000.0), 0.5f * highOff); // 5 kHz low-pass cuts 12 kHz
+}
+
+TEST (DispatchEqBands, ASwitchedOffBandIsFlatUntilSwitchedOnAgain)
+{
+    auto makeProcessor = [] (float lowGain)
+    {
+        auto processor = std::make_unique<PluginProcessor>();
+        setParameter (*processor, ids::eqActive, 1.0f);
+        setParameter (*processor, ids::eqLowGain, lowGain);
+        processor->prepareToPlay (48000.0, 960);
+        return processor;
+    };
+
+    auto boosted = makeProcessor (5.0f);
+    auto flat = makeProcessor (0.0f);
+
+    auto rmsOfNextBlock = [] (PluginProcessor& processor)
+    {
+        auto buffer = sineBuffer (960, 50.0, 48000.0, 0.1f);
+        processBlock (processor, buffer);
+        return buffer;
+    };
+
+    auto difference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float d = 0.0f;
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            d = juce::jmax (d, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+        return d;
+    };
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT (difference (rmsOfNextBlock (*boosted), rmsOfNextBlock (*flat)), 0.05f);
+
+    // Switched off, the band passes the signal; what is left of the boost is
+    // the tail that the oversampler and the drive stages' trackers still hold.
+    boosted->setEqBandActive (ids::eqLowGain, 0);
+    EXPECT_FALSE (boosted->isEqBandActive (ids::eqLowGain));
+    rmsOfNextBlock (*boosted);
+    rmsOfNextBlock (*flat);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT (difference (rmsOfNextBlock (*boosted), rmsOfNextBlock (*flat)), 1e-3f);
+
+    boosted->setEqBandActive (ids::eqLowGain, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT (difference (rmsOfNextBlock (*boosted), rmsOfNextBlock (*flat)), 0.05f);
+}
+
+TEST (DispatchCompressor, ReductionIsReadWhileTheCompressorRunsAndStaysClearedOtherwise)
+{
+    PluginProcessor processor;
+    setParameter (processor, ids::compActive, 1.0f);
+    setParameter (processor, ids::compThreshold, -30.0f);
+    setParameter (processor, ids::compRatio, 1.0f);
+    processor.prepareToPlay (48000.0, 480);
+
+    auto loudBlock = [&]
+    {
+        auto buffer = sineBuffer (480, 1000.0, 48000.0, 0.9f);
+        processBlock (processor, buffer);
+    };
+
+    for (int i = 0; i < 10; ++i)
+        loudBlock();
+    EXPECT_GT (processor.gainReductionDb, 3.0f);
+
+    setParameter (processor, ids::compActive, 0.0f);
+    EXPECT_EQ (processor.gainReductionDb, 0.0f);
+    for (int i = 0; i < 5; ++i)
+        loudBlock();
+    EXPECT_EQ (processor.gainReductionDb, 0.0f);
+
+    setParameter (processor, ids::compActive, 1.0f);
+    loudBlock();
+    EXPECT_GT (processor.gainReductionDb, 0.0f);
+
+    setParameter (processor, ids::bypass, 1.0f);
+    setParameter (processor, ids::bypass, 0.0f);
+    EXPECT_EQ (processor.gainReductionDb, 0.0f);
+}

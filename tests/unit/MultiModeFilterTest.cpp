@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include "dsp/MultiModeFilter.h"
+#include "ResponseMeasurement.h"
+
+#include <memory>
+
+using response::Complex;
+
+namespace
+{
+constexpr int impulseLength = 1 << 15;
+
+// Analogue prototype of each section type at normalised frequency s.
+Complex prototype (int type, Complex s, double q, double gain)
+{
+    const auto A = std::sqrt (gain); // shelf and peak makers use the root of the gain
+    const auto rootA = std::sqrt (A);
+
+    switch (type)
+    {
+        case 0: return 1.0 / (s + 1.0);
+        case 1: return 1.0 / (s * s + s / q + 1.0);
+        case 2: return s / (s + 1.0);
+        case 3: return s * s / (s * s + s / q + 1.0);
+        case 4: return (s * s + s * A / q + 1.0) / (s * s + s / (A * q) + 1.0);
+        case 5: return (s / q) / (s * s + s / q + 1.0);
+        case 7: return A * (s * s + rootA / q * s + A) / (A * s * s + rootA / q * s + 1.0);
+        case 8: return A * (A * s * s + rootA / q * s + 1.0) / (s * s + rootA / q * s + A);
+        default: return 1.0;
+    }
+}
+
+// A filter prepared at the rate with its ramps already at the settings.
+std::unique_ptr<MultiModeFilter> settledFilter (int type, double rate, float freqL, float freqR, float q, float gain)
+{
+    auto filter = std::make_unique<MultiModeFilter> (type);
+    filter->prepare ({ rate, 512, 2 });
+    filter->setFrequency (freqL, freqR);
+    filter->setQ (q, -1.0f);
+    filter->setGain (gain, -1.0f);
+    juce::AudioBuffer<double> scratch (2, 1);
+
+    for (int i = 0; i < 200; ++i)
+        filter->process (scratch);
+
+    filter->prepare ({ rate, 512, 2 }); // clears the state the ramp blocks left
+    return filter;
+}
+
+void expectResponse (MultiModeFilter& filter, int channels, int channel, int type, double fc, double q,
+                     double gain, double rate)
+{
+    const auto h = response::impulseResponses (channels, impulseLength, 512, [&] (auto& b) { filter.process (b); });
+
+    for (double f : { 30.0, 200.0, 0.5 * fc, fc, 2.0 * fc, 0.4 * rate })
+    {
+        if (f >= 0.5 * rate)
+            continue;
+
+        SCOPED_TRACE ("at " + juce::String (f) + " Hz");
+        const auto measured = std::abs (response::dft (h[(size_t) channel], f, rate));
+        const auto expected = std::abs (prototype (type, response::prototypeS (f, fc, rate), q, gain));
+        // Deep in a stop band only the rounding floor is left to compare.
+        if (expected < 1.0e-4)
+            EXPECT_LT (measured, 2.0e-4);
+        else
+            EXPECT_NEAR (response::toDb (measured), response::toDb (expected), 0.02);
+    }
+}
+} // namespace
+
+TEST (MultiModeFilter, EveryTypeMatchesItsAnalogueResponse)
+{
+    struct Case { int type; double rate; float freq, q, gain; };
+    const Case cases[] = {
+        { 0, 44100.0, 1000.0f, 0.707f, 1.0f },
+        { 1, 48000.0, 2000.0f, 2.0f, 1.0f },
+        { 2, 44100.0, 80.6f, 0.707f, 1.0f },
+        { 3, 96000.0, 500.0f, 0.5f, 1.0f },
+        { 4, 48000.0, 3000.0f, 1.2f, 2.5f },
+        { 4, 44100.0, 300.0f, 0.7f, 0.3f },
+        { 5, 48000.0, 1000.0f, 3.0f, 1.0f },
+        { 7, 44100.0, 440.0f, 0.707f, 0.954f },
+        { 8, 44100.0, 700.0f, 0.707f, 1.057f },
+        { 8, 192000.0, 5000.0f, 1.5f, 4.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("type " + juce::String (c.type) + " at " + juce::String (c.rate));
+        auto filter = settledFilter (c.type, c.rate, c.freq, -1.0f, c.q, c.gain);
+        expectResponse (*filter, 2, 0, c.type, c.freq, c.q, c.gain, c.rate);
+        filter->prepare ({ c.rate, 512, 2 });
+        expectResponse (*filter, 2, 1, c.type, c.freq, c.q, c.gain, c.rate);
+    }
+}
+
+TEST (MultiModeFilter, FrequencySetterRulesPerChannel)
+{
+    struct Case { float left, right, expectedLeft, expectedRight; };
+    const Case cases[] = {
+        { 0.0f, -1.0f, 5.0f, 5.0f },
+        { 1000.0f, -1.0f, 1000.0f, 1000.0f },
+        { 1000.0f, 2000.0f, 1000.0f, 2000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.left) + ", " + juce::String (c.right));
+        auto filter = settledFilter (1, 44100.0, c.left, c.right, 0.707f, 1.0f);
+        expectResponse (*filter, 2, 0, 1, c.expectedLeft, 0.707, 1.0, 44100.0);
+        filter->prepare ({ 44100.0, 512, 2 });
+        expectResponse (*filter, 2, 1, 1, c.expectedRight, 0.707, 1.0, 44100.0);
+    }
+}
+
+TEST (MultiModeFilter, FrequencyAtOrAboveTheLimitIsHeldBelowHalfTheRate)
+{
+    // 30 kHz at 44.1 kHz is computed as 0.476 of the rate; the section stays
+    // stable and behaves as a 20991.6 Hz low-pass.
+    auto filter = settledFilter (1, 44100.0, 30000.0f, -1.0f, 0.707f, 1.0f);
+    EXPECT_FLOAT_EQ (filter->effectiveFreq[0], (float) (0.476 * 44100.0));
+    expectResponse (*filter, 2, 0, 1, (double) (float) (0.476 * 44100.0), 0.707, 1.0, 44100.0);
+
+    for (double rate : { 8000.0, 22050.0, 44100.0 })
+    {
+        for (int type : { 0, 1, 2, 3, 4, 5, 7, 8 })
+        {
+            SCOPED_TRACE ("type " + juce::String (type) + " at " + juce::String (rate));
+            auto f = settledFilter (type, rate, 40000.0f, -1.0f, 0.707f, 2.0f);
+            const auto h = response::impulseResponses (2, 4096, 256, [&] (auto& b) { f->process (b); });
+            EXPECT_LT (response::peakMagnitude (h[0]), 10.0);
+        }
+    }
+}
+
+TEST (MultiModeFilter, RampArrivesAfterTheSameNumberOfBlocksWhateverTheBlockSize)
+{
+    // Parameter ramps last floor(rate * 0.001) steps and advance
+    // floor(rate * 1e-4) steps per block.
+    struct Case { double rate; int blocks; };
+    const Case cases[] = { { 44100.0, 11 }, { 48000.0, 12 }, { 96000.0, 11 }, { 40000.0, 14 } };
+
+    for (const auto& c : cases)
+    {
+        for (int blockSize : { 1, 64, 512, 4096 })
+        {
+            SCOPED_TRACE (juce::String (c.rate) + " Hz, block " + juce::String (blockSize));
+            auto filter = settledFilter (1, c.rate, 1000.0f, -1.0f, 0.707f, 1.0f);
+            filter->setFrequency (4000.0f, -1.0f);
+            juce::AudioBuffer<double> buffer (2, blockSize);
+            buffer.clear();
+
+            for (int b = 0; b < c.blocks - 1; ++b)
+                filter->process (buffer);
+
+            EXPECT_GT (filter->effectiveFreq[0], 1000.0f);
+            EXPECT_LT (filter->effectiveFreq[0], 4000.0f);
+            filter->process (buffer);
+            EXPECT_EQ (filter->effectiveFreq[0], 4000.0f);
+            EXPECT_EQ (filter->effectiveFreq[1], 4000.0f);
+        }
+    }
+}
+
+TEST (MultiModeFilter, GainDriftScalesTheParameter)
+{
+    // A gain drift of 0.1 on a peak filter of gain 2 gives 2.2 at the centre:
+    // at once without smoothing, after the 0.2 s drift ramp with it.
+    for (bool smooth : { false, true })
+    {
+        SCOPED_TRACE (smooth ? "smooth" : "direct");
+        auto filter = settledFilter (4, 44100.0, 1000.0f, -1.0f, 1.0f, 2.0f);
+        filter->smoothDrift = smooth;
+        filter->setGainDrift (0.1f, -1.0f);
+        juce::AudioBuffer<double> one (2, 1);
+        one.clear();
+
+        if (smooth)
+        {
+            // 8820 steps at 4 per block.
+            for (int b = 0; b < 2204; ++b)
+                filter->process (one);
+
+            EXPECT_LT (filter->effectiveGain[0], 2.2f);
+            EXPECT_GT (filter->effectiveGain[0], 2.19f);
+            filter->process (one);
+        }
+
+        EXPECT_FLOAT_EQ (filter->effectiveGain[0], 2.2f);
+        filter->prepare ({ 44100.0, 512, 2 }); // folds the drift into the parameters
+        const auto h = response::impulseResponses (2, impulseLength, 512, [&] (auto& b) { filter->process (b); });
+        EXPECT_NEAR (std::abs (response::dft (h[0], 1000.0, 44100.0)), 2.2, 1.0e-4);
+        EXPECT_NEAR (std::abs (response::dft (h[1], 1000.0, 44100.0)), 2.2, 1.0e-4);
+    }
+}
+
+TEST (MultiModeFilter, BypassPassesAudioButRampsStillAdvance)
+{
+    auto filter = settledFilter (3, 44100.0, 1000.0f, -1.0f, 0.707f, 1.0f);
+    filter->setFrequency (3000.0f, -1.0f);
+    filter->bypassed = true;
+
+    juce::Random random (7);
+    juce::AudioBuffer<double> buffer (2, 256), original;
+
+    for (int b = 0; b < 11; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, random.nextDouble() * 2.0 - 1.0);
+
+        original.makeCopyOf (buffer);
+        filter->process (buffer);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i));
+    }
+
+    filter->bypassed = false;
+    filter->prepare ({ 44100.0, 512, 2 });
+    expectResponse (*filter, 2, 0, 3, 3000.0, 0.707, 1.0, 44100.0);
+}
+
+TEST (MultiModeFilter, ChannelsBeyondTheSecondAreUntouchedAndMonoUsesTheLeftSection)
+{
+    auto filter = settledFilter (1, 48000.0, 1000.0f, 8000.0f, 0.707f, 1.0f);
+    expectResponse (*filter, 1, 0, 1, 1000.0, 0.707, 1.0, 48000.0);
+
+    filter->prepare ({ 48000.0, 512, 3 });
+    const auto h = response::impulseResponses (3, 1024, 512, [&] (auto& b) { filter->process (b); });
+    EXPECT_EQ (h[2][0], 1.0);
+    EXPECT_EQ (response::peakMagnitude (h[2]), 1.0);
+    EXPECT_NEAR (std::abs (response::dft (h[1], 8000.0, 48000.0)),
+                 std::abs (prototype (1, response::prototypeS (8000.0, 8000.0, 48000.0), 0.707, 1.0)), 0.05);
+}
+
+TEST (MultiModeFilter, TinyAndNaNStatesAreClearedAfterEachBlock)
+{
+    auto filter = settledFilter (1, 44100.0, 1000.0f, -1.0f, 0.707f, 1.0f);
+    juce::AudioBuffer<double> buffer (2, 64);
+
+    // A NaN block poisons the state; the next block of silence must be clean.
+    buffer.clear();
+    buffer.setSample (0, 3, std::numeric_limits<double>::quiet_NaN());
+    buffer.setSample (1, 3, std::numeric_limits<double>::infinity());
+    filter->process (buffer);
+    buffer.clear();
+    filter->process (buffer);
+    EXPECT_EQ (response::peakMagnitude ({ buffer.getReadPointer (0), buffer.getReadPointer (0) + 64 }), 0.0);
+    EXPECT_EQ (response::peakMagnitude ({ buffer.getReadPointer (1), buffer.getReadPointer (1) + 64 }), 0.0);
+
+    // An input so small that every state value ends at or below 1e-8 leaves
+    // nothing to ring on.
+    buffer.clear();
+    buffer.setSample (0, 63, 1.0e-9);
+    filter->process (buffer);
+    buffer.clear();
+    filter->process (buffer);
+    EXPECT_EQ (buffer.getSample (0, 0), 0.0);
+
+    // A larger input keeps ringing.
+    buffer.clear();
+    buffer.setSample (0, 63, 1.0e-3);
+    filter->process (buffer);
+    buffer.clear();
+    filter->process (buffer);
+    EXPECT_NE (buffer.getSample (0, 0), 0.0);
+}
+
+TEST (MultiModeFilter, CoefficientUpdatesKeepTheirStorage)
+{
+    // The sections are given their order at construction, so later updates
+    // write into the same storage instead of allocating.
+    for (int type : { 0, 1, 2, 3, 4, 5, 7, 8 })
+    {
+        SCOPED_TRACE ("type " + juce::String (type));
+        MultiModeFilter filter (type);
+        const auto* before = filter.filters[0].coefficients->getRawCoefficients();
+        const auto* objectBefore = filter.filters[0].coefficients.get();
+        filter.prepare ({ 48000.0, 512, 2 });
+        filter.setFrequency (2000.0f, 3000.0f);
+        filter.setQDrift (0.1f, -1.0f);
+        juce::AudioBuffer<double> buffer (2, 32);
+        buffer.clear();
+
+        for (int b = 0; b < 30; ++b)
+            filter.process (buffer);
+
+        EXPECT_EQ (filter.filters[0].coefficients.get(), objectBefore);
+        EXPECT_EQ (filter.filters[0].coefficients->getRawCoefficients(), before);
+    }
+}

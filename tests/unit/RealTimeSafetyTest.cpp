@@ -1,0 +1,253 @@
+// The audio thread's work never allocates or locks, whatever the automation
+// does and whatever block sizes the host sends.
+
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "support/AllocationCounter.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace enginetest;
+
+namespace
+{
+struct AutomatedValue
+{
+    juce::String id;
+    juce::RangedAudioParameter* parameter; // null for the internal values
+};
+
+std::vector<AutomatedValue> everyAutomatedValue (PluginProcessor& processor)
+{
+    std::vector<AutomatedValue> values;
+
+    for (const auto& id : processor.getParameterIds())
+        values.push_back ({ id, processor.getValueTreeState().getParameter (id) });
+
+    for (const auto* id : { &ids::fxSwitch, &ids::analogFilterType, &ids::analogFilterStep })
+        values.push_back ({ *id, nullptr });
+
+    return values;
+}
+
+float randomValue (const AutomatedValue& value, juce::Random& random)
+{
+    if (value.parameter != nullptr)
+        return value.parameter->convertFrom0to1 (random.nextFloat());
+
+    return (float) random.nextInt (4); // internal values: types and steps 0..3
+}
+
+void checkFinite (const juce::AudioBuffer<float>& buffer, bool& finite)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                finite = false;
+}
+} // namespace
+
+TEST (RealTime, CountersSeeAllocationsAndLocks)
+{
+    rtcheck::Counts counts;
+    {
+        rtcheck::ScopedCount count (counts);
+        auto* block = new std::vector<int> (100);
+        juce::CriticalSection section;
+        { const juce::ScopedLock lock (section); }
+        delete block;
+    }
+    EXPECT_GE (counts.allocations, 2u);
+    EXPECT_GE (counts.locks, 1u);
+}
+
+TEST (RealTime, ProcessBlockNeitherAllocatesNorLocksUnderAutomation)
+{
+    constexpr int preparedSize = 512;
+    const int blockSizes[] = { 1, 17, preparedSize, 2 * preparedSize };
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz");
+
+        PluginProcessor processor;
+        processor.prepareToPlay (rate, preparedSize);
+        processor.editorShowing = true;
+        processor.startTimer (0, 1000);
+
+        const auto values = everyAutomatedValue (processor);
+        std::atomic<bool> audioDone { false };
+        rtcheck::Counts counts;
+        bool finite = true;
+        int blocks = 0;
+
+        // A host thread automating every parameter as fast as it can.
+        std::thread automation ([&]
+        {
+            juce::Random random (17);
+
+            while (! audioDone.load())
+            {
+                for (const auto& value : values)
+                    if (value.parameter != nullptr)
+                        value.parameter->setValueNotifyingHost (random.nextFloat());
+
+                std::this_thread::yield();
+            }
+        });
+
+        // The audio thread: automation delivered inside the callback, then the block.
+        std::thread audio ([&]
+        {
+            juce::Random random (5);
+            juce::AudioBuffer<float> buffer (2, 2 * preparedSize);
+            juce::MidiBuffer midi;
+            const auto start = juce::Time::getMillisecondCounter();
+
+            while (blocks < 1200 || juce::Time::getMillisecondCounter() - start < 400)
+            {
+                const auto size = blockSizes[blocks % 4];
+                buffer.setSize (2, size, false, false, true);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < size; ++i)
+                        buffer.setSample (ch, i, 0.9f * (2.0f * random.nextFloat() - 1.0f));
+
+                float changes[3];
+                const AutomatedValue* changed[3];
+                for (int k = 0; k < 3; ++k)
+                {
+                    changed[k] = &values[(size_t) random.nextInt ((int) values.size())];
+                    changes[k] = randomValue (*changed[k], random);
+                }
+
+                {
+                    rtcheck::ScopedCount count (counts);
+
+                    for (int k = 0; k < 3; ++k)
+                        processor.parameterChanged (changed[k]->id, changes[k]);
+
+                    processor.processBlock (buffer, midi);
+                }
+
+                checkFinite (buffer, finite);
+                ++blocks;
+            }
+
+            audioDone.store (true);
+        });
+
+        // The message thread keeps its timers and editor work going meanwhile.
+        int toggles = 0;
+        while (! audioDone.load())
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            processor.setEqBandActive (ids::eqHighGain, (toggles++ % 2));
+        }
+
+        audio.join();
+        automation.join();
+        processor.stopTimer (0);
+
+        EXPECT_GE (blocks, 1200);
+        EXPECT_EQ (counts.allocations, 0u);
+        EXPECT_EQ (counts.locks, 0u);
+        EXPECT_TRUE (finite);
+    }
+}
+
+TEST (RealTime, SilenceAndExtremeSettingsStayFinite)
+{
+    for (const auto rate : { 8000.0, 44100.0, 384000.0 })
+    {
+        SCOPED_TRACE (rate);
+        PluginProcessor processor;
+
+        for (const auto& id : processor.getParameterIds())
+            setParameter (processor, id, processor.getValueTreeState().getParameter (id)->getNormalisableRange().end);
+
+        processor.prepareToPlay (rate, 256);
+        bool finite = true;
+
+        for (int block = 0; block < 20; ++block)
+        {
+            auto buffer = block % 2 == 0 ? noiseBuffer (256, block, 1.0f) : juce::AudioBuffer<float> (2, 256);
+            if (block % 2 != 0)
+                buffer.clear();
+            processBlock (processor, buffer);
+            checkFinite (buffer, finite);
+        }
+
+        EXPECT_TRUE (finite);
+    }
+}
+
+TEST (RealTime, PresetReloadNeverOverlapsABlock)
+{
+    PluginProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+
+    juce::MemoryBlock states[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        setParameter (processor, ids::eqActive, (float) i);
+        setParameter (processor, ids::oversampling, (float) i);
+        setParameter (processor, ids::input, i == 0 ? -6.0f : 6.0f);
+        processor.getStateInformation (states[i]);
+    }
+
+    std::atomic<bool> inBlock { false }, done { false };
+    std::atomic<int> overlaps { 0 };
+    bool finite = true;
+
+    // The host's audio thread, holding the callback lock around each block as
+    // the plug-in wrappers do.
+    std::thread audio ([&]
+    {
+        juce::Random random (3);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        while (! done.load())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
+
+            {
+                const juce::ScopedLock lock (processor.getCallbackLock());
+                inBlock.store (true);
+                processor.processBlock (buffer, midi);
+                inBlock.store (false);
+            }
+
+            checkFinite (buffer, finite);
+            std::this_thread::yield();
+        }
+    });
+
+    for (int reload = 0; reload < 40; ++reload)
+    {
+        const auto& state = states[reload % 2];
+        processor.replaceStateAndPrepare ([&]
+        {
+            if (inBlock.load())
+                ++overlaps;
+
+            processor.parameterMirror[mirror::bypass].store (1.0f);
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+        });
+
+        EXPECT_EQ (processor.getLatencySamples(), reload % 2 == 0 ? 0 : oversamplerLatency (256));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+
+    done.store (true);
+    audio.join();
+
+    EXPECT_EQ (overlaps.load(), 0);
+    EXPECT_TRUE (finite);
+}
