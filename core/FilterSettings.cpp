@@ -49,8 +49,8 @@ void applyLowPassStep (API5500<double>& lpFilter, float lpfValue)
     applyStep (lpFilter, lpfFrequencies, lpfQValues, lpfValue);
 }
 
-int applyAnalogStageFilters (API5500<double>& txHpFilter, API5500<double>& txTrFilter,
-                             float typeValue, float stepValue)
+int applyAnalogStageSettings (API5500<double>& txHpFilter, API5500<double>& txTrFilter,
+                              float typeValue, float stepValue) noexcept
 {
     const auto factor = eqMultiplierStepToFactor (truncatedStep (stepValue, -1000, 1000));
     int applied = 0;
@@ -63,16 +63,30 @@ int applyAnalogStageFilters (API5500<double>& txHpFilter, API5500<double>& txTrF
         txHpFilter.setCutoffFrequency ((double) row.hpCutoff);
         txHpFilter.setResonance ((double) row.hpQ);
         setDriftAmount (txHpFilter, (double) row.hpDriftAmount);
-        txHpFilter.setDriftTimerInterval ((double) row.hpTimerMs);
+        txHpFilter.timerIntervalMs = (double) row.hpTimerMs;
+        txHpFilter.timerCallback (txHpFilter.timerId);
 
         txTrFilter.setCutoffFrequency ((double) row.trCutoff);
         txTrFilter.setResonance ((double) row.trQ);
         txTrFilter.setDriftScale ((double) row.trDriftScale);
         setDriftAmount (txTrFilter, (double) row.trDriftAmount);
-        txTrFilter.setDriftTimerInterval ((double) row.trTimerMs);
+        txTrFilter.timerIntervalMs = (double) row.trTimerMs;
+        txTrFilter.timerCallback (txTrFilter.timerId);
 
         ++applied;
     }
+
+    return applied;
+}
+
+int applyAnalogStageFilters (API5500<double>& txHpFilter, API5500<double>& txTrFilter,
+                             float typeValue, float stepValue)
+{
+    const auto applied = applyAnalogStageSettings (txHpFilter, txTrFilter, typeValue, stepValue);
+
+    if (applied > 0)
+        for (auto* filter : { &txHpFilter, &txTrFilter })
+            filter->startTimer (filter->timerId, juce::jmax (1, (int) filter->timerIntervalMs));
 
     return applied;
 }

@@ -20,6 +20,12 @@ void applyLowPassStep (API5500<double>& lpFilter, float lpfValue);
 int applyAnalogStageFilters (API5500<double>& txHpFilter, API5500<double>& txTrFilter,
                              float typeValue, float stepValue);
 
+// The same lookup without touching the timers, for the audio thread: the new
+// drift intervals are stored and a draw is made; restarting the timers with
+// them is left to the message thread.
+int applyAnalogStageSettings (API5500<double>& txHpFilter, API5500<double>& txTrFilter,
+                              float typeValue, float stepValue) noexcept;
+
 // The equaliser's re-preparation of its filters, given the band rate spec
 // (twice the base rate and block size while the equaliser runs oversampled):
 // band drift timers (120 ms low and low-mid, 60 ms mid-high and high), the

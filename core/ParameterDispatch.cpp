@@ -71,26 +71,6 @@ const DispatchRow dispatchTable[] = {
     { &ids::eqMultiplier, mirror::eqMultiplier, Action::storeOnly, allBands },
 };
 
-// Filters switched in by "Analog": one row per filter type and step factor.
-struct AnalogStageRow
-{
-    float type, stepFactor;
-    float hpCutoff, hpQ, hpDriftAmount, hpTimerMs;
-    float trCutoff, trQ, trDriftScale, trDriftAmount, trTimerMs;
-};
-
-const AnalogStageRow analogStageTable[] = {
-    { 0, 1.0f,  13.59f, 0.44f,   0.5f, 60, 23.5f,  2.2f,    0.984f, 0.9f,  30 },
-    { 0, 0.5f,  17.5f,  0.4472f, 0.5f, 60, 23.0f,  1.461f,  1.082f, 1.16f, 30 },
-    { 0, 0.25f, 22.99f, 0.575f,  0.1f, 60, 18.0f,  1.41f,   1.377f, 1.6f,  30 },
-    { 1, 1.0f,  16.75f, 0.43f,   0.5f, 60, 19.58f, 1.0953f, 0.971f, 3.0f,  30 },
-    { 1, 0.5f,  16.3f,  0.43f,   0.5f, 60, 19.58f, 1.1f,    0.971f, 3.0f,  30 },
-    { 1, 0.25f, 17.3f,  0.501f,  0.5f, 60, 15.3f,  1.052f,  0.85f,  3.0f,  30 },
-    { 2, 1.0f,  22.99f, 0.43f,   0.1f, 60, 18.0f,  1.41f,   1.377f, 3.0f,  30 },
-    { 2, 0.5f,  18.0f,  0.43f,   0.5f, 60, 19.58f, 1.1f,    0.971f, 3.0f,  30 },
-    { 2, 0.25f, 14.0f,  0.43f,   0.5f, 60, 15.3f,  1.052f,  0.85f,  3.0f,  30 },
-};
-
 // 10^(0.05 dB) in single precision, 0 at or below -100 dB.
 float gainFromDecibels (float decibels) noexcept
 {
@@ -338,35 +318,11 @@ void PluginProcessor::applyPendingSettings()
 
 void PluginProcessor::applyAnalogStage()
 {
-    const auto type = mirrorValue (mirror::analogFilterType);
-    const auto factor = eqMultiplierStepToFactor (truncatedStep (mirrorValue (mirror::analogFilterStep), -1000, 1000));
-    bool matched = false;
-
-    for (const auto& row : analogStageTable)
-    {
-        if (row.type != type || row.stepFactor != factor)
-            continue;
-
-        matched = true;
-
-        txHpFilter.setCutoffFrequency ((double) row.hpCutoff);
-        txHpFilter.setResonance ((double) row.hpQ);
-        txHpFilter.driftAmount = (double) row.hpDriftAmount;
-        txHpFilter.timerCallback (txHpFilter.timerId);
-        txHpFilter.timerIntervalMs = (double) row.hpTimerMs;
-        txHpFilter.timerCallback (txHpFilter.timerId);
-
-        txTrFilter.setCutoffFrequency ((double) row.trCutoff);
-        txTrFilter.setResonance ((double) row.trQ);
-        txTrFilter.setDriftScale ((double) row.trDriftScale);
-        txTrFilter.driftAmount = (double) row.trDriftAmount;
-        txTrFilter.timerCallback (txTrFilter.timerId);
-        txTrFilter.timerIntervalMs = (double) row.trTimerMs;
-        txTrFilter.timerCallback (txTrFilter.timerId);
-    }
+    const auto matched = applyAnalogStageSettings (txHpFilter, txTrFilter, mirrorValue (mirror::analogFilterType),
+                                                   mirrorValue (mirror::analogFilterStep));
 
     // Drift timers belong to the message thread.
-    if (matched)
+    if (matched > 0)
         requestMessageTasks (taskAnalogDriftTimers);
 }
 
