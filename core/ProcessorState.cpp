@@ -58,7 +58,9 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
         for (auto child : newState)
         {
-            if (! child.hasType (parameterChildType) || child.getProperty (idProperty).toString() != id)
+            // The framework ties a parameter to the last child carrying its
+            // id, whatever the child's type, so every such child is treated.
+            if (child.getProperty (idProperty).toString() != id)
                 continue;
 
             found = true;

@@ -257,6 +257,7 @@ TEST (StateBlock, ValuesThatAreNotFiniteNumbersFallBackToDefaults)
         { ids::eqLowGain, "1000", 5.0f },  // finite values are clamped to the range
         { ids::eqMultiplier, "-7", 0.0f },
         { ids::punch, "2", 2.0f },
+        { ids::compAttack, "-", 10.0f }, // see the child of another type below
     };
 
     auto processor = makeFreshProcessor();
@@ -275,6 +276,14 @@ TEST (StateBlock, ValuesThatAreNotFiniteNumbersFallBackToDefaults)
         else
             child->setAttribute ("value", c.text);
     }
+
+    // A later child of another type with a parameter's id is the one the
+    // framework ties the parameter to. The parameter already stands where the
+    // value is clamped to, so the framework alone would not rewrite the child.
+    setNormalised (*processor, ids::compAttack, 1.0f);
+    auto* stray = xml->createNewChildElement ("PARAMETER");
+    stray->setAttribute ("id", ids::compAttack);
+    stray->setAttribute ("value", "99");
 
     RecordingListener listener;
     for (const auto& id : processor->getParameterIds())
@@ -296,14 +305,18 @@ TEST (StateBlock, ValuesThatAreNotFiniteNumbersFallBackToDefaults)
     for (const auto& [id, value] : listener.reported)
         EXPECT_TRUE (std::isfinite (value)) << id;
 
-    // The saved state holds exactly the values the parameters took, whatever
-    // they were before loading.
+    // The saved state holds exactly the values the parameters took (in the
+    // child each parameter is tied to, the last with its id), whatever they
+    // were before loading.
     auto saved = xmlOf (stateOf (*processor));
     for (const auto& id : processor->getParameterIds())
     {
-        auto* child = saved->getChildByAttribute ("id", id);
-        ASSERT_NE (child, nullptr) << id;
-        EXPECT_EQ ((float) child->getDoubleAttribute ("value", NAN), valueOf (*processor, id)) << id;
+        juce::XmlElement* tied = nullptr;
+        for (auto* child : saved->getChildIterator())
+            if (child->getStringAttribute ("id") == id)
+                tied = child;
+        ASSERT_NE (tied, nullptr) << id;
+        EXPECT_EQ ((float) tied->getDoubleAttribute ("value", NAN), valueOf (*processor, id)) << id;
     }
 
     auto other = makeFreshProcessor();
