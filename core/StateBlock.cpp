@@ -11,12 +11,16 @@ namespace
 
     // Each level of the parser's recursion consumes one '<' and one '>' of the
     // text, so the smaller of the two counts bounds the depth whatever the
-    // text holds (without a document type, nothing is parsed twice).
+    // text holds (without a document type, nothing is parsed twice). Inside
+    // the document element, a processing instruction followed by text sends
+    // the parser round the same place for ever ("<a><?x?>t</a>"): the only
+    // one a saved state has is the XML declaration before it.
     bool isSafeToParse (const char* text, size_t numBytes)
     {
         static constexpr char doctype[] = "<!doctype";
         constexpr size_t doctypeLength = sizeof (doctype) - 1;
         size_t opening = 0, closing = 0;
+        bool insideDocument = false;
 
         for (size_t i = 0; i < numBytes; ++i)
         {
@@ -32,15 +36,28 @@ namespace
             else if (c == '<')
             {
                 ++opening;
+                const auto next = i + 1 < numBytes ? text[i + 1] : 0;
 
-                if (numBytes - i >= doctypeLength)
+                if (next == '?')
                 {
-                    size_t n = 1;
-                    while (n < doctypeLength && juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) text[i + n]) == (juce::juce_wchar) doctype[n])
-                        ++n;
-
-                    if (n == doctypeLength)
+                    if (insideDocument)
                         return false;
+                }
+                else if (next == '!')
+                {
+                    if (numBytes - i >= doctypeLength)
+                    {
+                        size_t n = 2;
+                        while (n < doctypeLength && juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) text[i + n]) == (juce::juce_wchar) doctype[n])
+                            ++n;
+
+                        if (n == doctypeLength)
+                            return false;
+                    }
+                }
+                else
+                {
+                    insideDocument = true;
                 }
             }
 

@@ -15,9 +15,10 @@ namespace stateblock
 // text is the first min (size - 8, length) bytes after the header), but never
 // hands the XML parser a text it cannot handle safely: text that is not valid
 // UTF-8 (the framework's text iteration runs past the end of broken
-// sequences), a document type declaration (its entities expand recursively)
-// or more tags than any saved state holds (every element level is one
-// recursion of the parser) gives nothing. Of an attribute given twice in one
+// sequences), a document type declaration (its entities expand recursively),
+// a processing instruction inside the document element (the parser loops on
+// it for ever) or more tags than any saved state holds (every element level
+// is one recursion of the parser) gives nothing. Of an attribute given twice in one
 // element only the first is kept (the value tree would keep both, and its
 // readers and its writer disagree on which counts); an element with more than
 // maxAttributesPerElement attributes gives nothing. Any size and any bytes

@@ -183,6 +183,7 @@ TEST (StateBlock, UnacceptableBlocksLeaveTheStateUntouched)
         { "text that is not XML", rawBlock ("Q718 but no markup"), 0 },
         { "200000 nested elements", rawBlock (nested), 0 },
         { "a recursive entity", rawBlock (entityBomb), 0 },
+        { "a processing instruction inside the root", rawBlock ("<Q718><?x?>text</Q718>"), 0 },
         { "the text after a zero byte", rawBlock (juce::String ("x") + juce::String::charToString (0)), 0 },
     };
 
