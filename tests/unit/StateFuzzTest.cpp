@@ -29,7 +29,7 @@ void expectSaneParameters (PluginProcessor& processor, int iteration)
 const char* const tokens[] = {
     "nan", "NaN", "inf", "-inf", "1e999", "-1e999", "3.4e39", "1e-45", "99999999999", "0x7f", "-0",
     "<", ">", "/>", "</", "\"", "'", "=", "&", "&amp;", "&#0;", "&#x110000;", "&undefined;",
-    "<!DOCTYPE Q718 [<!ENTITY e \"&e;&e;\">]>", "<!--", "-->", "<![CDATA[", "]]>", "<?xml version=\"1.0\"?>",
+    "<!DOCTYPE Q718 [<!ENTITY e \"&e;&e;\">]>", "<!--", "-->", "<![CDATA[", "]]>", "<?xml version=\"1.0\"?>", "<?pi?>text",
     "<PARAM id=\"vk_q718_eq_lpf_sldr\" value=\"nan\"/>", "<EXTRA id=\"vk_q718_presetindex\" value=\"-5\"/>",
     "PARAM", "EXTRA", "q718", "Q718", "id", "value", "\xff", "\xc3", "\xf0\x9f", "\x80",
 };
