@@ -1,7 +1,7 @@
 // Cost of the whole chain through processBlock: stereo noise, 512-sample
 // blocks, every stage switched in (Analog, equaliser, compressor, filters).
 
-#include <benchmark/benchmark.h>
+#include "BenchCounters.h"
 
 #include "core/PluginProcessor.h"
 
@@ -45,9 +45,7 @@ void wholeChain (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    const auto frames = (double) state.iterations() * blockSize;
-    state.counters["ns_per_stereo_sample"] = benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_factor"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
+    setStereoSampleCounters (state, blockSize, rate);
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 // Cost of the dynamics and drive sections at 48 kHz, stereo, 512-sample
 // blocks of noise, set up as the processor sets them up on prepare.
-#include <benchmark/benchmark.h>
+#include "BenchCounters.h"
 
 #include "dsp/Compressor.h"
 #include "dsp/DriveStages.h"
@@ -23,9 +23,7 @@ juce::AudioBuffer<double> noise (double amplitude)
 
 void setCounters (benchmark::State& state)
 {
-    const auto samples = (double) state.iterations() * blockSize;
-    state.counters["per_stereo_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_factor"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
+    setStereoSampleCounters (state, blockSize, sampleRate);
 }
 
 juce::dsp::ProcessSpec spec() { return { sampleRate, (juce::uint32) blockSize, 2 }; }

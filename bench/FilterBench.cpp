@@ -3,7 +3,7 @@
 // prefix, so "150n" is 150 ns) and the real-time factor (seconds of audio per
 // CPU second).
 
-#include <benchmark/benchmark.h>
+#include "BenchCounters.h"
 
 #include "core/BandCalibration.h"
 #include "dsp/MultiModeFilter.h"
@@ -18,9 +18,7 @@ constexpr int blockSize = 512;
 
 void setCounters (benchmark::State& state)
 {
-    const auto samples = (double) state.iterations() * blockSize;
-    state.counters["per_stereo_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_factor"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
+    setStereoSampleCounters (state, blockSize, rate);
 }
 
 juce::AudioBuffer<double> noiseBlock()
