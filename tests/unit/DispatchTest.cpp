@@ -336,13 +336,16 @@ TEST_F (Dispatch, TransitionRunsOnTheMessageLoop)
 
     const auto switchedAfter = juce::Time::getMillisecondCounter() - start;
     EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
-    EXPECT_GE (switchedAfter, 140u);
+    // Five 30 ms fade steps come first (their exact count is checked by
+    // driving the timer directly); the framework's timer thread catches up
+    // late ticks early, so only a clear lower bound is checked here.
+    EXPECT_GE (switchedAfter, 100u);
 
     while (processor.transitionGain < 1.0f && juce::Time::getMillisecondCounter() - start < 3000)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
     EXPECT_EQ (processor.transitionGain, 1.0f);
-    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 290u);
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 220u);
 }
 
 TEST_F (Dispatch, AnalogStageLookupConfiguresBothFiltersAndTheirDriftTimers)
