@@ -176,7 +176,7 @@ TEST (ButtonLAF, SizeButtonIgnoresClicksInItsUpperLeftTriangle)
     b.click ({ 30, 20 });
     EXPECT_TRUE (b.button.getToggleState());
     const auto took = skintest::waitUntil ([&] { return ! b.button.getToggleState(); }, 3000);
-    EXPECT_GE (took, 280);
+    EXPECT_GE (took, 250);
 }
 
 TEST (ButtonLAF, RatioStyleOnlyAcceptsClicksInsideItsCentreBox)

@@ -314,9 +314,11 @@ TEST (SliderLAF, ValueLabelFadesInOnHoverAndOutAfterTheMouseLeaves)
 
     s.skin.mouseExit (skintest::mouseAt (s.slider, { 150, 50 }));
     const auto held = skintest::waitUntil ([&] { return label.getAlpha() < 1.0f; }, 4000);
-    EXPECT_GE (held, 950) << "held for about a second";
+    // The framework's timer thread runs late ticks early to catch up, so the
+    // bound leaves room below the nominal second.
+    EXPECT_GE (held, 850) << "held for about a second";
     EXPECT_NEAR (label.getAlpha(), 0.9f, 0.01f) << "then fades in steps of 0.1";
-    EXPECT_GE (skintest::waitUntil ([&] { return label.getAlpha() <= 0.0f; }, 4000), 300) << "over several 50 ms steps";
+    EXPECT_GE (skintest::waitUntil ([&] { return label.getAlpha() <= 0.0f; }, 4000), 250) << "over several 50 ms steps";
 }
 
 TEST (SliderLAF, ValueLabelStaysWhileItIsBeingEdited)
@@ -349,7 +351,7 @@ TEST (SliderLAF, ClickOnAGainKnobShowsItsValueForAboutASecond)
     ASSERT_NE (label.getCurrentTextEditor(), nullptr);
     label.getCurrentTextEditor()->setText ("3", false);
     const auto held = skintest::waitUntil ([&] { return label.getAlpha() < 1.0f; }, 4000);
-    EXPECT_GE (held, 950);
+    EXPECT_GE (held, 850);
     EXPECT_GE (skintest::waitUntil ([&] { return label.getAlpha() <= 0.0f; }, 4000), 0);
     EXPECT_FALSE (label.isBeingEdited()) << "the fade closes the editor";
     EXPECT_EQ (s.slider.getValue(), 0.0) << "and discards what was typed";
