@@ -115,18 +115,7 @@ void DriveSection (benchmark::State& state)
     DrivePair pair (&context);
     DriveDifferenceStage difference (&context);
 
-    saturation.prepare (spec());
-    pair.setup (spec());
-    pair.setAmounts (0.023f, 0.023f);
-    difference.prepare (spec());
-    difference.stageA->setAmount (0.023f);
-    difference.stageC->setAmount (0.023f);
-    difference.stageB->setAmount (0.02718f);
-    difference.stageD->setAmount (0.02718f);
-    difference.gain = std::pow (10.0f, -0.002375f);
-    saturation.setMode (1);
-    saturation.setAmount (0.025f);
-    saturation.setCutoff (11.0f);
+    prepareDriveSection (saturation, pair, difference, spec());
 
     const auto input = noise (0.5);
     juce::AudioBuffer<double> audio (2, blockSize);

@@ -41,7 +41,6 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     prepareOversampling (spec);
 
-    saturationStage->prepare (spec);
     sideChainHighPass->prepare (spec);
 
     compressor->prepare (spec);
@@ -53,16 +52,6 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     compressor->kneeDb = (double) 1.8f;
     compressor->update();
 
-    drivePair.setup (spec, 0.0f);
-    drivePair.setAmounts (0.023f, 0.023f);
-
-    driveDifference.prepare (spec);
-    driveDifference.stageA->setAmount (0.023f);
-    driveDifference.stageC->setAmount (0.023f);
-    driveDifference.stageB->setAmount (0.02718f);
-    driveDifference.stageD->setAmount (0.02718f);
-    driveDifference.gain = std::pow (10.0f, -0.002375f);
-
     sideChainHighShelf->prepare (spec);
     sideChainLowShelf->prepare (spec);
     sideChainHighShelf->setFrequency (700.0f, -1.0f);
@@ -70,11 +59,9 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     sideChainLowShelf->setFrequency (440.0f, -1.0f);
     sideChainLowShelf->setGain (0.954f, -1.0f);
 
-    // Sine shaper, amount 0.025, both trackers at 11 Hz; the cutoff setter
-    // also makes 11 Hz the shared tracker cutoff of the drive stages.
-    saturationStage->setMode (1);
-    saturationStage->setAmount (0.025f);
-    saturationStage->setCutoff (11.0f);
+    // The drive stages share one tracker cutoff: the section writes the
+    // saturation stage's 11 Hz last.
+    prepareDriveSection (*saturationStage, drivePair, driveDifference, spec);
     driveGain = 1.0f;
 
     doubleBuffer.setSize (preparedChannels, preparedBlockSize, false, true, false);

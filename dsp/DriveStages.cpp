@@ -387,3 +387,23 @@ void DriveDifferenceStage::process (juce::AudioBuffer<double>& buffer) noexcept
         }
     }
 }
+
+void prepareDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceStage& difference,
+                          const juce::dsp::ProcessSpec& spec)
+{
+    saturation.prepare (spec);
+
+    pair.setup (spec, 0.0f);
+    pair.setAmounts (0.023f, 0.023f);
+
+    difference.prepare (spec);
+    difference.stageA->setAmount (0.023f);
+    difference.stageC->setAmount (0.023f);
+    difference.stageB->setAmount (0.02718f);
+    difference.stageD->setAmount (0.02718f);
+    difference.gain = std::pow (10.0f, -0.002375f);
+
+    saturation.setMode (1);
+    saturation.setAmount (0.025f);
+    saturation.setCutoff (11.0f);
+}

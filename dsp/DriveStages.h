@@ -144,3 +144,10 @@ public:
     std::unique_ptr<Q_204> stageA, stageB, stageC, stageD;
     float gain = 1.0f;
 };
+
+// The processor's drive section set up for playback: the saturation stage
+// (sine shaper, amount 0.025), the pair (0.023 each) and the difference stage
+// (0.023 and 0.02718, gain -0.002375 dB). The saturation stage's 11 Hz cutoff
+// is written last, so it is the shared tracker cutoff afterwards.
+void prepareDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceStage& difference,
+                          const juce::dsp::ProcessSpec& spec);

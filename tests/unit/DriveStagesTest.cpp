@@ -448,19 +448,7 @@ TEST_F (DriveStageTest, DriveSectionSmallSignalGain)
     DrivePair pair (&context);
     DriveDifferenceStage difference (&context);
 
-    saturation.prepare (spec);
-    pair.setup (spec);
-    pair.setAmounts (0.023f, 0.023f);
-    difference.prepare (spec);
-    difference.stageA->setAmount (0.023f);
-    difference.stageC->setAmount (0.023f);
-    difference.stageB->setAmount (0.02718f);
-    difference.stageD->setAmount (0.02718f);
-    difference.gain = std::pow (10.0f, -0.002375f);
-    saturation.setMode (1);
-    saturation.setAmount (0.025f);
-    saturation.setTrackerCutoff (11.0f);
-    sharedDcCutoff.store (11.0f);
+    prepareDriveSection (saturation, pair, difference, spec);
 
     const auto cubicSlope = cubicShapeSeries().c[1] * cubicMakeup;
     const auto sineSlope = sineShapeSeries().c[1] * sineMakeup;
