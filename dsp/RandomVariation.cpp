@@ -1,9 +1,17 @@
 #include "dsp/RandomVariation.h"
 
-#include <juce_core/juce_core.h>
+double randomVariation (juce::Random& generator, double x)
+{
+    const auto n = generator.nextInt (10000);
+    return x * (double) n / 10000.0 / 100.0;
+}
 
 double randomVariation (double x)
 {
-    const auto n = juce::Random::getSystemRandom().nextInt (10000);
-    return x * (double) n / 10000.0 / 100.0;
+    return randomVariation (juce::Random::getSystemRandom(), x);
+}
+
+MillisecondClock systemMillisecondClock()
+{
+    return [] { return juce::Time::getMillisecondCounter(); };
 }

@@ -1,6 +1,23 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
 // A random amount in [0, x / 100): x times a whole number from 0 to 9999,
-// divided by 10000 and by 100. Draws from the framework's shared system
-// generator, so it may be called from any thread.
+// divided by 10000 and by 100.
+//
+// Every object that draws owns its generator: a juce::Random is not safe to
+// share between threads, and a per-object generator can be seeded by tests.
+double randomVariation (juce::Random& generator, double x);
+
+// Draws from the framework's process-wide generator. Only for code that runs
+// on the message thread alone; processing objects use their own generator.
 double randomVariation (double x);
+
+// The millisecond clock that paces random drift. It wraps after 2^32 ms, so
+// elapsed times are taken as unsigned 32-bit differences. Tests inject a fake.
+using MillisecondClock = std::function<juce::uint32()>;
+
+// The system's millisecond counter.
+MillisecondClock systemMillisecondClock();
