@@ -329,7 +329,7 @@ void PluginProcessor::applyAnalogStage()
 void PluginProcessor::restartAnalogDriftTimers()
 {
     for (auto* filter : { &txHpFilter, &txTrFilter })
-        filter->startTimer (filter->timerId, (int) filter->timerIntervalMs);
+        filter->startTimer (filter->timerId, juce::jmax (1, (int) filter->timerIntervalMs.load()));
 }
 
 void PluginProcessor::recomputeEqBand (int band)

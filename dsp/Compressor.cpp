@@ -6,12 +6,6 @@
 
 namespace
 {
-// A value in [0, x / 100) from the framework's shared generator.
-double randomShortening (double x) noexcept
-{
-    return x * (double) juce::Random::getSystemRandom().nextInt (10000) / 10000.0 / 100.0;
-}
-
 float gainToDbFloat (float gain) noexcept
 {
     return gain > 0.0f ? std::max (20.0f * std::log10 (gain), -100.0f) : -100.0f;
@@ -80,9 +74,6 @@ void CrestFactorDetector::endBlock (int count) noexcept
 //==============================================================================
 ChannelCompressor::ChannelCompressor()
 {
-    // The shared generator is a function-local static: creating it here keeps
-    // its one-time guarded construction off the audio thread.
-    juce::Random::getSystemRandom();
     update();
 }
 
@@ -276,12 +267,12 @@ void ChannelCompressor::onLevelTurn (double levelDb, float gainDb) noexcept
 
     if (shortenRelease)
     {
-        releaseMs = (1.0 - randomShortening (n * 9.99 + 0.01)) * releaseSettingMs;
+        releaseMs = (1.0 - randomVariation (random, n * 9.99 + 0.01)) * releaseSettingMs;
         releaseCoef = timeCoefficient (releaseMs);
     }
     else
     {
-        attackMs = (1.0 - randomShortening (n * 0.99 + 0.01)) * attackSettingMs;
+        attackMs = (1.0 - randomVariation (random, n * 0.99 + 0.01)) * attackSettingMs;
         attackCoef = timeCoefficient (attackMs);
     }
 }

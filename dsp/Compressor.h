@@ -1,6 +1,9 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
+
+#include "dsp/RandomVariation.h"
+
 #include <vector>
 
 // Crest factor of the side-chain (smoothed peak of x^2 over smoothed mean of
@@ -103,6 +106,10 @@ public:
     double lastLevelDb = -999.0;
     bool randomiseAttack = false;
     bool randomiseRelease = false;
+
+    // Draws of the random timing; like the rest of the compressor, used on
+    // the audio thread only. Tests may seed it.
+    juce::Random random;
 
 private:
     void applyAutoTimes() noexcept;
