@@ -69,7 +69,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     add (ids::eqHighFreq, "EQ H Freq", mirror::eqHighFreq, 0, 6, 1, bandFrequency (eqHighFrequencies));
 
     // The band gain texts follow the current "EQ Mult." factor.
-    auto factor = [this] { return eqMultiplierFactor; };
+    auto factor = [this] { return eqMultiplierFactor.load (std::memory_order_relaxed); };
     add (ids::eqLowGain, "EQ L Gain", mirror::eqLowGain, -5, 5, 1, bandGain (factor));
     add (ids::eqLowMidGain, "EQ LM Gain", mirror::eqLowMidGain, -5, 5, 1, bandGain (factor));
     add (ids::eqMidHighGain, "EQ MH Gain", mirror::eqMidHighGain, -5, 5, 1, bandGain (factor));

@@ -97,13 +97,19 @@ public:
     // the compressor's output ramp applied.
     void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer);
 
-    // Metering (audio thread, except prepareMeters).
+    // Metering: measuring runs on the audio thread and hands the levels over;
+    // the message thread takes them into the meters (prepareMeters,
+    // takeMeterLevels, getMeterValue, the meter and hold timers).
     void measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer);
     void measureInputLevelsRight (const juce::AudioBuffer<double>& buffer);
     void measureOutputLevels (const juce::AudioBuffer<double>& buffer);
     void updateFastMeter (int slot, const juce::AudioBuffer<double>& buffer, int channel);
     void updateHoldMeter (int slot, const juce::AudioBuffer<double>& buffer, int channel, int kind);
     void prepareMeters();
+    // Returns a bit per channel whose hold a new maximum restarted.
+    int takeMeterLevels();
+    // A meter's reading in dB, after taking in the levels measured so far.
+    double getMeterValue (int slot);
 
     // Preparation and latency (message thread).
     void prepareOversampling (const juce::dsp::ProcessSpec& spec);
@@ -137,19 +143,19 @@ public:
     juce::String stateVersionText;
     juce::File presetFolder;
     juce::StringArray presetFiles;
-    bool stateModified = false;
+    std::atomic<bool> stateModified { false };
     juce::MemoryBlock stateSlotB, stateSlotA;
     juce::int32 activeStateSlot = 0;
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState valueTreeState;
-    bool guiRefreshPending = false;
+    std::atomic<bool> guiRefreshPending { false };
     double lastSampleRate = 44100.0;
     juce::int32 lastBlockSize = 512;
     juce::int32 lastInputChannels = 2;
     DspContext dspContext;
     API5500<double> lpFilter { "lpFilter" }, hpFilter { "hpFilter" }, ultrasonicLpfFilter { "ultrasonicLpfFilter" };
-    bool editorShowing = false;
-    float gainReductionDb = 0.0f;
+    std::atomic<bool> editorShowing { false };
+    std::atomic<float> gainReductionDb { 0.0f };
     std::unique_ptr<ChannelCompressor> compressor;
     DrivePair drivePair { &dspContext };
     DriveDifferenceStage driveDifference { &dspContext };
@@ -158,15 +164,15 @@ public:
     float driveGain = 1.0f;
     juce::AudioBuffer<double> sideChainBuffer;
     float transitionFloorDb = -6.0f;
-    float transitionGain = 1.0f;
+    std::atomic<float> transitionGain { 1.0f };
     EmulationModuleA emulationModuleA;
     EmulationModuleB emulationModuleB;
     Q37 emulationModuleC;
     std::unique_ptr<StereoDelayLine> sideChainDelay, dryDelay;
-    std::array<juce::int32, 2> peakHoldReleased { 0, 0 };
+    std::array<std::atomic<juce::int32>, 2> peakHoldReleased { 0, 0 };
     float meterFloorDb = -60.0f;
-    std::array<juce::SmoothedValue<double>, 12> meterValues;
-    float eqMultiplierFactor = 1.0f;
+    std::array<juce::SmoothedValue<double>, 12> meterValues; // message thread only
+    std::atomic<float> eqMultiplierFactor { 1.0f };
     API5500<double> lBand { "LBand" }, lmBand { "LMBand" }, mhBand { "MHBand" }, hBand { "HBand" };
     std::array<std::unique_ptr<juce::dsp::Oversampling<double>>, 2> eqOversamplers;
     juce::int32 eqOversamplerIndex = 1;
@@ -231,6 +237,7 @@ private:
     int latencyForCurrentSettings() const noexcept;
     void processEqPath (juce::AudioBuffer<double>& buffer);
     void resetMetersToFloor() noexcept;
+    void handOverMeterLevel (int slot, float level) noexcept;
     bool eqRunsOversampled() const noexcept;
     float mirrorValue (mirror::Index index) const noexcept { return parameterMirror[(size_t) index].load(); }
     bool isOn (mirror::Index index) const noexcept { return mirrorValue (index) != 0.0f; }
@@ -239,7 +246,8 @@ private:
     std::atomic<std::uint32_t> pendingSettings { 0 };
     std::atomic<std::uint32_t> pendingMessageTasks { 0 };
     std::array<std::atomic<int>, 4> pendingBandRequests { 0, 0, 0, 0 };
-    std::array<std::atomic<bool>, 2> holdRestartRequested { false, false };
+    std::array<std::atomic<std::uint64_t>, 12> meterLevels;
+    std::atomic<bool> meterResetRequested { false };
     std::array<std::atomic<float>, 4> requestedModel { -1.0f, -1.0f, -1.0f, -1.0f };
     std::atomic<bool> modifiedMarkActive { false };
     // Kept here because asking the framework takes a lock.

@@ -23,6 +23,31 @@
 //   prepared size is processed in chunks of that size, which is what the
 //   equaliser's oversampler was prepared for. Denormals are flushed for the
 //   whole block.
+//
+// Who owns what
+// -------------
+// Every value that two threads touch has one owner or is a std::atomic.
+// - Audio thread (and prepareToPlay / replaceStateAndPrepare, which run when
+//   no block can): the processing objects (filters and their drift ramps,
+//   bands, compressor with its random generator, drive stages, emulation
+//   modules, delay lines, oversamplers), the gain ramps' running gain
+//   (`GainRamp::last`), the working buffers and `sideChainBuffer`.
+// - Message thread: the meters' smoothers (`meterValues`) and the hold state
+//   behind them, every timer (the filters' drift timers and their generators
+//   included), the value tree and its extra properties, the preset list and
+//   the A/B slots.
+// - Atomics handed from any thread to the audio thread: the parameter mirrors,
+//   the gain-ramp targets, `pendingSettings` and the band requests, the drift
+//   draws of the filters, `meterLPos` / `meterRPos`, `editorShowing`,
+//   `transitionGain`.
+// - Atomics handed from the audio thread to the message thread: the measured
+//   levels (`meterLevels`), `pendingMessageTasks`, `gainReductionDb`.
+// - Single numbers shared both ways, relaxed order: `stateModified`,
+//   `eqMultiplierFactor`, `peakHoldReleased`, `guiRefreshPending`,
+//   `gainReductionDb` (cleared by the dispatch on whatever thread it runs).
+// Values shared on purpose without ordering are listed, with the reason, in
+// tests/sanitizers/tsan.supp; the ThreadSanitizer build of the concurrency
+// tests shows that nothing else is.
 
 #include "core/PluginProcessor.h"
 
@@ -186,9 +211,9 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
     leftFaderRamp->apply (buffer, 0);
     rightFaderRamp->apply (buffer, 1);
 
-    if (! isNonRealtime() && editorShowing)
+    if (! isNonRealtime() && editorShowing.load (std::memory_order_relaxed))
     {
-        const auto gain = transitionGain;
+        const auto gain = transitionGain.load (std::memory_order_relaxed);
 
         if (gain != 1.0f)
             buffer.applyGain ((double) gain);

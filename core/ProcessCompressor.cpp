@@ -5,6 +5,6 @@
 // and the block's mean reduction becomes the reading of the meters.
 void PluginProcessor::processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer)
 {
-    gainReductionDb = compressor->compressBlock (sideChain, buffer);
+    gainReductionDb.store (compressor->compressBlock (sideChain, buffer), std::memory_order_relaxed);
     compOutRamp->apply (buffer);
 }

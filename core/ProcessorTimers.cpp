@@ -24,16 +24,14 @@ void PluginProcessor::timerCallback (int timerID)
         case modifiedMarkTimer:
             modifiedMarkActive.store (true);
 
-            if (stateModified)
-            {
+            if (stateModified.exchange (false))
                 setExtraProperty (true, ids::redDotState, extraChildType);
-                stateModified = false;
-            }
             break;
 
         case meterTimer:
         {
             const auto skip = (int) (float) (lastSampleRate * 0.1);
+            takeMeterLevels();
 
             for (auto& value : meterValues)
                 value.skip (skip);
@@ -42,7 +40,7 @@ void PluginProcessor::timerCallback (int timerID)
             {
                 if (auto* meter = valueTreeState.getParameter (ids::gainReduction))
                 {
-                    const auto normalised = std::pow (juce::jlimit (0.0f, 1.0f, gainReductionDb / 35.0f), 0.43f);
+                    const auto normalised = std::pow (juce::jlimit (0.0f, 1.0f, gainReductionDb.load() / 35.0f), 0.43f);
                     meter->setValue (normalised);
                     meter->sendValueChangedMessageToListeners (normalised);
                 }
@@ -52,10 +50,6 @@ void PluginProcessor::timerCallback (int timerID)
             // message thread.
             modifiedMarkActive.store (isTimerRunning (modifiedMarkTimer));
 
-            for (int channel = 0; channel < 2; ++channel)
-                if (holdRestartRequested[(size_t) channel].exchange (false))
-                    startTimer (holdTimerLeft + channel, 1000);
-
             runMessageTasks();
             break;
         }
@@ -63,20 +57,22 @@ void PluginProcessor::timerCallback (int timerID)
         case holdTimerLeft:
         case holdTimerRight:
         {
-            const auto channel = (size_t) (timerID - holdTimerLeft);
+            const auto channel = timerID - holdTimerLeft;
 
-            // A new maximum whose restart is still on its way keeps holding.
-            if (! holdRestartRequested[channel].load())
-                peakHoldReleased[channel] = 1;
+            // A new maximum measured since the meters last took their levels
+            // restarts the hold instead of ending it.
+            if ((takeMeterLevels() & (1 << channel)) == 0)
+                peakHoldReleased[(size_t) channel] = 1;
             break;
         }
 
         case fadeDownTimer:
         {
-            transitionGain = juce::jlimit (0.0f, 1.0f, transitionGain - 0.1f);
+            const auto gain = juce::jlimit (0.0f, 1.0f, transitionGain.load() - 0.1f);
+            transitionGain = gain;
             const auto bottom = transitionFloorDb <= -100.0f ? 0.0f : std::pow (10.0f, 0.05f * transitionFloorDb);
 
-            if (transitionGain <= bottom)
+            if (gain <= bottom)
             {
                 // The selection itself is made between blocks.
                 requestSettings (pendingModelSelection);
@@ -87,11 +83,14 @@ void PluginProcessor::timerCallback (int timerID)
         }
 
         case fadeUpTimer:
-            transitionGain = juce::jlimit (0.0f, 1.0f, transitionGain + 0.1f);
+        {
+            const auto gain = juce::jlimit (0.0f, 1.0f, transitionGain.load() + 0.1f);
+            transitionGain = gain;
 
-            if (transitionGain == 1.0f)
+            if (gain == 1.0f)
                 stopTimer (fadeUpTimer);
             break;
+        }
 
         default:
             break;
