@@ -121,7 +121,7 @@ TEST_F (EngineChain, BypassOutputsTheInputDelayedByTheLatencyAndKeepsTheMeters)
 
         double metersBefore[12];
         for (int i = 0; i < 12; ++i)
-            metersBefore[i] = fresh.meterValues[(size_t) i].getCurrentValue();
+            metersBefore[i] = fresh.getMeterValue (i);
 
         setParameter (fresh, ids::bypass, 1.0f);
 
@@ -146,7 +146,7 @@ TEST_F (EngineChain, BypassOutputsTheInputDelayedByTheLatencyAndKeepsTheMeters)
         }
 
         for (int i = 0; i < 12; ++i)
-            EXPECT_EQ (fresh.meterValues[(size_t) i].getCurrentValue(), metersBefore[i]) << "slot " << i;
+            EXPECT_EQ (fresh.getMeterValue (i), metersBefore[i]) << "slot " << i;
     }
 }
 
@@ -299,7 +299,7 @@ TEST (EngineInput, FirstBlockAfterPrepareRunsAtTheInputTarget)
 
     auto buffer = constantBuffer (256, 0.5f, 0.5f);
     processBlock (processor, buffer);
-    EXPECT_NEAR (processor.meterValues[0].getCurrentValue(), 20.0 * std::log10 (0.5 * dbGain (-6.0f)), 1e-4);
+    EXPECT_NEAR (processor.getMeterValue (0), 20.0 * std::log10 (0.5 * dbGain (-6.0f)), 1e-4);
 }
 
 TEST_F (EngineChain, PolarityFlipInvertsTheFinalOutput)
@@ -340,10 +340,11 @@ TEST_F (EngineChain, EmptyBlockResetsEveryMeterToTheFloor)
     prepare (48000.0);
     auto loud = sineBuffer (480, 1000.0, 48000.0, 1.0f);
     processBlock (*processor, loud);
-    ASSERT_GT (processor->meterValues[8].getCurrentValue(), -1.0);
+    ASSERT_GT (processor->getMeterValue (8), -1.0);
 
     juce::AudioBuffer<float> empty (2, 0);
     processBlock (*processor, empty);
+    processor->takeMeterLevels();
 
     for (const auto& meter : processor->meterValues)
     {
