@@ -64,5 +64,9 @@ target_link_libraries(Q718
         juce::juce_gui_extra
     PUBLIC
         juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags
         juce::juce_recommended_warning_flags)
+
+# Link-time optimisation, except in sanitizer builds (it only slows them).
+if(NOT Q718_SANITIZE)
+    target_link_libraries(Q718 PUBLIC juce::juce_recommended_lto_flags)
+endif()
