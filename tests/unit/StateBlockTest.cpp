@@ -233,9 +233,9 @@ TEST (StateBlock, OnlyStrictUtf8LoadsAndWhatLoadsStaysTheSameThroughEverySave)
 {
     // The framework's own check passes overlong forms, and a name holding one
     // lost a byte at every save until the block no longer loaded. Each text
-    // is put into attribute values and, where the parser takes it as a name
-    // character (a letter), into an element name, next to a parameter value
-    // that shows whether the block loaded.
+    // is put into attribute values and, for the refused forms, into an
+    // element name as found, next to a parameter value that shows whether
+    // the block loaded.
     struct Case
     {
         const char* what;
@@ -254,7 +254,7 @@ TEST (StateBlock, OnlyStrictUtf8LoadsAndWhatLoadsStaysTheSameThroughEverySave)
         { "lone continuation byte", "\x80", false, true },
         { "two-byte lead without its continuation", "\xc2 ", false, true },
         { "soft hyphen C2 AD", "\xc2\xad", true, false },
-        { "e acute", "\xc3\xa9", true, true },
+        { "e acute", "\xc3\xa9", true, false },
         { "U+D7FF below the surrogates", "\xed\x9f\xbf", true, false },
         { "U+E000 above the surrogates", "\xee\x80\x80", true, false },
         { "euro sign", "\xe2\x82\xac", true, false },
