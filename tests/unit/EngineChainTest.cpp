@@ -174,6 +174,8 @@ class OutputGains : public ::testing::Test
 protected:
     void prepareBoth (double rate, int blockSize)
     {
+        makeDriftRepeatable (reference);
+        makeDriftRepeatable (tested);
         reference.prepareToPlay (rate, blockSize);
         tested.prepareToPlay (rate, blockSize);
     }
@@ -360,6 +362,7 @@ TEST_F (EngineChain, BlocksLongerThanPreparedMatchPreparedSizeBlocks)
         auto p = std::make_unique<PluginProcessor>();
         setParameter (*p, ids::eqActive, 1.0f);
         setParameter (*p, ids::compActive, 1.0f);
+        makeDriftRepeatable (*p);
         p->prepareToPlay (44100.0, 256);
         return p;
     };

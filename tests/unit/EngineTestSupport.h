@@ -18,6 +18,15 @@ inline void setParameter (PluginProcessor& processor, const juce::String& id, fl
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+// Emulation module B drifts by random draws paced by the system clock. Two
+// processors compared sample for sample get the same seed and a clock that
+// stands still, so both apply the same single drift on their first block.
+inline void makeDriftRepeatable (PluginProcessor& processor)
+{
+    processor.emulationModuleB.setRandomSeed (1);
+    processor.emulationModuleB.setClock ([] { return (juce::uint32) 0; });
+}
+
 inline float parameterValue (PluginProcessor& processor, const juce::String& id)
 {
     return processor.getValueTreeState().getRawParameterValue (id)->load();
