@@ -172,10 +172,14 @@ TEST_F (EngineChain, HostBypassIsUndelayed)
 class OutputGains : public ::testing::Test
 {
 protected:
+    OutputGains()
+    {
+        holdEmulationDrift (reference);
+        holdEmulationDrift (tested);
+    }
+
     void prepareBoth (double rate, int blockSize)
     {
-        makeDriftRepeatable (reference);
-        makeDriftRepeatable (tested);
         reference.prepareToPlay (rate, blockSize);
         tested.prepareToPlay (rate, blockSize);
     }
@@ -360,9 +364,9 @@ TEST_F (EngineChain, BlocksLongerThanPreparedMatchPreparedSizeBlocks)
     auto makePrepared = []
     {
         auto p = std::make_unique<PluginProcessor>();
+        holdEmulationDrift (*p);
         setParameter (*p, ids::eqActive, 1.0f);
         setParameter (*p, ids::compActive, 1.0f);
-        makeDriftRepeatable (*p);
         p->prepareToPlay (44100.0, 256);
         return p;
     };

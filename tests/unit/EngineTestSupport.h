@@ -18,13 +18,16 @@ inline void setParameter (PluginProcessor& processor, const juce::String& id, fl
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-// Emulation module B drifts by random draws paced by the system clock. Two
-// processors compared sample for sample get the same seed and a clock that
-// stands still, so both apply the same single drift on their first block.
-inline void makeDriftRepeatable (PluginProcessor& processor)
+// The emulation modules drift at random on the wall clock, so no two
+// processors sound exactly alike. Tests that compare processors sample by
+// sample stop the clocks and seed module B's generator: module A's drift
+// never falls due, and module B applies the same single drift on its first
+// block in both.
+inline void holdEmulationDrift (PluginProcessor& processor)
 {
+    processor.emulationModuleA.clock = [] { return juce::uint32 (0); };
     processor.emulationModuleB.setRandomSeed (1);
-    processor.emulationModuleB.setClock ([] { return (juce::uint32) 0; });
+    processor.emulationModuleB.setClock ([] { return juce::uint32 (0); });
 }
 
 inline float parameterValue (PluginProcessor& processor, const juce::String& id)
