@@ -6,9 +6,6 @@
 
 namespace
 {
-constexpr float designWidth = 808.5f;
-constexpr float designHeight = 603.0f;
-
 // The level the processor keeps in one meter slot.
 float meterLevel (const PluginProcessor& p, int slot)
 {

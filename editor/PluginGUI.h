@@ -36,6 +36,10 @@ public:
         bandMuteTimer = 7
     };
 
+    // The design space; the artwork is drawn at twice this size.
+    static constexpr float designWidth = 808.5f;
+    static constexpr float designHeight = 603.0f;
+
     explicit PluginGUI (PluginProcessor& processor);
     ~PluginGUI() override;
 

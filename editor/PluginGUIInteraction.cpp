@@ -7,12 +7,6 @@
 #include "editor/EmbeddedImages.h"
 #include "editor/ThemeFlag.h"
 
-namespace
-{
-constexpr float designWidth = 808.5f;
-constexpr float designHeight = 603.0f;
-} // namespace
-
 void PluginGUI::buttonClicked (juce::Button* button)
 {
     const auto on = button->getToggleState();
