@@ -1,5 +1,7 @@
 // Cost of the whole chain through processBlock: stereo noise, 512-sample
 // blocks, every stage switched in (Analog, equaliser, compressor, filters).
+// wholeChainModel runs the same at 48 kHz under each emulation model (models
+// 1 to 5 leave "Analog" off, since it is one of the model's switches).
 
 #include "BenchCounters.h"
 
@@ -13,9 +15,12 @@ void setParameter (PluginProcessor& processor, const juce::String& id, float val
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-void wholeChain (benchmark::State& state)
+// "Analog", "Summing", "TLA", "TLA Mode" of each model.
+constexpr float modelSwitches[10][4] = { { 0, 0, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 1, 1 }, { 0, 1, 0, 0 }, { 0, 1, 1, 0 },
+                                         { 1, 0, 0, 0 }, { 1, 0, 1, 0 }, { 1, 0, 1, 1 }, { 1, 1, 0, 0 }, { 1, 1, 1, 0 } };
+
+void runChain (benchmark::State& state, double rate, int model)
 {
-    const auto rate = (double) state.range (0);
     constexpr int blockSize = 512;
 
     juce::ScopedJuceInitialiser_GUI framework;
@@ -27,6 +32,13 @@ void wholeChain (benchmark::State& state)
                                      { &ids::eqLowMidGain, -2.0f }, { &ids::eqMidHighGain, 2.0f },
                                      { &ids::eqHighGain, 4.0f }, { &ids::compThreshold, -20.0f } })
         setParameter (processor, *id, value);
+
+    if (model > 0)
+    {
+        const juce::String* switches[] = { &ids::analog, &ids::summing, &ids::tla, &ids::tlaMode };
+        for (int i = 0; i < 4; ++i)
+            setParameter (processor, *switches[i], modelSwitches[model - 1][i]);
+    }
 
     processor.prepareToPlay (rate, blockSize);
 
@@ -47,6 +59,17 @@ void wholeChain (benchmark::State& state)
 
     setStereoSampleCounters (state, blockSize, rate);
 }
+
+void wholeChain (benchmark::State& state)
+{
+    runChain (state, (double) state.range (0), 0);
+}
+
+void wholeChainModel (benchmark::State& state)
+{
+    runChain (state, 48000.0, (int) state.range (0));
+}
 } // namespace
 
 BENCHMARK (wholeChain)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (wholeChainModel)->DenseRange (1, 10, 1)->Unit (benchmark::kMicrosecond);
