@@ -172,6 +172,12 @@ TEST_F (EngineChain, HostBypassIsUndelayed)
 class OutputGains : public ::testing::Test
 {
 protected:
+    OutputGains()
+    {
+        holdEmulationDrift (reference);
+        holdEmulationDrift (tested);
+    }
+
     void prepareBoth (double rate, int blockSize)
     {
         reference.prepareToPlay (rate, blockSize);
@@ -307,6 +313,7 @@ TEST_F (EngineChain, PolarityFlipInvertsTheFinalOutput)
     auto run = [] (float polarity)
     {
         PluginProcessor fresh;
+        holdEmulationDrift (fresh);
         setParameter (fresh, ids::phaseFlip, polarity);
         setParameter (fresh, ids::faderL, 4.0f);
         setParameter (fresh, ids::input, -2.0f);
@@ -358,6 +365,7 @@ TEST_F (EngineChain, BlocksLongerThanPreparedMatchPreparedSizeBlocks)
     auto makePrepared = []
     {
         auto p = std::make_unique<PluginProcessor>();
+        holdEmulationDrift (*p);
         setParameter (*p, ids::eqActive, 1.0f);
         setParameter (*p, ids::compActive, 1.0f);
         p->prepareToPlay (44100.0, 256);
@@ -390,6 +398,7 @@ TEST_F (EngineChain, InformationalParametersLeaveTheAudioUnchanged)
     auto run = [] (bool touch)
     {
         PluginProcessor fresh;
+        holdEmulationDrift (fresh);
         fresh.prepareToPlay (48000.0, 256);
 
         if (touch)

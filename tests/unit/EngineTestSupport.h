@@ -18,6 +18,14 @@ inline void setParameter (PluginProcessor& processor, const juce::String& id, fl
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+// Pins the emulation modules' random drift (generator and clock), so two
+// processors fed the same input give the same output.
+inline void holdEmulationDrift (PluginProcessor& processor)
+{
+    processor.emulationModuleC.setRandomSeed (1);
+    processor.emulationModuleC.setClock ([] { return juce::uint32 (0); });
+}
+
 inline float parameterValue (PluginProcessor& processor, const juce::String& id)
 {
     return processor.getValueTreeState().getRawParameterValue (id)->load();

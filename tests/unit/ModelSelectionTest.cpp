@@ -334,3 +334,75 @@ TEST (ModelSelection, AnalogStageFollowsTheModelsRowThroughTheProcessor)
         }
     }
 }
+
+// With the audio-dimming transition on and the editor showing, a model switch
+// dips the output by 6 dB over five 30 ms ticks, switches at the bottom and
+// comes back over five more.
+TEST (ModelSelection, TheTransitionDipsTheOutputBySixDecibelsAndReturns)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 480; // ten periods of 1 kHz
+
+    PluginProcessor processor;
+    processor.parameterChanged (ids::fxSwitch, 1.0f);
+    processor.prepareToPlay (rate, blockSize);
+    processor.editorShowing = true;
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    int position = 0;
+
+    auto blockLevel = [&]
+    {
+        for (int i = 0; i < blockSize; ++i, ++position)
+        {
+            const auto x = 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * position / rate);
+            block.setSample (0, i, x);
+            block.setSample (1, i, 0.5f * x);
+        }
+
+        processBlock (processor, block);
+        return (double) block.getRMSLevel (0, 0, blockSize);
+    };
+
+    double before = 0.0;
+    for (int i = 0; i < 40; ++i)
+        before = blockLevel();
+
+    setParameter (processor, ids::summing, 1.0f); // model 2 to model 5
+    ASSERT_TRUE (processor.isTimerRunning (12));
+
+    std::vector<double> dipped;
+    for (int tick = 0; tick < 5; ++tick)
+    {
+        processor.timerCallback (12);
+        dipped.push_back (blockLevel());
+    }
+
+    EXPECT_EQ (processor.getEmulationModel(), 5);
+    EXPECT_FALSE (processor.isTimerRunning (12));
+    ASSERT_TRUE (processor.isTimerRunning (13));
+
+    std::vector<double> rising;
+    int ticksUp = 0;
+    while (processor.isTimerRunning (13) && ticksUp < 10)
+    {
+        processor.timerCallback (13);
+        rising.push_back (blockLevel());
+        ++ticksUp;
+    }
+
+    EXPECT_EQ (ticksUp, 5);
+
+    double after = 0.0;
+    for (int i = 0; i < 40; ++i)
+        after = blockLevel();
+
+    // Down in steps of 0.1 under the old model, the last step (0.5, the 6 dB
+    // floor) under the new one; up again under the new one.
+    for (int tick = 0; tick < 4; ++tick)
+        EXPECT_NEAR (dipped[(size_t) tick] / before, 0.9 - 0.1 * tick, 0.01) << tick;
+    EXPECT_NEAR (response::toDb (dipped[4] / after), -6.02, 0.3);
+    for (int tick = 0; tick < 5; ++tick)
+        EXPECT_NEAR (rising[(size_t) tick] / after, 0.6 + 0.1 * tick, 0.03) << tick;
+    EXPECT_NE (before, after);
+}
