@@ -18,10 +18,13 @@ inline void setParameter (PluginProcessor& processor, const juce::String& id, fl
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-// Pins the emulation modules' random drift (generator and clock), so two
-// processors fed the same input give the same output.
+// The emulation modules move their settings at random on the wall clock, so
+// no two processors sound exactly alike. Tests that compare processors sample
+// by sample stop their clocks (no drift step ever falls due) and seed module
+// C's generator.
 inline void holdEmulationDrift (PluginProcessor& processor)
 {
+    processor.emulationModuleA.clock = [] { return juce::uint32 (0); };
     processor.emulationModuleC.setRandomSeed (1);
     processor.emulationModuleC.setClock ([] { return juce::uint32 (0); });
 }
