@@ -265,6 +265,7 @@ double chainLevel (int model, bool analogPath, double f)
                                     { 1, 0, 0, 0 }, { 1, 0, 1, 0 }, { 1, 0, 1, 1 }, { 1, 1, 0, 0 }, { 1, 1, 1, 0 } };
 
     PluginProcessor processor;
+    holdEmulationDrift (processor);
     processor.parameterChanged (ids::fxSwitch, 0.0f);
     setParameter (processor, ids::analog, switches[model - 1][0]);
     setParameter (processor, ids::summing, switches[model - 1][1]);
@@ -344,6 +345,7 @@ TEST (ModelSelection, TheTransitionDipsTheOutputBySixDecibelsAndReturns)
     constexpr int blockSize = 480; // ten periods of 1 kHz
 
     PluginProcessor processor;
+    holdEmulationDrift (processor);
     processor.parameterChanged (ids::fxSwitch, 1.0f);
     processor.prepareToPlay (rate, blockSize);
     processor.editorShowing = true;
