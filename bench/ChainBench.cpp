@@ -1,7 +1,9 @@
-// Cost of the whole chain through processBlock: stereo noise, 512-sample
-// blocks, every stage switched in (Analog, equaliser, compressor, filters).
-// wholeChainModel runs the same at 48 kHz under each emulation model (models
-// 1 to 5 leave "Analog" off, since it is one of the model's switches).
+// Cost of the whole chain through processBlock, 512-sample blocks: every
+// stage switched in (Analog, equaliser, compressor, filters) on stereo noise,
+// and the default settings (nothing switched in) on noise and on digital
+// silence. wholeChainModel runs every stage at 48 kHz under each emulation
+// model, on noise and on silence (models 1 to 5 leave "Analog" off, since it
+// is one of the model's switches).
 
 #include "BenchCounters.h"
 
@@ -19,19 +21,20 @@ void setParameter (PluginProcessor& processor, const juce::String& id, float val
 constexpr float modelSwitches[10][4] = { { 0, 0, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 1, 1 }, { 0, 1, 0, 0 }, { 0, 1, 1, 0 },
                                          { 1, 0, 0, 0 }, { 1, 0, 1, 0 }, { 1, 0, 1, 1 }, { 1, 1, 0, 0 }, { 1, 1, 1, 0 } };
 
-void runChain (benchmark::State& state, double rate, int model)
+void runChain (benchmark::State& state, double rate, bool everyStage, bool silence, int model = 0)
 {
     constexpr int blockSize = 512;
 
     juce::ScopedJuceInitialiser_GUI framework;
     PluginProcessor processor;
 
-    for (const auto& [id, value] : { std::pair { &ids::eqActive, 1.0f }, { &ids::oversampling, 1.0f },
-                                     { &ids::compActive, 1.0f }, { &ids::analog, 1.0f },
-                                     { &ids::hpf, 2.0f }, { &ids::lpf, 2.0f }, { &ids::eqLowGain, 3.0f },
-                                     { &ids::eqLowMidGain, -2.0f }, { &ids::eqMidHighGain, 2.0f },
-                                     { &ids::eqHighGain, 4.0f }, { &ids::compThreshold, -20.0f } })
-        setParameter (processor, *id, value);
+    if (everyStage)
+        for (const auto& [id, value] : { std::pair { &ids::eqActive, 1.0f }, { &ids::oversampling, 1.0f },
+                                         { &ids::compActive, 1.0f }, { &ids::analog, 1.0f },
+                                         { &ids::hpf, 2.0f }, { &ids::lpf, 2.0f }, { &ids::eqLowGain, 3.0f },
+                                         { &ids::eqLowMidGain, -2.0f }, { &ids::eqMidHighGain, 2.0f },
+                                         { &ids::eqHighGain, 4.0f }, { &ids::compThreshold, -20.0f } })
+            setParameter (processor, *id, value);
 
     if (model > 0)
     {
@@ -46,7 +49,7 @@ void runChain (benchmark::State& state, double rate, int model)
     juce::AudioBuffer<float> noise (2, blockSize), buffer (2, blockSize);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < blockSize; ++i)
-            noise.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+            noise.setSample (ch, i, silence ? 0.0f : 0.5f * (2.0f * random.nextFloat() - 1.0f));
 
     juce::MidiBuffer midi;
 
@@ -60,16 +63,14 @@ void runChain (benchmark::State& state, double rate, int model)
     setStereoSampleCounters (state, blockSize, rate);
 }
 
-void wholeChain (benchmark::State& state)
-{
-    runChain (state, (double) state.range (0), 0);
-}
-
-void wholeChainModel (benchmark::State& state)
-{
-    runChain (state, 48000.0, (int) state.range (0));
-}
+void wholeChain (benchmark::State& state) { runChain (state, (double) state.range (0), true, false); }
+void defaultChain (benchmark::State& state) { runChain (state, (double) state.range (0), false, false); }
+void defaultChainSilence (benchmark::State& state) { runChain (state, (double) state.range (0), false, true); }
+void wholeChainModel (benchmark::State& state) { runChain (state, 48000.0, true, state.range (1) != 0, (int) state.range (0)); }
 } // namespace
 
 BENCHMARK (wholeChain)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
-BENCHMARK (wholeChainModel)->DenseRange (1, 10, 1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (defaultChain)->Arg (48000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (defaultChainSilence)->Arg (48000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (wholeChainModel)->ArgNames ({ "model", "silent" })->ArgsProduct ({ benchmark::CreateDenseRange (1, 10, 1), { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond);
