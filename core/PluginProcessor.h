@@ -117,10 +117,15 @@ public:
     void updateLatency();
     void reconfigureEqBands();
 
-    // Model selection and the audio-dimming transition (message thread).
+    // Model selection and the audio-dimming transition. Both run where no
+    // block is in progress: in prepareToPlay, or at the start of a block
+    // (see ProcessBlock.cpp).
+    void loadCoefficientSet (const std::int32_t* indices, const float* values);
     void selectEmulationModel();
     void startModelFade();
     int getModelSelectionCount() const noexcept { return modelSelectionCount.load(); }
+    // The model last loaded into the emulation modules (0 before the first).
+    int getEmulationModel() const noexcept { return currentEmulationModel.load(); }
 
     // Replaces the state and prepares again at the last rate and block size,
     // kept out of any block in progress by the framework's callback lock.
@@ -169,6 +174,7 @@ public:
     EmulationModuleA emulationModuleA;
     EmulationModuleB emulationModuleB;
     Q37 emulationModuleC;
+    juce::int32 selectedEmulationModule = 0; // module of the last set loaded: 0 A, 2 B, 1 C
     std::unique_ptr<StereoDelayLine> sideChainDelay, dryDelay;
     std::array<std::atomic<juce::int32>, 2> peakHoldReleased { 0, 0 };
     float meterFloorDb = -60.0f;
@@ -249,7 +255,9 @@ private:
     std::array<std::atomic<int>, 4> pendingBandRequests { 0, 0, 0, 0 };
     std::array<std::atomic<std::uint64_t>, 12> meterLevels;
     std::atomic<bool> meterResetRequested { false };
-    std::array<std::atomic<float>, 4> requestedModel { -1.0f, -1.0f, -1.0f, -1.0f };
+    // The model last asked for (loaded, pending, or waiting for the fade).
+    std::atomic<int> requestedModelNumber { 0 };
+    std::atomic<int> currentEmulationModel { 0 };
     std::atomic<bool> modifiedMarkActive { false };
     // Kept here because asking the framework takes a lock.
     std::atomic<juce::Thread::ThreadID> messageThreadId { nullptr };

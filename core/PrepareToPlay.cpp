@@ -32,6 +32,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     emulationModuleA.initialiseStages();
     emulationModuleB.initialiseStages();
     emulationModuleC.createOversamplers();
+    emulationModuleC.initialiseStateVariableFilters();
 
     emulationModuleA.prepare (spec);
     emulationModuleB.prepare (spec);

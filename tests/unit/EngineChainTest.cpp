@@ -313,6 +313,7 @@ TEST_F (EngineChain, PolarityFlipInvertsTheFinalOutput)
     auto run = [] (float polarity)
     {
         PluginProcessor fresh;
+        holdEmulationDrift (fresh);
         setParameter (fresh, ids::phaseFlip, polarity);
         setParameter (fresh, ids::faderL, 4.0f);
         setParameter (fresh, ids::input, -2.0f);
@@ -398,6 +399,7 @@ TEST_F (EngineChain, InformationalParametersLeaveTheAudioUnchanged)
     auto run = [] (bool touch)
     {
         PluginProcessor fresh;
+        holdEmulationDrift (fresh);
         fresh.prepareToPlay (48000.0, 256);
 
         if (touch)

@@ -20,14 +20,16 @@ inline void setParameter (PluginProcessor& processor, const juce::String& id, fl
 
 // The emulation modules drift at random on the wall clock, so no two
 // processors sound exactly alike. Tests that compare processors sample by
-// sample stop the clocks and seed module B's generator: module A's drift
-// never falls due, and module B applies the same single drift on its first
+// sample stop the clocks and seed the modules' generators: module A's drift
+// never falls due, and modules B and C apply the same drift on their first
 // block in both.
 inline void holdEmulationDrift (PluginProcessor& processor)
 {
     processor.emulationModuleA.clock = [] { return juce::uint32 (0); };
     processor.emulationModuleB.setRandomSeed (1);
     processor.emulationModuleB.setClock ([] { return juce::uint32 (0); });
+    processor.emulationModuleC.setRandomSeed (1);
+    processor.emulationModuleC.setClock ([] { return juce::uint32 (0); });
 }
 
 inline float parameterValue (PluginProcessor& processor, const juce::String& id)

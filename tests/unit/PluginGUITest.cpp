@@ -587,7 +587,7 @@ TEST (PluginGUI, OpensAndClosesRepeatedlyWhileItsTimersRun)
         auto panel = std::make_unique<PluginGUI> (processor);
         panel->setSize (808 + 100 * i, 603 + 75 * i);
         panel->flashSummingOne();
-        settle ([&] { return processor.editorShowing; }); // the 200 ms timer
+        settle ([&] { return processor.editorShowing.load(); }); // the 200 ms timer
         panel.reset();
         EXPECT_FALSE (processor.editorShowing);
     }
