@@ -1,0 +1,3 @@
+#include "editor/ThemeFlag.h"
+
+int themeIsNew = 1;
