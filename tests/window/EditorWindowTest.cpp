@@ -3,6 +3,7 @@
 // pictures of the whole editor.
 #include <gtest/gtest.h>
 
+#include "SkinTestSupport.h"
 #include "StateTestSupport.h"
 #include "core/PresetFiles.h"
 #include "editor/GlobalSettings.h"
@@ -329,4 +330,55 @@ TEST_F (EditorWindow, AboutWindowOpensOverTheBackdropAndClosesOnAClickElsewhere)
     EXPECT_FALSE (editor.aboutWindow.isVisible());
     EXPECT_TRUE (editor.mainPanel.isVisible());
     EXPECT_TRUE (editor.menuButton.isVisible());
+}
+
+TEST_F (EditorWindow, PicturesOfTheWholeEditorInBothThemesAndOfTheAboutWindow)
+{
+    auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("Q718_SNAPSHOT_DIR", {}));
+    if (folder == juce::File())
+        folder = juce::File::getCurrentWorkingDirectory().getChildFile ("snapshots");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto save = [&folder] (const juce::Image& image, const juce::String& name)
+    {
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    };
+
+    for (const auto& [w, h] : { std::pair { 808, 603 }, std::pair { 1617, 1206 } })
+    {
+        juce::Image pictures[2];
+
+        for (const auto option : { 0, 1 })
+        {
+            processor->setExtraProperty (option == 0 ? themes::oldTheme : themes::newTheme, ids::globalTheme, extraChildType);
+            PluginEditor editor (*processor);
+            editor.setSize (w, h);
+            editor.timerCallback (0);
+            pictures[option] = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            save (pictures[option], juce::String ("editor-") + (option == 0 ? "old" : "new") + "-" + juce::String (w) + "x" + juce::String (h));
+        }
+
+        // Two themes, two pictures.
+        EXPECT_GT (skintest::difference (pictures[0], pictures[1], pictures[0].getBounds()), 2.0) << w;
+    }
+
+    PluginEditor editor (*processor);
+    editor.setSize (1212, 904);
+    editor.timerCallback (0);
+    editor.handleMenuResult (1);
+    editor.timerCallback (0);
+    const auto about = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    save (about, "about-1212x904");
+
+    // The text at the right of the logo is drawn light on the dark panel.
+    const auto area = editor.aboutWindow.getBounds();
+    int light = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX() + area.getWidth() / 2; x < area.getRight(); ++x)
+            light += about.getPixelAt (x, y).getBrightness() > 0.8f ? 1 : 0;
+    EXPECT_GT (light, 200);
 }

@@ -1,3 +1,0 @@
-#include "editor/ThemeFlag.h"
-
-int themeIsNew = 1;
