@@ -610,12 +610,11 @@ void TwoStageLimiter::process (const juce::dsp::ProcessContextReplacing<double>&
 }
 
 //==============================================================================
-void linkSideChainStereo (juce::AudioBuffer<double>& sideChain) noexcept
+void linkSideChainStereo (juce::AudioBuffer<double>& sideChain, double amount) noexcept
 {
     if (sideChain.getNumChannels() < 2 || sideChain.hasBeenCleared())
         return;
 
-    constexpr auto amount = (double) 0.97f;
     auto* left = sideChain.getWritePointer (0);
     auto* right = sideChain.getWritePointer (1);
 

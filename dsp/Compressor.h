@@ -161,7 +161,8 @@ public:
     double releaseMs = 100.0;
 };
 
-// Pulls the two side-chain channels 97 % of the way towards their mean, so
-// both channels are detected on nearly the same level while keeping a trace
-// of their difference. Does nothing unless the buffer has two channels or more.
-void linkSideChainStereo (juce::AudioBuffer<double>& sideChain) noexcept;
+// Pulls the first two side-chain channels the given share of the way towards
+// their mean (by default 97 %, taken in single precision), so both channels
+// are detected on nearly the same level while keeping a trace of their
+// difference. Does nothing unless the buffer has two channels or more.
+void linkSideChainStereo (juce::AudioBuffer<double>& sideChain, double amount = (double) 0.97f) noexcept;
