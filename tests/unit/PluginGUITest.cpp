@@ -269,6 +269,9 @@ TEST (PluginGUI, SwitchingAToBAndBackRestoresTheExactState)
     auto& p = *f.panel;
     f.set ("vk_q718_comp_threshold_sldr", -17.5f);
     f.set ("vk_q718_mainoutl_sldr", 3.25f);
+    // The preset bar records the selected preset's position once its list
+    // has been filled; the reference state is taken after that.
+    skintest::runFor (50);
     juce::MemoryBlock original;
     f.processor.getStateInformation (original);
 
