@@ -7,6 +7,20 @@
 
 namespace
 {
+// The range floor, then silence at -100 dB or below, as one rule for the
+// per-sample and the block path.
+inline void floorGain (double floorDb, float g, float gDb, float floorGainValue, float floorGainDbValue,
+                       float& gain, float& gainDb) noexcept
+{
+    if (floorDb > (double) gDb)      { gain = floorGainValue; gainDb = floorGainDbValue; }
+    else if (gDb <= -100.0f)         { gain = 0.0f;           gainDb = -100.0f; }
+    else                             { gain = g;              gainDb = gDb; }
+}
+} // namespace
+
+
+namespace
+{
 float gainToDbFloat (float gain) noexcept
 {
     return gain > 0.0f ? std::max (20.0f * std::log10 (gain), -100.0f) : -100.0f;
@@ -359,21 +373,7 @@ double ChannelCompressor::processSample (int channel, double detectorInput, doub
     onLevelTurn (levelDb, gDb);
 
     // Range floor; a gain at -100 dB or below is silence.
-    if (-rangeDb > (double) gDb)
-    {
-        lastGain = law.floorGain;
-        lastGainDb = law.floorGainDb;
-    }
-    else if (gDb <= -100.0f)
-    {
-        lastGain = 0.0f;
-        lastGainDb = -100.0f;
-    }
-    else
-    {
-        lastGain = g;
-        lastGainDb = gDb;
-    }
+    floorGain (-rangeDb, g, gDb, law.floorGain, law.floorGainDb, lastGain, lastGainDb);
 
     return sample * (double) lastGain;
 }
@@ -493,21 +493,7 @@ void ChannelCompressor::compressRun (int channel, const double* detector, int de
 
             trackLevelTurn (logEnv[i]);
 
-            if (floorDb > (double) gDb)
-            {
-                lastGain = law.floorGain;
-                lastGainDb = law.floorGainDb;
-            }
-            else if (gDb <= -100.0f)
-            {
-                lastGain = 0.0f;
-                lastGainDb = -100.0f;
-            }
-            else
-            {
-                lastGain = g;
-                lastGainDb = gDb;
-            }
+            floorGain (floorDb, g, gDb, law.floorGain, law.floorGainDb, lastGain, lastGainDb);
 
             x[i] *= (double) lastGain;
             gainDbSum += lastGainDb;
