@@ -9,6 +9,7 @@
 
 #include "core/Platform.h"
 #include "core/PluginProcessor.h"
+#include "../support/TemporaryPaths.h"
 
 #include <cmath>
 #include <cstdint>
@@ -23,8 +24,7 @@ struct Fixture
     {
         // The processors write their default preset: keep it out of the
         // user's documents.
-        documents = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("q718-fuzz-documents", {}, false);
-        documents.createDirectory();
+        documents = testsupport::makeUniqueTemporaryFolder ("q718-fuzz-documents");
         platform::setSharedDocumentsFolderOverride (documents);
 
         processor = std::make_unique<PluginProcessor>();

@@ -6,6 +6,7 @@
 #include "HostSession.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace
@@ -19,6 +20,17 @@ juce::File bundlePath()
 void runLoop (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+// Runs the loop for a moment, then until a message posted now has run: all
+// messages queued before it have run too.
+void drainMessages()
+{
+    runLoop (100);
+    auto drained = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([drained] { drained->store (true); });
+    for (int i = 0; i < 100 && ! drained->load(); ++i)
+        runLoop (20);
 }
 
 constexpr double designAspect = 808.5 / 603.0;
@@ -35,7 +47,22 @@ struct HostWindow
         }
     }
 
-    ~HostWindow() { editor.reset(); }
+    // The framework's X embedding (juce::XEmbedComponent in 7.0.5) answers a
+    // resize of the plug-in's window with a message that holds a plain pointer
+    // to itself; one still queued when the host window is deleted would run
+    // on freed memory. Take the window off the screen and let the queue drain
+    // before deleting it, as a careful host does.
+    ~HostWindow()
+    {
+        if (editor != nullptr)
+        {
+            editor->setVisible (false);
+            editor->removeFromDesktop();
+            drainMessages();
+        }
+
+        editor.reset();
+    }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };

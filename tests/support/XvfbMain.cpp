@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include <X11/Xlib.h>
+#include "support/TemporaryPaths.h"
 
-#include <cstdlib>
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -40,12 +40,7 @@ int main (int argc, char** argv)
 {
     createWindowManagerAtoms();
 
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("q718-test-home", {}, false);
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    unsetenv ("XDG_DOCUMENTS_DIR");
+    const auto home = testsupport::useTemporaryHome();
 
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);

@@ -5,6 +5,7 @@
 #include "core/Identifiers.h"
 #include "core/Platform.h"
 #include "core/PluginProcessor.h"
+#include "support/TemporaryPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,9 +19,8 @@ namespace statetest
 struct ScopedDocumentsFolder
 {
     ScopedDocumentsFolder()
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("q718-docs", {}, false))
+        : root (testsupport::makeUniqueTemporaryFolder ("q718-docs"))
     {
-        root.createDirectory();
         platform::setSharedDocumentsFolderOverride (root);
     }
 
@@ -41,7 +41,7 @@ struct ScopedDocumentsFolder
 struct ScopedUnwritableDocumentsFolder
 {
     ScopedUnwritableDocumentsFolder()
-        : file (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("q718-not-a-folder", {}, false))
+        : file (testsupport::makeUniqueTemporaryFile ("q718-not-a-folder"))
     {
         file.replaceWithText ("not a folder");
         platform::setSharedDocumentsFolderOverride (file);
