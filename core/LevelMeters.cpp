@@ -50,17 +50,27 @@ void PluginProcessor::updateHoldMeter (int slot, const juce::AudioBuffer<double>
                                    : buffer.getRMSLevel (channel, 0, numSamples));
     }
 
+    const auto ch = (size_t) channel;
+    const auto now = holdClock();
+
     if (meter.getCurrentValue() < level)
     {
         meter.setCurrentAndTargetValue (level);
-        peakHoldReleased[(size_t) channel] = 0;
+        holdStartMs[ch].store (now, std::memory_order_relaxed);
+        peakHoldReleased[ch].store (0, std::memory_order_relaxed);
         // The hold timer is restarted by the message thread.
-        holdRestartRequested[(size_t) channel].store (true);
+        holdRestartRequested[ch].store (true);
+        return;
     }
-    else if (peakHoldReleased[(size_t) channel] != 0 && (double) meterFloorDb != meter.getTargetValue())
-    {
+
+    // The hold ends after exactly peakHoldMs, whenever the message thread's
+    // hold timer gets round to firing.
+    if (peakHoldReleased[ch].load (std::memory_order_relaxed) == 0
+        && now - holdStartMs[ch].load (std::memory_order_relaxed) >= peakHoldMs)
+        peakHoldReleased[ch].store (1, std::memory_order_relaxed);
+
+    if (peakHoldReleased[ch].load (std::memory_order_relaxed) != 0 && (double) meterFloorDb != meter.getTargetValue())
         glideTo (meter, (double) meterFloorDb);
-    }
 }
 
 void PluginProcessor::measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer)

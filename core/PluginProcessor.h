@@ -5,6 +5,7 @@
 
 #include "core/ChoiceTables.h"
 #include "core/Identifiers.h"
+#include "core/ParameterTable.h"
 #include "dsp/Compressor.h"
 #include "dsp/DriveStages.h"
 #include "dsp/DspContext.h"
@@ -13,6 +14,7 @@
 #include "dsp/EmulationModuleC.h"
 #include "dsp/GainRamp.h"
 #include "dsp/MultiModeFilter.h"
+#include "dsp/RandomVariation.h"
 #include "dsp/StateVariableFilter.h"
 #include "dsp/StereoDelayLine.h"
 
@@ -21,22 +23,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-// Positions of the parameter mirror: one per parameter of the layout and per
-// internal value passed through parameterChanged.
-namespace mirror
-{
-enum Index
-{
-    bypass, phaseFlip, infoDump, compActive, compRatio, compScHp, compThreshold, compAttack,
-    compRelease, compOutput, lpf, hpf, oversampling, analog, summing, tla, tlaMode, faderL,
-    faderR, linkFaders, input, eqLowBandShape, eqHighBandShape, eqLowFreq, eqLowMidFreq,
-    eqMidHighFreq, eqHighFreq, eqLowGain, eqLowMidGain, eqMidHighGain, eqHighGain, eqTrim,
-    eqMultiplier, eqActive, fxSwitch, analogFilterType, analogFilterStep, bias, gainReduction,
-    punch, widener, smooth,
-    count
-};
-} // namespace mirror
 
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
@@ -73,6 +59,18 @@ public:
     //==============================================================================
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback (int timerID) override;
+
+    // Timer 0 paces the modified mark: starting and stopping it through these
+    // tells every thread at once whether changes mark the state. They hide
+    // juce::MultiTimer's own, which the processor's users call by name.
+    void startTimer (int timerID, int intervalMs);
+    void stopTimer (int timerID);
+
+    // The hold meters hold a new maximum this long.
+    static constexpr juce::uint32 peakHoldMs = 1000;
+
+    // The clock that times the meters' peak hold; tests inject a fake.
+    MillisecondClock holdClock = systemMillisecondClock();
 
     void refreshInfoStrings();
 
@@ -126,18 +124,14 @@ public:
     //==============================================================================
     // Members in declared order; the editor reads and writes several directly.
     juce::StringArray parameterIds;
-    std::array<std::atomic<float>, mirror::count> parameterMirror { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                  4, 0, 1, 0, 0, 1, 0, 0, 0, 1,
-                                                                  0, 1, 1, 0, 0, 0, 0, 0, 0, 0,
-                                                                  0, 0, 2, 0, 1, 3, 0, 0, 1, 0,
-                                                                  1, 0 };
+    params::Mirror parameterMirror = params::initialMirror();
     std::atomic<float> meterLPos { 0.0f }, meterRPos { 0.0f };
     std::array<juce::int32, 8> eqBandActive { 1, 1, 1, 1, 1, 1, 1, 1 };
     juce::String wrapperTypeText, osNameText;
     juce::String stateVersionText;
     juce::File presetFolder;
     juce::StringArray presetFiles;
-    bool stateModified = false;
+    std::atomic<bool> stateModified { false };
     juce::MemoryBlock stateSlotB, stateSlotA;
     juce::int32 activeStateSlot = 0;
     juce::UndoManager undoManager;
@@ -163,10 +157,10 @@ public:
     EmulationModuleB emulationModuleB;
     Q37 emulationModuleC;
     std::unique_ptr<StereoDelayLine> sideChainDelay, dryDelay;
-    std::array<juce::int32, 2> peakHoldReleased { 0, 0 };
+    std::array<std::atomic<juce::int32>, 2> peakHoldReleased { 0, 0 };
     float meterFloorDb = -60.0f;
     std::array<juce::SmoothedValue<double>, 12> meterValues;
-    float eqMultiplierFactor = 1.0f;
+    std::atomic<float> eqMultiplierFactor { 1.0f };
     API5500<double> lBand { "LBand" }, lmBand { "LMBand" }, mhBand { "MHBand" }, hBand { "HBand" };
     std::array<std::unique_ptr<juce::dsp::Oversampling<double>>, 2> eqOversamplers;
     juce::int32 eqOversamplerIndex = 1;
@@ -183,6 +177,7 @@ private:
                             float skew, bool symmetricSkew,
                             std::function<juce::String (float, int)> valueToText,
                             std::function<float (const juce::String&)> textToValue);
+    void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const params::Row& row);
 
     void createDelayLines();
 
@@ -240,6 +235,7 @@ private:
     std::atomic<std::uint32_t> pendingMessageTasks { 0 };
     std::array<std::atomic<int>, 4> pendingBandRequests { 0, 0, 0, 0 };
     std::array<std::atomic<bool>, 2> holdRestartRequested { false, false };
+    std::array<std::atomic<juce::uint32>, 2> holdStartMs { 0u, 0u };
     std::array<std::atomic<float>, 4> requestedModel { -1.0f, -1.0f, -1.0f, -1.0f };
     std::atomic<bool> modifiedMarkActive { false };
     // Kept here because asking the framework takes a lock.

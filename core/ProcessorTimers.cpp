@@ -22,13 +22,8 @@ void PluginProcessor::timerCallback (int timerID)
     switch (timerID)
     {
         case modifiedMarkTimer:
-            modifiedMarkActive.store (true);
-
-            if (stateModified)
-            {
+            if (stateModified.exchange (false))
                 setExtraProperty (true, ids::redDotState, extraChildType);
-                stateModified = false;
-            }
             break;
 
         case meterTimer:
@@ -50,8 +45,6 @@ void PluginProcessor::timerCallback (int timerID)
 
             // Requests that the audio thread and other threads left for the
             // message thread.
-            modifiedMarkActive.store (isTimerRunning (modifiedMarkTimer));
-
             for (int channel = 0; channel < 2; ++channel)
                 if (holdRestartRequested[(size_t) channel].exchange (false))
                     startTimer (holdTimerLeft + channel, 1000);
@@ -65,9 +58,13 @@ void PluginProcessor::timerCallback (int timerID)
         {
             const auto channel = (size_t) (timerID - holdTimerLeft);
 
-            // A new maximum whose restart is still on its way keeps holding.
-            if (! holdRestartRequested[channel].load())
-                peakHoldReleased[channel] = 1;
+            // A new maximum whose restart is still on its way keeps holding,
+            // and so does one younger than the hold: the timer thread may fire
+            // a timer started from another timer's callback early. A late
+            // timer does no harm: the measurement releases on time by itself.
+            if (! holdRestartRequested[channel].load()
+                && holdClock() - holdStartMs[channel].load (std::memory_order_relaxed) >= peakHoldMs)
+                peakHoldReleased[channel].store (1, std::memory_order_relaxed);
             break;
         }
 
@@ -96,6 +93,22 @@ void PluginProcessor::timerCallback (int timerID)
         default:
             break;
     }
+}
+
+void PluginProcessor::startTimer (int timerID, int intervalMs)
+{
+    juce::MultiTimer::startTimer (timerID, intervalMs);
+
+    if (timerID == modifiedMarkTimer)
+        modifiedMarkActive.store (true, std::memory_order_release);
+}
+
+void PluginProcessor::stopTimer (int timerID)
+{
+    if (timerID == modifiedMarkTimer)
+        modifiedMarkActive.store (false, std::memory_order_release);
+
+    juce::MultiTimer::stopTimer (timerID);
 }
 
 void PluginProcessor::startModelFade()

@@ -73,6 +73,13 @@ SliderLAF::~SliderLAF()
 
 void SliderLAF::loadStyleImages (int newStyle)
 {
+    // A new style or theme replaces the pictures: nothing of the old style's
+    // frames or scale may stay behind.
+    style = newStyle;
+    frames.clear();
+    faderLabels.clear();
+    frameCount = 100;
+
     const auto source = filmstripForStyle (newStyle);
     if (newStyle == 30)
         stepCount = 4;

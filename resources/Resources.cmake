@@ -135,4 +135,4 @@ get_target_property(_q718_artwork_sources Q718Artwork SOURCES)
 list(GET _q718_artwork_sources 0 _q718_artwork_first_output)
 add_custom_command(OUTPUT "${_q718_artwork_first_output}" APPEND DEPENDS ${Q718_ARTWORK_FILES})
 
-target_link_libraries(Q718 PRIVATE Q718Artwork)
+target_link_libraries(q718_editor PUBLIC Q718Artwork)

@@ -176,7 +176,7 @@ TEST_F (Dispatch, ChangesMarkTheStateModifiedOnlyWhileTheMarkTimerRuns)
         SCOPED_TRACE (*c.id);
         processor.stateModified = false;
         processor.parameterChanged (*c.id, 1.0f);
-        EXPECT_EQ (processor.stateModified, c.marks);
+        EXPECT_EQ (processor.stateModified.load(), c.marks);
     }
 
     // The re-send at the end of a preparation counts as a change too.
@@ -188,6 +188,26 @@ TEST_F (Dispatch, ChangesMarkTheStateModifiedOnlyWhileTheMarkTimerRuns)
     processor.timerCallback (0);
     EXPECT_FALSE (processor.stateModified);
     processor.stopTimer (0);
+}
+
+// Automation arrives on the host's threads: a change right after timer 0
+// starts marks the state, one right after it stops does not.
+TEST_F (Dispatch, ChangesFromAnotherThreadFollowTheMarkTimerAtOnce)
+{
+    const auto changeOnAnotherThread = [this]
+    {
+        std::thread automation ([this] { processor.parameterChanged (ids::input, 2.0f); });
+        automation.join();
+    };
+
+    processor.startTimer (0, 1000);
+    changeOnAnotherThread();
+    EXPECT_TRUE (processor.stateModified.load());
+
+    processor.stopTimer (0);
+    processor.stateModified = false;
+    changeOnAnotherThread();
+    EXPECT_FALSE (processor.stateModified.load());
 }
 
 TEST (DispatchAax, GainReductionFeedFollowsTheReductionAndMarksNothing)

@@ -373,3 +373,25 @@ TEST (SliderLAF, WithoutASliderOrWithStyleZeroNothingHappens)
     none.skin.mouseEnter (skintest::mouseAt (none.slider, { 1, 1 }));
     EXPECT_FALSE (none.skin.isTimerRunning (LAFs::SliderLAF::fadeInTimer));
 }
+
+// A theme or style change reloads the pictures: the frames, the fader scale
+// and the style are those of the new style only.
+TEST (SliderLAF, LoadingAStyleReplacesTheOldFramesAndStyle)
+{
+    LAFs::SliderLAF skin (12, 0);
+    ASSERT_EQ (skin.frames.size(), 1);
+    ASSERT_EQ (skin.faderLabels.size(), 11);
+
+    struct Case { int style; int frames; int labels; };
+    const Case cases[] = { { 11, 141, 0 }, { 11, 141, 0 }, { 18, 7, 0 }, { 12, 1, 11 }, { 0, 0, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("style " + juce::String (c.style));
+        skin.loadStyleImages (c.style);
+        EXPECT_EQ (skin.style, c.style);
+        EXPECT_EQ (skin.frames.size(), c.frames);
+        EXPECT_EQ (skin.faderLabels.size(), c.labels);
+        EXPECT_EQ (skin.frameCount, c.frames > 0 ? c.frames : 100);
+    }
+}
