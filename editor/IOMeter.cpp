@@ -1,0 +1,108 @@
+#include "editor/IOMeter.h"
+#include "editor/EmbeddedImages.h"
+#include "editor/WidgetFrames.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int frames = 141;
+
+// A rising needle covers 200 of its 220 steps per tick, a falling one 10.
+void moveNeedle (juce::LinearSmoothedValue<float>& needle, float target)
+{
+    const auto rising = target >= needle.getCurrentValue();
+    needle.setTargetValue (target);
+    needle.skip (rising ? 200 : 10);
+}
+} // namespace
+
+IOMeter::IOMeter (Getter inputPeak, Getter inputRms, Getter outputPeak, Getter outputRms)
+    : inputPeakLevel (std::move (inputPeak)),
+      inputRmsLevel (std::move (inputRms)),
+      outputPeakLevel (std::move (outputPeak)),
+      outputRmsLevel (std::move (outputRms)),
+      inputFrames (EmbeddedImages::cutCells (Q718_IMAGE (METER_needle_IN_png), frames)),
+      outputFrames (EmbeddedImages::cutCells (Q718_IMAGE (METER_needle_OUT_png), frames))
+{
+    for (auto* needle : { &inputNeedle, &outputNeedle })
+    {
+        needle->reset ((double) sampleRate, 0.005f);
+        needle->setCurrentAndTargetValue (-50.0f);
+    }
+
+    startTimer (0, 40);
+}
+
+IOMeter::~IOMeter() = default;
+
+int IOMeter::frameIndexFor (float needleDb, float count) noexcept
+{
+    const auto p = std::pow (juce::jlimit (0.0f, 1.0f, (needleDb + 50.0f) / 50.0f), 2.4f);
+    return (int) std::round ((count - 1.0f) * p);
+}
+
+void IOMeter::timerCallback (int timerId)
+{
+    if (timerId == 0 && advance())
+        repaint();
+}
+
+bool IOMeter::advance()
+{
+    const auto shownInput = numberText (inputNumber), shownOutput = numberText (outputNumber);
+
+    if (bypassed == 0)
+    {
+        inputTarget = inputPeakLevel() + 3.0f;
+        inputNumber = inputRmsLevel();
+        outputTarget = outputPeakLevel() + 3.0f;
+        outputNumber = outputRmsLevel();
+    }
+    else
+    {
+        inputTarget = outputTarget = -100.0f;
+        inputNumber = outputNumber = -60.0f;
+    }
+
+    inputTarget = juce::jlimit (-50.0f, 0.0f, inputTarget);
+    outputTarget = juce::jlimit (-50.0f, 0.0f, outputTarget);
+    moveNeedle (inputNeedle, inputTarget);
+    moveNeedle (outputNeedle, outputTarget);
+
+    // The numbers show held levels that change while both needles rest, and
+    // must not stay on screen once the audio has stopped.
+    const auto numbersChanged = numberText (inputNumber) != shownInput || numberText (outputNumber) != shownOutput;
+
+    return inputNeedle.getCurrentValue() > -50.0f || outputNeedle.getCurrentValue() > -50.0f || numbersChanged;
+}
+
+void IOMeter::drawNeedle (juce::Graphics& g, const juce::Array<juce::Image>& strip, float needleDb, juce::Rectangle<float> area) const
+{
+    const auto index = frameIndexFor (needleDb, frameCount);
+
+    if (juce::isPositiveAndBelow (index, strip.size()))
+        widgetframes::drawFullWidth (g, strip.getReference (index), area);
+}
+
+void IOMeter::drawNumber (juce::Graphics& g, float level, float x) const
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    g.setColour (isNumberRed (level) ? juce::Colour (0xffff0000) : juce::Colours::white);
+    g.setOpacity (0.75f);
+    g.drawFittedText (numberText (level),
+                      { (int) (x * w), (int) (0.79f * h), (int) (0.2f * w), (int) (0.1f * h) },
+                      juce::Justification::centred, 1);
+}
+
+void IOMeter::paint (juce::Graphics& g)
+{
+    const auto area = widgetframes::fullWidthArea (*this, inputFrames.isEmpty() ? juce::Image() : inputFrames.getReference (0));
+
+    drawNeedle (g, outputFrames, outputNeedle.getCurrentValue(), area);
+    drawNeedle (g, inputFrames, inputNeedle.getCurrentValue(), area);
+
+    g.setFont (juce::Font().withHorizontalScale (0.9f).withHeight (0.1f * (float) getHeight()));
+    drawNumber (g, inputNumber, 0.02f);
+    drawNumber (g, outputNumber, 0.8f);
+}

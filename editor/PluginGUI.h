@@ -1,0 +1,186 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "editor/ButtonLAF.h"
+#include "editor/ComponentMask.h"
+#include "editor/CrossMovement.h"
+#include "editor/GRDisplay.h"
+#include "editor/GRLED.h"
+#include "editor/IOMeter.h"
+#include "editor/PresetManagerGui.h"
+#include "editor/SliderLAF.h"
+#include "editor/SliderLinker.h"
+
+#include <array>
+#include <memory>
+
+class PluginProcessor;
+
+// The editor's main panel: every control of the plug-in's face, the needle
+// meters, the gain-reduction lamp and readout, the preset bar, the A/B switch
+// and the couplers between sliders. Message thread only.
+//
+// Members are destroyed in reverse order of declaration: the attachments go
+// first, then the couplers, the step buttons and the controls, and every skin
+// after the control it skins.
+class PluginGUI : public juce::AudioProcessorEditor,
+                  public juce::Button::Listener,
+                  public juce::Slider::Listener,
+                  public juce::MultiTimer
+{
+public:
+    enum TimerIds
+    {
+        refreshTimer = 0,
+        bandMuteTimer = 7
+    };
+
+    explicit PluginGUI (PluginProcessor& processor);
+    ~PluginGUI() override;
+
+    void mouseDown (const juce::MouseEvent&) override {}
+    void mouseUp (const juce::MouseEvent&) override {}
+    void paint (juce::Graphics&) override {}
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+    void sliderValueChanged (juce::Slider*) override;
+    void timerCallback (int timerId) override;
+
+    void saveCurrentSize();
+
+    void flashAnalogZero();
+    void flashAnalogOne();
+    void flashTlaOn();
+    void flashTlaOff();
+    void flashSummingOne();
+    void flashSummingZero();
+
+    void muteBandWhileHeld (juce::Slider& freqKnob, juce::Slider& gainKnob);
+    void restoreBand (juce::Slider& freqKnob, juce::Slider& gainKnob);
+
+    // One attachment with the parameter and the control it binds.
+    struct Attachment
+    {
+        juce::String parameterId;
+        juce::Component* control = nullptr;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> slider;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> button;
+    };
+
+    //==============================================================================
+    juce::Image backgroundImage;
+    PluginProcessor* processor;
+    PresetManagerGui presetBar;
+    LAFs::ButtonLAF stepButtonSkin { 0, false, false };
+    LAFs::ButtonLAF phaseSkin { 7, false, false };
+    juce::ToggleButton phaseButton;
+    LAFs::ButtonLAF smoothSkin { 51, false, false };
+    juce::ToggleButton smoothButton;
+    LAFs::ButtonLAF themeSkin { 18, false, false };
+    LAFs::SliderLAF analogSkin { 21, 0 }, summingSkin { 20, 0 }, tlaSkin { 22, 0 }, tlaModeSkin { 23, 2 },
+                    attackSkin { 11, 0 }, releaseSkin { 11, 0 }, thresholdSkin { 11, 0 }, compOutSkin { 11, 0 };
+    juce::Slider attackKnob, releaseKnob, thresholdKnob, compOutKnob;
+    LAFs::SliderLAF lpfSkin { 13, 1 }, hpfSkin { 14, 1 };
+    juce::Slider lpfKnob, hpfKnob;
+    juce::TextButton infoDumpButton;
+    LAFs::ButtonLAF compActiveSkin { 4, false, false };
+    LAFs::SliderLAF ratioSkin { 15, 1 };
+    LAFs::ButtonLAF sidechainHpSkin { 5, false, false };
+    juce::ToggleButton compActiveButton;
+    juce::Slider ratioSwitch;
+    juce::ToggleButton sidechainHpButton;
+    float sidechainHpLabelAlpha = 0.0f;
+    juce::Image analogOneIcon, analogZeroIcon, tlaOnIcon, tlaOffIcon, summingOneIcon, summingZeroIcon;
+    float analogZeroFlash = 0.0f, analogOneFlash = 0.0f, tlaOnFlash = 0.0f, tlaOffFlash = 0.0f,
+          summingOneFlash = 0.0f, summingZeroFlash = 0.0f;
+    LAFs::ButtonLAF analogZeroZoneSkin { 0, false, false }, analogOneZoneSkin { 0, false, false },
+                    summingOneZoneSkin { 0, false, false }, summingZeroZoneSkin { 0, false, false },
+                    tlaOnZoneSkin { 0, false, false }, tlaOffZoneSkin { 0, false, false };
+    juce::ToggleButton analogZeroZone, analogOneZone, summingOneZone, summingZeroZone, tlaOnZone, tlaOffZone;
+    juce::Slider analogKnob, summingSwitch, tlaKnob, tlaModeSwitch;
+    ComponentMask analogMask, summingMask, tlaMask;
+    LAFs::ButtonLAF linkSkin { 41, false, false };
+    juce::ToggleButton linkButton;
+    LAFs::SliderLAF faderSkinL { 12, 0 }, faderSkinR { 12, 0 };
+    juce::Slider faderL, faderR;
+    LAFs::SliderLAF inputSkin { 16, 0 };
+    juce::Slider inputKnob;
+    juce::ToggleButton themeButton;
+    IOMeter meterL, meterR;
+    GRLED grLamp;
+    GRDisplay grReadout;
+    LAFs::ButtonLAF eqActiveSkin { 4, false, false };
+    juce::ToggleButton eqActiveButton;
+    LAFs::SliderLAF lowBandSkin { 24, 0 }, highBandSkin { 25, 0 };
+    juce::Slider lowBandSwitch, highBandSwitch;
+    ComponentMask lowBandMask, highBandMask;
+    LAFs::ButtonLAF lowBandOneZoneSkin { 0, false, false }, highBandOneZoneSkin { 0, false, false },
+                    lowBandZeroZoneSkin { 0, false, false }, highBandZeroZoneSkin { 0, false, false };
+    juce::ToggleButton lowBandOneZone, highBandOneZone, lowBandZeroZone, highBandZeroZone;
+    std::array<LAFs::SliderLAF, 4> freqKnobSkins { { { 18, 0 }, { 18, 0 }, { 18, 0 }, { 18, 0 } } };
+    LAFs::SliderLAF multSkin { 26, 0 }, trimSkin { 29, 0 };
+    LAFs::ButtonLAF multTwoZoneSkin { 0, false, false }, multOneZoneSkin { 0, false, false }, multZeroZoneSkin { 0, false, false };
+    std::array<juce::Slider, 4> freqKnobs;
+    juce::Slider trimKnob, multSwitch;
+    ComponentMask multMask;
+    juce::ToggleButton multTwoZone, multOneZone, multZeroZone;
+    std::array<LAFs::SliderLAF, 4> gainKnobSkins { { { 19, 0 }, { 19, 0 }, { 19, 0 }, { 19, 0 } } };
+    std::array<juce::Slider, 4> gainKnobs;
+    LAFs::ButtonLAF powerSkin { 4, false, false };
+    juce::ToggleButton powerButton;
+    juce::Image meterOverlayImage;
+    LAFs::ButtonLAF abSkin { 19, false, false }, copySkin { 20, false, true };
+    juce::ToggleButton abSwitch, copyButton;
+    LAFs::SliderLAF biasSkin { 17, 0 };
+    juce::Slider biasKnob;
+    LAFs::ButtonLAF sizeSkin { 29, false, true };
+    juce::ToggleButton sizeButton;
+    LAFs::ButtonLAF meterTapSkinL { 48, false, false };
+    juce::ToggleButton meterTapButtonL;
+    LAFs::ButtonLAF meterTapSkinR { 48, false, false };
+    juce::ToggleButton meterTapButtonR;
+    LAFs::ButtonLAF bypassSkin { 6, false, false };
+    juce::ToggleButton bypassButton;
+    LAFs::ButtonLAF osSkin { 9, false, false };
+    juce::ToggleButton osButton;
+    juce::OwnedArray<juce::ToggleButton> lowFreqSteps, lowMidFreqSteps, highMidFreqSteps, highFreqSteps,
+                                         lowGainSteps, lowMidGainSteps, highMidGainSteps, highGainSteps;
+    CrossMovement inputToFaderL { inputKnob, faderL, true }, inputToFaderR { inputKnob, faderR, true },
+                  compOutToFaderL { compOutKnob, faderL, false }, compOutToFaderR { compOutKnob, faderR, false };
+    SliderLinker faderLinker { faderL, faderR };
+    std::vector<Attachment> attachments;
+
+private:
+    void attachSlider (juce::Slider&, LAFs::SliderLAF&);
+    void attachButton (juce::Button&, LAFs::ButtonLAF*, int invokeNow);
+    void createStepButtons (juce::OwnedArray<juce::ToggleButton>&, juce::String prefix, juce::Array<float> values);
+    void createAttachments();
+
+    juce::Rectangle<int> scaled (int x, int y, int w, int h) const;
+    void placeComponent (int x, int y, int w, int h, juce::Component&);
+    void placeButton (int x, int y, int w, int h, juce::Button&, LAFs::ButtonLAF&, float, float, float, float);
+    void placeSlider (int x, int y, int w, int h, juce::Slider&, LAFs::SliderLAF&, float, float, float, float);
+    void placeMask (ComponentMask&, const juce::Slider&, float x, float y, float w, float h);
+    void placeFrequencySteps (juce::Slider& knob, juce::OwnedArray<juce::ToggleButton>&);
+    void placeGainSteps (juce::Slider& knob, juce::OwnedArray<juce::ToggleButton>&);
+
+    void startFlash (float PluginGUI::*opacity, juce::Component& control);
+    void setZoneValue (juce::Slider&, double value);
+    juce::Rectangle<int> sidechainLabelArea() const;
+    bool stepButtonClicked (juce::Button*);
+
+    // Retakes the fader link's difference once a replaced state has reached
+    // every control.
+    struct StateLoadWatcher : juce::ValueTree::Listener, juce::AsyncUpdater
+    {
+        explicit StateLoadWatcher (PluginGUI& p) : panel (p) {}
+        void valueTreeRedirected (juce::ValueTree&) override { triggerAsyncUpdate(); }
+        void handleAsyncUpdate() override { panel.faderLinker.retakeDifference(); }
+        PluginGUI& panel;
+    };
+    StateLoadWatcher stateLoadWatcher { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginGUI)
+};

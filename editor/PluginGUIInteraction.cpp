@@ -1,0 +1,355 @@
+// What the main panel does when the user acts, its timers and its overlay.
+
+#include "editor/PluginGUI.h"
+#include "core/ChoiceTables.h"
+#include "core/Identifiers.h"
+#include "core/PluginProcessor.h"
+#include "editor/EmbeddedImages.h"
+#include "editor/ThemeFlag.h"
+
+namespace
+{
+constexpr float designWidth = 808.5f;
+constexpr float designHeight = 603.0f;
+} // namespace
+
+void PluginGUI::buttonClicked (juce::Button* button)
+{
+    const auto on = button->getToggleState();
+
+    if (button == &linkButton)
+    {
+        faderLinker.setLinked (on);
+    }
+    else if (button == &compActiveButton)
+    {
+        grReadout.setAlpha (on ? 1.0f : 0.5f);
+        grReadout.repaint();
+    }
+    else if (button == &themeButton)
+    {
+        backgroundImage = on ? Q718_IMAGE (_Q718_background_NEW_png) : Q718_IMAGE (_Q718_background_OLD_png);
+        themeIsNew = on ? 1 : 0;
+        processor->setExtraProperty (on ? themes::newTheme : themes::oldTheme, ids::theme, extraChildType);
+        resized();
+        processor->stateModified = true;
+        processor->guiRefreshPending = true;
+        repaint();
+    }
+    else if (button == &analogZeroZone)  { setZoneValue (analogKnob, 0.0);  flashAnalogZero(); }
+    else if (button == &analogOneZone)   { setZoneValue (analogKnob, 1.0);  flashAnalogOne(); }
+    else if (button == &tlaOffZone)      { setZoneValue (tlaKnob, 0.0);     flashTlaOff(); }
+    else if (button == &tlaOnZone)       { setZoneValue (tlaKnob, 1.0);     flashTlaOn(); }
+    else if (button == &summingOneZone)  { setZoneValue (summingSwitch, 1.0); flashSummingOne(); }
+    else if (button == &summingZeroZone) { setZoneValue (summingSwitch, 0.0); flashSummingZero(); }
+    else if (button == &lowBandOneZone)   setZoneValue (lowBandSwitch, 1.0);
+    else if (button == &lowBandZeroZone)  setZoneValue (lowBandSwitch, 0.0);
+    else if (button == &highBandOneZone)  setZoneValue (highBandSwitch, 1.0);
+    else if (button == &highBandZeroZone) setZoneValue (highBandSwitch, 0.0);
+    else if (button == &multTwoZone)      setZoneValue (multSwitch, 2.0);
+    else if (button == &multOneZone)      setZoneValue (multSwitch, 1.0);
+    else if (button == &multZeroZone)     setZoneValue (multSwitch, 0.0);
+    else if (button == &abSwitch)
+    {
+        copySkin.selectCopyDirection (on);
+        // Each switch keeps the state it leaves in that side's slot.
+        processor->selectStateSlot (on ? 1 : 0);
+        repaint (copyButton.getBounds());
+        copySkin.repaint();
+    }
+    else if (button == &copyButton)
+    {
+        processor->copyLiveStateToOtherSlot();
+    }
+    else if (button == &meterTapButtonL || button == &meterTapButtonR)
+    {
+        const auto left = button == &meterTapButtonL;
+        processor->setExtraProperty (on, left ? ids::meterLPos : ids::meterRPos, extraChildType);
+        (left ? processor->meterLPos : processor->meterRPos).store (on ? 1.0f : 0.0f);
+        processor->guiRefreshPending = true;
+
+        if (juce::ModifierKeys::currentModifiers.isShiftDown())
+            (left ? meterTapButtonR : meterTapButtonL).setToggleState (on, juce::sendNotification);
+    }
+    else if (button == &sizeButton)
+    {
+        saveCurrentSize();
+        processor->guiRefreshPending = true;
+        processor->stateModified = true;
+    }
+    else if (button == &powerButton)
+    {
+        bypassButton.setToggleState (! on, juce::sendNotification);
+    }
+    else if (button == &bypassButton)
+    {
+        meterL.bypassed = meterR.bypassed = on ? 1 : 0;
+
+        for (auto* skin : { &hpfSkin, &lpfSkin, &ratioSkin })
+            skin->setBypassedLook (on);
+        for (auto* skin : { &compActiveSkin, &sidechainHpSkin, &linkSkin, &eqActiveSkin })
+            skin->setOnImageDimmed (on ? 1 : 0);
+
+        powerButton.setToggleState (! on, juce::sendNotification);
+    }
+    else if (button == &sidechainHpButton)
+    {
+        if (on)
+        {
+            sidechainHpLabelAlpha = 1.0f;
+            juce::Timer::callAfterDelay (2000, [safe = juce::Component::SafePointer<PluginGUI> (this)]
+            {
+                if (safe != nullptr)
+                {
+                    safe->sidechainHpLabelAlpha = 0.0f;
+                    safe->repaint (safe->sidechainLabelArea());
+                }
+            });
+            repaint (sidechainLabelArea());
+        }
+    }
+
+    stepButtonClicked (button);
+}
+
+bool PluginGUI::stepButtonClicked (juce::Button* button)
+{
+    juce::OwnedArray<juce::ToggleButton>* const freqSteps[4] = { &lowFreqSteps, &lowMidFreqSteps, &highMidFreqSteps, &highFreqSteps };
+    juce::OwnedArray<juce::ToggleButton>* const gainSteps[4] = { &lowGainSteps, &lowMidGainSteps, &highMidGainSteps, &highGainSteps };
+
+    for (size_t band = 0; band < 4; ++band)
+    {
+        const auto i = freqSteps[band]->indexOf (dynamic_cast<juce::ToggleButton*> (button));
+
+        if (i >= 0)
+        {
+            freqKnobs[band].setValue ((double) i, juce::sendNotificationAsync);
+            return true;
+        }
+    }
+
+    for (size_t band = 0; band < 4; ++band)
+    {
+        const auto i = gainSteps[band]->indexOf (dynamic_cast<juce::ToggleButton*> (button));
+
+        if (i >= 0)
+        {
+            gainKnobs[band].setValue ((double) eqGainSteps[i], juce::sendNotificationAsync);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void PluginGUI::setZoneValue (juce::Slider& slider, double value)
+{
+    slider.setValue (value, juce::sendNotificationAsync);
+}
+
+void PluginGUI::sliderValueChanged (juce::Slider* slider)
+{
+    const auto on = slider->getValue() != 0.0;
+
+    if (slider == &analogKnob)
+        on ? flashAnalogOne() : flashAnalogZero();
+    else if (slider == &tlaKnob)
+        on ? flashTlaOn() : flashTlaOff();
+    else if (slider == &summingSwitch)
+        on ? flashSummingOne() : flashSummingZero();
+    else
+        return;
+
+    timerCallback (refreshTimer);
+}
+
+//==============================================================================
+void PluginGUI::startFlash (float PluginGUI::*opacity, juce::Component& control)
+{
+    if (bypassButton.getToggleState())
+        return;
+
+    this->*opacity = 1.0f;
+
+    // Lit for 100 ms, dark, lit again at 200 ms and dark at 300 ms. The
+    // actions outlive a panel that is closed meanwhile and then do nothing.
+    const juce::Component::SafePointer<PluginGUI> safe (this);
+    const auto area = control.getBounds();
+
+    for (const auto& [delay, value] : { std::pair<int, float> { 100, 0.0f }, { 200, 1.0f }, { 300, 0.0f } })
+    {
+        juce::Timer::callAfterDelay (delay, [safe, opacity, area, value = value]
+        {
+            if (auto* panel = safe.getComponent())
+            {
+                panel->*opacity = value;
+                panel->repaint (area);
+            }
+        });
+    }
+}
+
+void PluginGUI::flashAnalogZero()  { startFlash (&PluginGUI::analogZeroFlash, analogKnob); }
+void PluginGUI::flashAnalogOne()   { startFlash (&PluginGUI::analogOneFlash, analogKnob); }
+void PluginGUI::flashTlaOn()       { startFlash (&PluginGUI::tlaOnFlash, tlaKnob); }
+void PluginGUI::flashTlaOff()      { startFlash (&PluginGUI::tlaOffFlash, tlaKnob); }
+void PluginGUI::flashSummingOne()  { startFlash (&PluginGUI::summingOneFlash, summingSwitch); }
+void PluginGUI::flashSummingZero() { startFlash (&PluginGUI::summingZeroFlash, summingSwitch); }
+
+//==============================================================================
+void PluginGUI::timerCallback (int timerId)
+{
+    if (timerId == refreshTimer)
+    {
+        if (processor->guiRefreshPending)
+        {
+            processor->guiRefreshPending = false;
+            infoDumpButton.triggerClick();
+        }
+
+        const auto summingOn = summingSwitch.getValue() != 0.0, tlaOn = tlaKnob.getValue() != 0.0;
+
+        if (! summingOn && tlaOn && tlaModeSwitch.getAlpha() < 0.7f)
+        {
+            tlaModeSwitch.setAlpha (1.0f);
+            tlaModeSkin.stepClicksEnabled = true;
+            tlaModeSwitch.repaint();
+        }
+        else if ((summingOn || ! tlaOn) && tlaModeSwitch.isVisible())
+        {
+            tlaModeSwitch.setAlpha (0.0f);
+            tlaModeSkin.stepClicksEnabled = false;
+            tlaModeSwitch.repaint();
+        }
+
+        if (processor->lastSampleRate >= 88200.0 && eqActiveButton.getToggleState())
+        {
+            if (! osButton.isVisible())
+            {
+                osButton.setVisible (true);
+                osButton.setEnabled (true);
+            }
+            osButton.repaint();
+        }
+        else if (osButton.isVisible())
+        {
+            osButton.setVisible (false);
+            osButton.setEnabled (false);
+        }
+    }
+    else if (timerId == bandMuteTimer)
+    {
+        for (size_t band = 0; band < 4; ++band)
+            muteBandWhileHeld (freqKnobs[band], gainKnobs[band]);
+        for (size_t band = 0; band < 4; ++band)
+            restoreBand (freqKnobs[band], gainKnobs[band]);
+
+        if (! processor->editorShowing)
+            processor->editorShowing = true;
+    }
+}
+
+void PluginGUI::muteBandWhileHeld (juce::Slider& freqKnob, juce::Slider& gainKnob)
+{
+    const auto mods = juce::ModifierKeys::currentModifiers;
+
+    if (! (mods.isCtrlDown() && mods.isAltDown()) || ! (freqKnob.isMouseOver (true) || gainKnob.isMouseOver (true)))
+        return;
+
+    if (! processor->isEqBandActive (freqKnob.getName()) && ! processor->isEqBandActive (gainKnob.getName()))
+        return;
+
+    processor->setEqBandActive (freqKnob.getName(), 0);
+    processor->setEqBandActive (gainKnob.getName(), 0);
+
+    for (auto* knob : { &freqKnob, &gainKnob })
+    {
+        knob->setAlpha (0.5f);
+        knob->setEnabled (false);
+        knob->repaint();
+    }
+}
+
+void PluginGUI::restoreBand (juce::Slider& freqKnob, juce::Slider& gainKnob)
+{
+    const auto mods = juce::ModifierKeys::currentModifiers;
+
+    if (mods.isCtrlDown() || mods.isAltDown())
+        return;
+
+    if (processor->isEqBandActive (freqKnob.getName()) && processor->isEqBandActive (gainKnob.getName()))
+        return;
+
+    processor->setEqBandActive (freqKnob.getName(), 1);
+    processor->setEqBandActive (gainKnob.getName(), 1);
+
+    for (auto* knob : { &freqKnob, &gainKnob })
+    {
+        knob->setAlpha (1.0f);
+        knob->setEnabled (true);
+        knob->repaint();
+    }
+}
+
+void PluginGUI::saveCurrentSize()
+{
+    processor->setExtraProperty (getWidth(), ids::width, extraChildType);
+    processor->setExtraProperty (getHeight(), ids::height, extraChildType);
+    processor->guiRefreshPending = true;
+}
+
+//==============================================================================
+juce::Rectangle<int> PluginGUI::sidechainLabelArea() const
+{
+    const auto b = sidechainHpButton.getBounds();
+    return { b.getX(), b.getBottom(), b.getWidth(), (int) (0.3f * (float) b.getHeight()) };
+}
+
+void PluginGUI::paintOverChildren (juce::Graphics& g)
+{
+    const auto W = (float) getWidth(), H = (float) getHeight();
+
+    meterOverlayImage = themeIsNew != 0 ? Q718_IMAGE (_METER_overlay_NEW_png) : Q718_IMAGE (_METER_overlay_OLD_png);
+
+    // A background that failed to decode has no width to scale by.
+    if (backgroundImage.getWidth() > 0 && meterOverlayImage.isValid())
+        g.drawImage (meterOverlayImage, juce::Rectangle<int> (0, 0, getWidth(), getWidth() * backgroundImage.getHeight() / backgroundImage.getWidth()).toFloat(),
+                     juce::RectanglePlacement::stretchToFit);
+
+    struct Flash
+    {
+        float opacity;
+        const juce::Image& icon;
+        float x, y, w, h;
+    };
+
+    const Flash flashes[] = {
+        { analogZeroFlash, analogZeroIcon, 585.5f, 50.0f, 35.0f, 37.5f },
+        { analogOneFlash, analogOneIcon, 643.0f, 48.0f, 38.5f, 38.5f },
+        { tlaOnFlash, tlaOnIcon, 746.5f, 53.5f, 30.0f, 28.5f },
+        { tlaOffFlash, tlaOffIcon, 688.5f, 53.5f, 34.0f, 28.5f },
+        { summingOneFlash, summingOneIcon, 433.5f, 162.0f, 28.0f, 22.5f },
+        { summingZeroFlash, summingZeroIcon, 433.5f, 205.5f, 28.0f, 22.5f },
+    };
+
+    for (const auto& f : flashes)
+    {
+        if (! f.icon.isValid())
+            continue;
+
+        g.setOpacity (f.opacity);
+        g.drawImage (f.icon, { f.x * W / designWidth, f.y * H / designHeight, f.w * W / designWidth, f.h * H / designHeight },
+                     juce::RectanglePlacement::stretchToFit);
+    }
+
+    if (sidechainHpLabelAlpha != 0.0f)
+    {
+        const auto area = sidechainLabelArea();
+        g.setOpacity (sidechainHpLabelAlpha);
+        g.setFont (juce::Font().withHeight (0.3f * (float) sidechainHpButton.getHeight()));
+        g.setColour (juce::Colour ((juce::uint8) 0, 0, 0, (juce::uint8) 204).withMultipliedAlpha (sidechainHpLabelAlpha));
+        g.fillRect (area);
+        g.setColour (juce::Colours::white.withMultipliedAlpha (sidechainHpLabelAlpha));
+        g.drawText ("80 Hz", area, juce::Justification::centred, true);
+    }
+}
