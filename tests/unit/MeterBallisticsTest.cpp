@@ -220,12 +220,15 @@ TEST_F (MeterBallistics, InputMetersTapBeforeOrAfterTheInputGain)
 TEST (MeterRates, GlideLengthsFollowTheSampleRate)
 {
     PluginProcessor processor;
+    juce::uint32 now = 0;
+    processor.holdClock = [&now] { return now; };
     processor.prepareToPlay (96000.0, 960);
 
     auto buffer = sineBuffer (960, 1000.0, 96000.0, 1.0f);
     processBlock (processor, buffer);
     ASSERT_NEAR (processor.meterValues[0].getCurrentValue(), 0.0, 1e-4);
     processor.timerCallback (7);
+    now = 1000;
     processor.timerCallback (8);
     buffer.clear();
     processBlock (processor, buffer);
