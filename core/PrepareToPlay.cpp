@@ -29,7 +29,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const juce::dsp::ProcessSpec spec { lastSampleRate, (juce::uint32) preparedBlockSize,
                                         (juce::uint32) juce::jmax (0, lastInputChannels) };
 
-    emulationModuleA.createOversamplers();
+    emulationModuleA.initialiseStages();
     emulationModuleB.initialiseStages();
     emulationModuleC.createOversamplers();
 

@@ -530,6 +530,7 @@ TEST (DispatchEqBands, ASwitchedOffBandIsFlatUntilSwitchedOnAgain)
     auto makeProcessor = [] (float lowGain)
     {
         auto processor = std::make_unique<PluginProcessor>();
+        holdEmulationDrift (*processor);
         setParameter (*processor, ids::eqActive, 1.0f);
         setParameter (*processor, ids::eqLowGain, lowGain);
         processor->prepareToPlay (48000.0, 960);
@@ -558,11 +559,15 @@ TEST (DispatchEqBands, ASwitchedOffBandIsFlatUntilSwitchedOnAgain)
         EXPECT_GT (difference (rmsOfNextBlock (*boosted), rmsOfNextBlock (*flat)), 0.05f);
 
     // Switched off, the band passes the signal; what is left of the boost is
-    // the tail that the oversampler and the drive stages' trackers still hold.
+    // the tail that the oversampler, the drive stages' trackers and emulation
+    // module A's slow output high-pass still hold (a few 10 ms).
     boosted->setEqBandActive (ids::eqLowGain, 0);
     EXPECT_FALSE (boosted->isEqBandActive (ids::eqLowGain));
-    rmsOfNextBlock (*boosted);
-    rmsOfNextBlock (*flat);
+    for (int i = 0; i < 12; ++i)
+    {
+        rmsOfNextBlock (*boosted);
+        rmsOfNextBlock (*flat);
+    }
     for (int i = 0; i < 3; ++i)
         EXPECT_LT (difference (rmsOfNextBlock (*boosted), rmsOfNextBlock (*flat)), 1e-3f);
 

@@ -172,6 +172,12 @@ TEST_F (EngineChain, HostBypassIsUndelayed)
 class OutputGains : public ::testing::Test
 {
 protected:
+    OutputGains()
+    {
+        holdEmulationDrift (reference);
+        holdEmulationDrift (tested);
+    }
+
     void prepareBoth (double rate, int blockSize)
     {
         reference.prepareToPlay (rate, blockSize);
@@ -358,6 +364,7 @@ TEST_F (EngineChain, BlocksLongerThanPreparedMatchPreparedSizeBlocks)
     auto makePrepared = []
     {
         auto p = std::make_unique<PluginProcessor>();
+        holdEmulationDrift (*p);
         setParameter (*p, ids::eqActive, 1.0f);
         setParameter (*p, ids::compActive, 1.0f);
         p->prepareToPlay (44100.0, 256);

@@ -18,6 +18,14 @@ inline void setParameter (PluginProcessor& processor, const juce::String& id, fl
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+// Emulation module A moves its filters at random on the wall clock, so no two
+// processors sound exactly alike. Tests that compare processors sample by
+// sample stop its clock: no drift step ever falls due.
+inline void holdEmulationDrift (PluginProcessor& processor)
+{
+    processor.emulationModuleA.clock = [] { return juce::uint32 (0); };
+}
+
 inline float parameterValue (PluginProcessor& processor, const juce::String& id)
 {
     return processor.getValueTreeState().getRawParameterValue (id)->load();
