@@ -1,5 +1,7 @@
-// Cost of the whole chain through processBlock: stereo noise, 512-sample
-// blocks, every stage switched in (Analog, equaliser, compressor, filters).
+// Cost of the whole chain through processBlock, 512-sample blocks: every
+// stage switched in (Analog, equaliser, compressor, filters) on stereo noise,
+// and the default settings (nothing switched in) on noise and on digital
+// silence.
 
 #include "BenchCounters.h"
 
@@ -13,7 +15,7 @@ void setParameter (PluginProcessor& processor, const juce::String& id, float val
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-void wholeChain (benchmark::State& state)
+void runChain (benchmark::State& state, bool everyStage, bool silence)
 {
     const auto rate = (double) state.range (0);
     constexpr int blockSize = 512;
@@ -21,12 +23,13 @@ void wholeChain (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI framework;
     PluginProcessor processor;
 
-    for (const auto& [id, value] : { std::pair { &ids::eqActive, 1.0f }, { &ids::oversampling, 1.0f },
-                                     { &ids::compActive, 1.0f }, { &ids::analog, 1.0f },
-                                     { &ids::hpf, 2.0f }, { &ids::lpf, 2.0f }, { &ids::eqLowGain, 3.0f },
-                                     { &ids::eqLowMidGain, -2.0f }, { &ids::eqMidHighGain, 2.0f },
-                                     { &ids::eqHighGain, 4.0f }, { &ids::compThreshold, -20.0f } })
-        setParameter (processor, *id, value);
+    if (everyStage)
+        for (const auto& [id, value] : { std::pair { &ids::eqActive, 1.0f }, { &ids::oversampling, 1.0f },
+                                         { &ids::compActive, 1.0f }, { &ids::analog, 1.0f },
+                                         { &ids::hpf, 2.0f }, { &ids::lpf, 2.0f }, { &ids::eqLowGain, 3.0f },
+                                         { &ids::eqLowMidGain, -2.0f }, { &ids::eqMidHighGain, 2.0f },
+                                         { &ids::eqHighGain, 4.0f }, { &ids::compThreshold, -20.0f } })
+            setParameter (processor, *id, value);
 
     processor.prepareToPlay (rate, blockSize);
 
@@ -34,7 +37,7 @@ void wholeChain (benchmark::State& state)
     juce::AudioBuffer<float> noise (2, blockSize), buffer (2, blockSize);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < blockSize; ++i)
-            noise.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+            noise.setSample (ch, i, silence ? 0.0f : 0.5f * (2.0f * random.nextFloat() - 1.0f));
 
     juce::MidiBuffer midi;
 
@@ -47,6 +50,12 @@ void wholeChain (benchmark::State& state)
 
     setStereoSampleCounters (state, blockSize, rate);
 }
+
+void wholeChain (benchmark::State& state) { runChain (state, true, false); }
+void defaultChain (benchmark::State& state) { runChain (state, false, false); }
+void defaultChainSilence (benchmark::State& state) { runChain (state, false, true); }
 } // namespace
 
 BENCHMARK (wholeChain)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (defaultChain)->Arg (48000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (defaultChainSilence)->Arg (48000)->Unit (benchmark::kMicrosecond);

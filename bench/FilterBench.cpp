@@ -55,11 +55,10 @@ struct Equaliser
     std::array<API5500<double>*, 4> bands { &low, &lowMid, &midHigh, &high };
 };
 
-std::unique_ptr<juce::dsp::Oversampling<double>> makeOversampler()
+std::unique_ptr<HalfBandOversampler> makeOversampler()
 {
-    auto os = std::make_unique<juce::dsp::Oversampling<double>> (2, 1, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, false);
+    auto os = std::make_unique<HalfBandOversampler> (2);
     os->initProcessing ((size_t) blockSize);
-    os->reset();
     return os;
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include "dsp/EmulationModuleB.h"
 #include "dsp/EmulationModuleC.h"
 #include "dsp/GainRamp.h"
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/MultiModeFilter.h"
 #include "dsp/RandomVariation.h"
 #include "dsp/StateVariableFilter.h"
@@ -162,8 +163,7 @@ public:
     std::array<juce::SmoothedValue<double>, 12> meterValues;
     std::atomic<float> eqMultiplierFactor { 1.0f };
     API5500<double> lBand { "LBand" }, lmBand { "LMBand" }, mhBand { "MHBand" }, hBand { "HBand" };
-    std::array<std::unique_ptr<juce::dsp::Oversampling<double>>, 2> eqOversamplers;
-    juce::int32 eqOversamplerIndex = 1;
+    std::unique_ptr<HalfBandOversampler> eqOversampler;
     API5500<double> txTrFilter { "TXTR" }, txHpFilter { "TXHP" };
     std::unique_ptr<GainRamp> inputRamp, biasPreRamp, biasPostRamp, compOutRamp, eqTrimRamp,
                               leftFaderRamp, rightFaderRamp;
@@ -225,6 +225,7 @@ private:
     void reportLatency();
     int latencyForCurrentSettings() const noexcept;
     void processEqPath (juce::AudioBuffer<double>& buffer);
+    void processFilterSeries (juce::AudioBuffer<double>& buffer, std::initializer_list<API5500<double>*> filters) noexcept;
     void resetMetersToFloor() noexcept;
     bool eqRunsOversampled() const noexcept;
     float mirrorValue (mirror::Index index) const noexcept { return parameterMirror[(size_t) index].load(); }

@@ -110,12 +110,7 @@ void PluginProcessor::createDelayLines()
 
     const auto channels = (size_t) juce::jmax (0, getMainBusNumInputChannels());
 
-    for (size_t i = 0; i < eqOversamplers.size(); ++i)
-    {
-        eqOversamplers[i] = std::make_unique<juce::dsp::Oversampling<double>> (
-            channels, i, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, false);
-        eqOversamplers[i]->reset();
-    }
+    eqOversampler = std::make_unique<HalfBandOversampler> (channels);
 }
 
 void PluginProcessor::prepareOversampling (const juce::dsp::ProcessSpec& spec)
@@ -123,14 +118,10 @@ void PluginProcessor::prepareOversampling (const juce::dsp::ProcessSpec& spec)
     sideChainDelay->prepare (spec);
     dryDelay->prepare (spec);
 
-    for (auto& oversampler : eqOversamplers)
-    {
-        oversampler->numChannels = (size_t) juce::jmax (0, lastInputChannels);
-        oversampler->initProcessing ((size_t) preparedBlockSize);
-        oversampler->reset();
-    }
+    eqOversampler->numChannels = (size_t) juce::jmax (0, lastInputChannels);
+    eqOversampler->initProcessing ((size_t) preparedBlockSize);
 
-    eqOversamplerLatency.store ((int) eqOversamplers[(size_t) eqOversamplerIndex]->getLatencyInSamples());
+    eqOversamplerLatency.store ((int) eqOversampler->getLatencyInSamples());
 
     updateLatency();
 }

@@ -105,6 +105,30 @@ void PluginProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer)
     measureOutputLevels (buffer);
 }
 
+void PluginProcessor::processFilterSeries (juce::AudioBuffer<double>& buffer,
+                                           std::initializer_list<API5500<double>*> filters) noexcept
+{
+    // A stereo series runs in one pass over the samples; each filter gives
+    // what its own process() gives.
+    bool stereo = buffer.getNumChannels() == 2;
+
+    for (auto* f : filters)
+        stereo = stereo && (f == nullptr || f->bandState.size() == 2);
+
+    if (stereo)
+    {
+        buffer.setNotClear();
+        API5500<double>::processStereoCascade (filters.begin(), (int) filters.size(), buffer.getWritePointer (0),
+                                               buffer.getWritePointer (1), buffer.getNumSamples(),
+                                               API5500<double>::RampOrder::channelByChannel);
+        return;
+    }
+
+    for (auto* f : filters)
+        if (f != nullptr)
+            f->process (buffer);
+}
+
 bool PluginProcessor::eqRunsOversampled() const noexcept
 {
     return isOn (mirror::oversampling) || lastSampleRate < 88200.0;
@@ -112,7 +136,7 @@ bool PluginProcessor::eqRunsOversampled() const noexcept
 
 void PluginProcessor::processEqPath (juce::AudioBuffer<double>& buffer)
 {
-    auto* oversampler = eqRunsOversampled() ? eqOversamplers[(size_t) eqOversamplerIndex].get() : nullptr;
+    auto* oversampler = eqRunsOversampled() ? eqOversampler.get() : nullptr;
     processEqualiserBands (buffer, oversampler, { &lBand, &lmBand, &mhBand, &hBand });
     eqTrimRamp->apply (buffer);
 }
@@ -129,10 +153,7 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
         measureInputLevelsRight (buffer);
 
     if (isOn (mirror::analog))
-    {
-        txTrFilter.process (buffer);
-        txHpFilter.process (buffer);
-    }
+        processFilterSeries (buffer, { &txTrFilter, &txHpFilter });
 
     const auto eqActive = isOn (mirror::eqActive);
     const auto eqOversampled = eqRunsOversampled();
@@ -171,12 +192,9 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
         buffer.applyGain (std::pow (10.0, 0.005));
     }
 
-    if (mirrorValue (mirror::hpf) > 0.0f)
-        hpFilter.process (buffer);
-    if (mirrorValue (mirror::lpf) < 4.0f)
-        lpFilter.process (buffer);
-    if (lastSampleRate > 48000.0)
-        ultrasonicLpfFilter.process (buffer);
+    processFilterSeries (buffer, { mirrorValue (mirror::hpf) > 0.0f ? &hpFilter : nullptr,
+                                   mirrorValue (mirror::lpf) < 4.0f ? &lpFilter : nullptr,
+                                   lastSampleRate > 48000.0 ? &ultrasonicLpfFilter : nullptr });
 
     if (numSamples > 0)
         emulationModuleC.process (buffer);

@@ -1,4 +1,5 @@
 #include "dsp/Compressor.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,22 +49,58 @@ void CrestFactorDetector::addSamples (const double* samples, int count) noexcept
 {
     const auto a = smoothCoef;
     const auto b = smoothCoefComplement;
+    const auto attackScale = 2.0 * maxAttackS;
+    const auto releaseScale = 2.0 * maxReleaseS;
 
-    for (int i = 0; i < count; ++i)
+    // The two envelopes' recursions first; the divisions, which do not feed
+    // back, then run over the whole piece at once; the sums last, in order.
+    constexpr int chunkSize = 256;
+    double crest[chunkSize], attack[chunkSize], release[chunkSize];
+
+    for (int start = 0; start < count; start += chunkSize)
     {
-        const auto s = samples[i] * samples[i];
-        peakEnv = std::max (a * peakEnv + b * s, s);
-        rmsEnv = a * rmsEnv + b * s;
+        const auto n = std::min (chunkSize, count - start);
+        auto peak = peakEnv, rms = rmsEnv;
 
-        const auto quotient = peakEnv / rmsEnv;
-        crestFactor = quotient > 0.0 ? quotient : 0.0; // NaN counts as 0
-
-        if (crestFactor > 0.0)
+        for (int i = 0; i < n; ++i)
         {
-            autoAttackS = 2.0 * maxAttackS / crestFactor;
-            autoReleaseS = 2.0 * maxReleaseS / crestFactor - autoAttackS;
-            attackSum += autoAttackS;
-            releaseSum += autoReleaseS;
+            const auto s = samples[start + i] * samples[start + i];
+            peak = std::max (a * peak + b * s, s);
+            rms = a * rms + b * s;
+            attack[i] = peak;
+            release[i] = rms;
+        }
+
+        peakEnv = peak;
+        rmsEnv = rms;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto quotient = attack[i] / release[i];
+            crest[i] = quotient > 0.0 ? quotient : 0.0; // NaN counts as 0
+            attack[i] = attackScale / crest[i];
+            release[i] = releaseScale / crest[i] - attack[i];
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (crest[i] > 0.0)
+            {
+                attackSum += attack[i];
+                releaseSum += release[i];
+            }
+        }
+
+        crestFactor = crest[n - 1];
+
+        for (int i = n; --i >= 0;)
+        {
+            if (crest[i] > 0.0)
+            {
+                autoAttackS = attack[i];
+                autoReleaseS = release[i];
+                break;
+            }
         }
     }
 }
@@ -252,7 +289,7 @@ double ChannelCompressor::lawLog2Gain (double e, double log2e, double levelDb) c
     return thresholdGain > e ? (double) law.exponent * (log2e + law.log2InvThreshold) : 0.0;
 }
 
-void ChannelCompressor::onLevelTurn (double levelDb, float gainDb) noexcept
+int ChannelCompressor::trackLevelTurn (double levelDb) noexcept
 {
     const auto rounded = std::round (levelDb);
     const auto turnsUp = rounded > lastLevelDb && direction == 0 && levelDb > -60.0;
@@ -260,9 +297,21 @@ void ChannelCompressor::onLevelTurn (double levelDb, float gainDb) noexcept
     lastLevelDb = rounded;
 
     if (! (turnsUp || turnsDown))
-        return;
+        return 0;
 
     direction = turnsUp ? 1 : 0;
+    return turnsUp ? 1 : -1;
+}
+
+void ChannelCompressor::onLevelTurn (double levelDb, float gainDb) noexcept
+{
+    const auto turn = trackLevelTurn (levelDb);
+
+    if (turn == 0)
+        return;
+
+    const auto turnsUp = turn > 0;
+    const auto turnsDown = turn < 0;
 
     const auto shortenRelease = turnsUp && randomiseRelease && ! autoRelease;
     const auto shortenAttack = turnsDown && randomiseAttack && ! autoAttack;
@@ -361,17 +410,28 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
     const auto numChannels = std::min ({ buffer.getNumChannels(), sideChainChannels, (int) envelope.size() });
     double gainDbSum = 0.0;
 
+    // Random timing changes the envelope's coefficients from one sample to
+    // the next, so that law runs sample by sample.
+    const auto timesMayChange = (randomiseRelease && ! autoRelease) || (randomiseAttack && ! autoAttack);
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = buffer.getWritePointer (ch);
         const auto* detector = sideChainSilent ? nullptr : sideChain.getReadPointer (ch);
         const auto detectorSamples = detector != nullptr ? std::min (numSamples, sideChainSamples) : 0;
 
-        for (int i = 0; i < numSamples; ++i)
+        if (timesMayChange)
         {
-            samples[i] = processSample (ch, i < detectorSamples ? detector[i] : 0.0, samples[i]);
-            gainDbSum += lastGainDb;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                samples[i] = processSample (ch, i < detectorSamples ? detector[i] : 0.0, samples[i]);
+                gainDbSum += lastGainDb;
+            }
+
+            continue;
         }
+
+        compressRun (ch, detector, detectorSamples, samples, numSamples, gainDbSum);
     }
 
     if (sideChainChannels > 0)
@@ -379,6 +439,91 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
 
     const auto count = numSamples * numChannels;
     return count > 0 ? (float) (-gainDbSum / count) : 0.0f;
+}
+
+void ChannelCompressor::compressRun (int channel, const double* detector, int detectorSamples, double* samples,
+                                     int numSamples, double& gainDbSum) noexcept
+{
+    // processSample's steps in passes over short runs: the envelope's
+    // recursion, then the logarithms and the law (which vectorise), the
+    // powers of two, and the level-turn tracking and gain in order.
+    constexpr int chunkSize = 256;
+    constexpr double dbPerOctave = 6.020599913279624; // 20 log10 (2)
+    double env[chunkSize], logEnv[chunkSize], log2Gain[chunkSize], power[chunkSize];
+
+    auto e = envelope[(size_t) channel];
+    const auto attack = attackCoef, release = releaseCoef;
+    const auto floorDb = -rangeDb;
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const auto n = std::min (chunkSize, numSamples - start);
+        const auto withDetector = juce::jlimit (0, n, detectorSamples - start);
+
+        for (int i = 0; i < withDetector; ++i)
+        {
+            auto d = std::abs (detector[start + i]);
+            if (! (d <= std::numeric_limits<double>::max()))
+                d = 0.0;
+
+            e = (e - d) * (d > e ? attack : release) + d;
+            env[i] = e;
+        }
+
+        for (int i = withDetector; i < n; ++i)
+        {
+            e = e * release;
+            env[i] = e;
+        }
+
+        fastmath::log2Array (env, logEnv, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto levelDb = env[i] > 0.0 ? std::max (logEnv[i] * dbPerOctave, -100.0) : -100.0;
+            log2Gain[i] = lawLog2Gain (env[i], logEnv[i], levelDb);
+            logEnv[i] = levelDb;
+        }
+
+        fastmath::exp2Array (log2Gain, power, n);
+
+        auto* x = samples + start;
+
+        for (int i = 0; i < n; ++i)
+        {
+            auto g = 1.0f;
+            auto gDb = 0.0f;
+
+            if (log2Gain[i] < 0.0)
+            {
+                g = (float) power[i];
+                gDb = std::max ((float) (log2Gain[i] * dbPerOctave), -100.0f);
+            }
+
+            trackLevelTurn (logEnv[i]);
+
+            if (floorDb > (double) gDb)
+            {
+                lastGain = law.floorGain;
+                lastGainDb = law.floorGainDb;
+            }
+            else if (gDb <= -100.0f)
+            {
+                lastGain = 0.0f;
+                lastGainDb = -100.0f;
+            }
+            else
+            {
+                lastGain = g;
+                lastGainDb = gDb;
+            }
+
+            x[i] *= (double) lastGain;
+            gainDbSum += lastGainDb;
+        }
+    }
+
+    envelope[(size_t) channel] = e;
 }
 
 void ChannelCompressor::process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept

@@ -108,6 +108,16 @@ private:
     void applyAutoTimes() noexcept;
     void onLevelTurn (double levelDb, float gainDb) noexcept;
 
+    // The direction tracking of onLevelTurn: 1 for a turn upwards, -1 for a
+    // turn downwards, else 0.
+    int trackLevelTurn (double levelDb) noexcept;
+
+    // compressBlock's law for one channel while the times stay put: the same
+    // result as processSample over the run, the side-chain beyond
+    // detectorSamples (or a null detector) counting as silence.
+    void compressRun (int channel, const double* detector, int detectorSamples, double* samples, int numSamples,
+                      double& gainDbSum) noexcept;
+
     // Base-2 logarithm of the law's gain (0 for unity) from the envelope and
     // its logarithm; NaN where the law has no defined value.
     double lawLog2Gain (double e, double log2e, double levelDb) const noexcept;

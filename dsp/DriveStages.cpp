@@ -1,4 +1,5 @@
 #include "dsp/DriveStages.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,30 +17,8 @@ const float silentSineShape = Q_204::rawSineShape (0.0f);
 
 constexpr int chunkSize = 256;
 
-constexpr float piHigh = 3.14159274f;   // pi rounded to float
-constexpr float piLow = -8.74227766e-8f; // pi - piHigh
-
-// Sine for |x| <= pi in single precision, within 2 ulp of the exact value:
-// folded onto [-pi/2, pi/2] and evaluated by its series to x^13 (truncation
-// below 7e-10). Branch-free, so loops over it vectorise; the shaper's inner
-// arguments always lie in this range.
-inline float sinWithinPi (float x) noexcept
-{
-    // sin |x| = sin (pi - |x|) = sin (min (|x|, pi - |x|)); min and the sign
-    // transfer keep the loop free of branches, so it vectorises.
-    const auto ax = std::abs (x);
-    const auto folded = std::min (ax, (piHigh - ax) + piLow);
-    const auto r = folded * std::copysign (1.0f, x);
-    const auto r2 = r * r;
-
-    auto p = 1.0f / 6227020800.0f;
-    p = p * r2 - 1.0f / 39916800.0f;
-    p = p * r2 + 1.0f / 362880.0f;
-    p = p * r2 - 1.0f / 5040.0f;
-    p = p * r2 + 1.0f / 120.0f;
-    p = p * r2 - 1.0f / 6.0f;
-    return r + r * r2 * p;
-}
+using fastmath::piHigh;
+using fastmath::sinWithinPi;
 
 inline float sineSteps (float s) noexcept
 {
@@ -155,10 +134,16 @@ bool Q_204::hasTrackedSine (int channel) const noexcept
     return ! isBypassed() && shaperFn == &Q_204::sineShaper && (channel == 0 || channel == 1);
 }
 
-void Q_204::shapeRun (const double* x, float* shaped, int n) const noexcept
+namespace
 {
-    const auto wet = (double) amount;
+// The passes below are free functions so the compiler can give each an AVX2
+// copy next to the baseline one (see FastMath.h); both copies compute the
+// same values.
 
+// The sine shaper of a run, before DC removal: shaped[i] from x[i] * wet.
+Q718_VECTOR_CLONES
+void sineShapeRun (const double* x, float* shaped, int n, double wet) noexcept
+{
     for (int i = 0; i < n; ++i)
         shaped[i] = (float) (wet * x[i]);
 
@@ -171,86 +156,147 @@ void Q_204::shapeRun (const double* x, float* shaped, int n) const noexcept
             shaped[i] = sinWithinPi (shaped[i]);
     else
         for (int i = 0; i < n; ++i)
-            shaped[i] = fastSine (shaped[i]);
+            shaped[i] = Q_204::fastSine (shaped[i]);
 
     for (int i = 0; i < n; ++i)
         shaped[i] = sineSteps (shaped[i]);
 }
 
-void Q_204::process (double* samples, int numSamples, int channel) noexcept
+// The cubic shaper mixed with the dry signal, in place.
+Q718_VECTOR_CLONES
+void cubicRun (double* x, int n, float amount, double dry) noexcept
 {
-    if (isBypassed())
-        return;
+    for (int i = 0; i < n; ++i)
+        x[i] = cubicShape ((float) (amount * x[i])) + dry * x[i];
+}
 
-    const auto dry = (double) (1.0f - amount);
+// The sine shaper's output without a tracker mixed with the dry signal.
+void untrackedSineMix (double* x, const float* shaped, int n, double dry) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = (double) (sineMakeup * shaped[i]) + dry * x[i];
+}
 
-    if (shaperFn != &Q_204::sineShaper)
+// Up to four DC trackers stepped in one loop: each step waits for the one
+// before it, so independent trackers overlap their waits. The state and
+// coefficient stay in registers for the whole run.
+template <int count>
+void trackRuns (OnePoleLP* const* trackers, double* const* x, const float* const* shaped, const double* dry, int n) noexcept
+{
+    float state[(size_t) count], coefficient[(size_t) count];
+    double rest[(size_t) count];
+
+    for (int r = 0; r < count; ++r)
     {
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = cubicShape ((float) (amount * samples[i])) + dry * samples[i];
-        return;
+        state[r] = trackers[r]->state;
+        coefficient[r] = trackers[r]->coefficient;
+        rest[r] = 1.0 - (double) coefficient[r];
     }
 
-    // The sines of a run are worked out first, where they vectorise; the DC
-    // tracker's recursion follows sample by sample.
-    float shaped[chunkSize];
+    for (int i = 0; i < n; ++i)
+    {
+        for (int r = 0; r < count; ++r)
+        {
+            const auto v = shaped[r][i];
+            const float decayed = coefficient[r] * state[r];
+            state[r] = (float) (rest[r] * (double) v + (double) decayed);
+            x[r][i] = (double) (sineMakeup * (v - state[r])) + dry[r] * x[r][i];
+        }
+    }
+
+    for (int r = 0; r < count; ++r)
+        trackers[r]->state = state[r];
+}
+} // namespace
+
+void Q_204::processRuns (Q_204* const* stages, double* const* runs, const int* channels, int count, int numSamples) noexcept
+{
+    constexpr int maxRuns = 4;
+    jassert (count <= maxRuns);
+    count = std::min (count, maxRuns);
+
+    // Runs whose trackers are the same object must take turns.
+    for (int a = 0; a < count; ++a)
+    {
+        for (int b = a + 1; b < count; ++b)
+        {
+            if (stages[a] == stages[b] && channels[a] == channels[b] && stages[a]->hasTrackedSine (channels[a]))
+            {
+                for (int r = 0; r < count; ++r)
+                    processRuns (stages + r, runs + r, channels + r, 1, numSamples);
+                return;
+            }
+        }
+    }
+
+    float shaped[maxRuns][chunkSize];
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min (chunkSize, numSamples - start);
-        auto* x = samples + start;
-        shapeRun (x, shaped, n);
+        OnePoleLP* trackers[maxRuns];
+        double* tracked[maxRuns];
+        const float* trackedShapes[maxRuns];
+        double trackedDry[maxRuns];
+        int numTracked = 0;
 
-        if (channel == 0 || channel == 1)
+        for (int r = 0; r < count; ++r)
         {
-            auto& tracker = dcTrackers[(size_t) channel];
-            for (int i = 0; i < n; ++i)
+            auto& stage = *stages[r];
+
+            if (stage.isBypassed())
+                continue;
+
+            auto* x = runs[r] + start;
+            const auto dry = (double) (1.0f - stage.amount);
+
+            if (stage.shaperFn != &Q_204::sineShaper)
             {
-                const auto v = shaped[i];
-                x[i] = (double) (sineMakeup * (v - tracker.step (v))) + dry * x[i];
+                cubicRun (x, n, stage.amount, dry);
+                continue;
+            }
+
+            sineShapeRun (x, shaped[r], n, (double) stage.amount);
+
+            // Only the two main channels have a tracker; further channels keep
+            // the shaper's DC.
+            if (stage.hasTrackedSine (channels[r]))
+            {
+                trackers[numTracked] = &stage.dcTrackers[(size_t) channels[r]];
+                tracked[numTracked] = x;
+                trackedShapes[numTracked] = shaped[r];
+                trackedDry[numTracked] = dry;
+                ++numTracked;
+            }
+            else
+            {
+                untrackedSineMix (x, shaped[r], n, dry);
             }
         }
-        else
+
+        switch (numTracked)
         {
-            for (int i = 0; i < n; ++i)
-                x[i] = (double) (sineMakeup * shaped[i]) + dry * x[i];
+            case 1: trackRuns<1> (trackers, tracked, trackedShapes, trackedDry, n); break;
+            case 2: trackRuns<2> (trackers, tracked, trackedShapes, trackedDry, n); break;
+            case 3: trackRuns<3> (trackers, tracked, trackedShapes, trackedDry, n); break;
+            case 4: trackRuns<4> (trackers, tracked, trackedShapes, trackedDry, n); break;
+            default: break;
         }
     }
 }
 
+void Q_204::process (double* samples, int numSamples, int channel) noexcept
+{
+    auto* self = this;
+    processRuns (&self, &samples, &channel, 1, numSamples);
+}
+
 void Q_204::processTwo (Q_204& a, double* xa, int channelA, Q_204& b, double* xb, int channelB, int numSamples) noexcept
 {
-    // Each tracker step waits for the one before; two independent trackers
-    // stepped in the same loop overlap their waits.
-    if (! (a.hasTrackedSine (channelA) && b.hasTrackedSine (channelB)) || (&a == &b && channelA == channelB))
-    {
-        a.process (xa, numSamples, channelA);
-        b.process (xb, numSamples, channelB);
-        return;
-    }
-
-    auto& trackerA = a.dcTrackers[(size_t) channelA];
-    auto& trackerB = b.dcTrackers[(size_t) channelB];
-    const auto dryA = (double) (1.0f - a.amount);
-    const auto dryB = (double) (1.0f - b.amount);
-    float shapedA[chunkSize], shapedB[chunkSize];
-
-    for (int start = 0; start < numSamples; start += chunkSize)
-    {
-        const auto n = std::min (chunkSize, numSamples - start);
-        auto* ya = xa + start;
-        auto* yb = xb + start;
-        a.shapeRun (ya, shapedA, n);
-        b.shapeRun (yb, shapedB, n);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto va = shapedA[i];
-            const auto vb = shapedB[i];
-            ya[i] = (double) (sineMakeup * (va - trackerA.step (va))) + dryA * ya[i];
-            yb[i] = (double) (sineMakeup * (vb - trackerB.step (vb))) + dryB * yb[i];
-        }
-    }
+    Q_204* stages[] = { &a, &b };
+    double* runs[] = { xa, xb };
+    const int channels[] = { channelA, channelB };
+    processRuns (stages, runs, channels, 2, numSamples);
 }
 
 void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
@@ -302,13 +348,16 @@ void DrivePair::process (juce::AudioBuffer<double>& buffer) noexcept
 
     // The stages keep no state shared between channels, so running each
     // stage channel by channel gives the same result as interleaving them.
-    for (int ch = 0; ch < stereoChannels; ++ch)
-        second->process (buffer.getWritePointer (ch), numSamples, ch);
-
     if (stereoChannels == 2)
+    {
+        Q_204::processTwo (*second, buffer.getWritePointer (0), 0, *second, buffer.getWritePointer (1), 1, numSamples);
         Q_204::processTwo (*first, buffer.getWritePointer (0), 0, *first, buffer.getWritePointer (1), 1, numSamples);
+    }
     else if (stereoChannels == 1)
+    {
+        second->process (buffer.getWritePointer (0), numSamples, 0);
         first->process (buffer.getWritePointer (0), numSamples, 0);
+    }
 
     const auto trim = gainDb <= -100.0f ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
     buffer.applyGain ((double) trim);
@@ -362,28 +411,66 @@ void DriveDifferenceStage::setParameters (float drive, float amountA, float amou
 void DriveDifferenceStage::process (juce::AudioBuffer<double>& buffer) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
     const auto g = (double) gain;
 
     // Each stage keeps only per-channel state, so the two chains can run over
-    // short runs of samples instead of sample by sample.
-    double p[chunkSize], q[chunkSize];
+    // short runs of samples instead of sample by sample, and both channels'
+    // chains side by side (their four trackers overlap).
+    double p[2][chunkSize], q[2][chunkSize];
 
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    for (int first = 0; first < numChannels; first += 2)
     {
-        auto* x = buffer.getWritePointer (ch);
+        const auto pairSize = std::min (2, numChannels - first);
 
         for (int start = 0; start < numSamples; start += chunkSize)
         {
             const auto n = std::min (chunkSize, numSamples - start);
-            std::copy (x + start, x + start + n, p);
-            std::copy (x + start, x + start + n, q);
+            double* ps[4];
+            double* qs[2];
+            int channels[4];
 
-            stageB->process (p, n, ch);
-            stageA->process (q, n, ch);
-            Q_204::processTwo (*stageD, p, ch, *stageC, q, ch, n);
+            for (int c = 0; c < pairSize; ++c)
+            {
+                const auto* x = buffer.getReadPointer (first + c, start);
+                std::copy (x, x + n, p[c]);
+                std::copy (x, x + n, q[c]);
+                ps[c] = p[c];
+                qs[c] = q[c];
+                channels[c] = first + c;
+            }
 
-            for (int i = 0; i < n; ++i)
-                x[start + i] = (p[i] - q[i] + x[start + i]) * g;
+            // p through B then D, q through A then C.
+            Q_204* cubicStages[] = { stageB.get(), stageB.get(), stageA.get(), stageA.get() };
+            Q_204* sineStages[] = { stageD.get(), stageD.get(), stageC.get(), stageC.get() };
+            double* runs[4];
+            int runChannels[4];
+            Q_204* cubic[4];
+            Q_204* sine[4];
+            int numRuns = 0;
+
+            for (int c = 0; c < pairSize; ++c)
+            {
+                runs[numRuns] = ps[c]; runChannels[numRuns] = channels[c];
+                cubic[numRuns] = cubicStages[c]; sine[numRuns] = sineStages[c]; ++numRuns;
+            }
+
+            for (int c = 0; c < pairSize; ++c)
+            {
+                runs[numRuns] = qs[c]; runChannels[numRuns] = channels[c];
+                cubic[numRuns] = cubicStages[2 + c]; sine[numRuns] = sineStages[2 + c]; ++numRuns;
+            }
+
+            Q_204::processRuns (cubic, runs, runChannels, numRuns, n);
+            Q_204::processRuns (sine, runs, runChannels, numRuns, n);
+
+            for (int c = 0; c < pairSize; ++c)
+            {
+                auto* x = buffer.getWritePointer (first + c, start);
+
+                for (int i = 0; i < n; ++i)
+                    x[i] = (p[c][i] - q[c][i] + x[i]) * g;
+            }
         }
     }
 }

@@ -58,6 +58,11 @@ public:
     // same result as running them one after the other.
     static void processTwo (Q_204& a, double* xa, int channelA, Q_204& b, double* xb, int channelB, int numSamples) noexcept;
 
+    // Up to four runs (distinct arrays), each through its own stage on the
+    // given channel, at once; same result as running them one after the
+    // other.
+    static void processRuns (Q_204* const* stages, double* const* runs, const int* channels, int count, int numSamples) noexcept;
+
     // The two operations processSample selects from.
     void shapeSample (double& x, int channel) noexcept;
     void bypassSample (double&, int) noexcept {}
@@ -85,7 +90,6 @@ public:
 
 private:
     bool hasTrackedSine (int channel) const noexcept;
-    void shapeRun (const double* x, float* shaped, int n) const noexcept;
 };
 
 // Two stages in series (the cubic one first, then the sine one) and a trim.

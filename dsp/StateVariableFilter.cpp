@@ -2,12 +2,36 @@
 
 template class API5500<double>;
 
+namespace
+{
+bool allStereo (const std::array<API5500<double>*, 4>& bands) noexcept
+{
+    for (auto* band : bands)
+        if (band != nullptr && (band->bandState.size() != 2 || band->lowState.size() != 2))
+            return false;
+
+    return true;
+}
+} // namespace
+
 void processEqualiserBands (juce::AudioBuffer<double>& buffer,
-                            juce::dsp::Oversampling<double>* oversampler,
+                            HalfBandOversampler* oversampler,
                             const std::array<API5500<double>*, 4>& bands) noexcept
 {
+    using Order = API5500<double>::RampOrder;
+    const auto cascade = buffer.getNumChannels() == 2 && allStereo (bands);
+
     if (oversampler == nullptr)
     {
+        if (cascade)
+        {
+            buffer.setNotClear();
+            API5500<double>::processStereoCascade (bands.data(), (int) bands.size(), buffer.getWritePointer (0),
+                                                   buffer.getWritePointer (1), buffer.getNumSamples(),
+                                                   Order::channelByChannel);
+            return;
+        }
+
         for (auto* band : bands)
             if (band != nullptr)
                 band->process (buffer);
@@ -19,9 +43,18 @@ void processEqualiserBands (juce::AudioBuffer<double>& buffer,
     juce::dsp::AudioBlock<double> block (buffer);
     auto upsampled = oversampler->processSamplesUp (block);
 
-    for (auto* band : bands)
-        if (band != nullptr)
-            band->processBlock (upsampled);
+    if (cascade && upsampled.getNumChannels() == 2)
+    {
+        API5500<double>::processStereoCascade (bands.data(), (int) bands.size(), upsampled.getChannelPointer (0),
+                                               upsampled.getChannelPointer (1), (int) upsampled.getNumSamples(),
+                                               Order::alternating);
+    }
+    else
+    {
+        for (auto* band : bands)
+            if (band != nullptr)
+                band->processBlock (upsampled);
+    }
 
     oversampler->processSamplesDown (block);
 }

@@ -3,6 +3,8 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
 
+#include "dsp/FastMath.h"
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/RandomVariation.h"
 
 #include <array>
@@ -121,11 +123,21 @@ public:
         return (SampleType) y;
     }
 
-    // Every channel in place, one channel after the other; states of at most
-    // 1e-8 (single precision) or NaN are cleared afterwards.
+    // Every channel in place, one channel after the other (the drift ramp
+    // runs through the first channel's samples, then the second's); states of
+    // at most 1e-8 (single precision) or NaN are cleared afterwards.
     void process (juce::AudioBuffer<SampleType>& buffer) noexcept
     {
         buffer.setNotClear();
+        auto* self = this;
+
+        if (buffer.getNumChannels() >= 2 && bandState.size() == 2)
+        {
+            processStereoCascade (&self, 1, buffer.getWritePointer (0), buffer.getWritePointer (1),
+                                  buffer.getNumSamples(), RampOrder::channelByChannel);
+            return;
+        }
+
         takeUpDraw();
 
         const auto channels = juce::jmin (buffer.getNumChannels(), (int) bandState.size());
@@ -157,36 +169,27 @@ public:
     // afterwards like process().
     void processBlock (const juce::dsp::AudioBlock<SampleType>& block) noexcept
     {
+        auto* self = this;
+
+        if (block.getNumChannels() >= 2 && bandState.size() == 2)
+        {
+            processStereoCascade (&self, 1, block.getChannelPointer (0), block.getChannelPointer (1),
+                                  (int) block.getNumSamples(), RampOrder::alternating);
+            return;
+        }
+
         takeUpDraw();
 
         const auto channels = juce::jmin (block.getNumChannels(), bandState.size());
         const auto numSamples = block.getNumSamples();
         Kernel k (*this);
 
-        if (channels == 2)
+        for (size_t i = 0; i < numSamples; ++i)
         {
-            // The stereo case keeps both channels' states in registers.
-            auto* left = block.getChannelPointer (0);
-            auto* right = block.getChannelPointer (1);
-            auto l1 = bandState[0], l2 = lowState[0], r1 = bandState[1], r2 = lowState[1];
-
-            for (size_t i = 0; i < numSamples; ++i)
+            for (size_t ch = 0; ch < channels; ++ch)
             {
-                left[i] = (SampleType) k.tick (*this, left[i], l1, l2);
-                right[i] = (SampleType) k.tick (*this, right[i], r1, r2);
-            }
-
-            bandState[0] = l1; lowState[0] = l2; bandState[1] = r1; lowState[1] = r2;
-        }
-        else
-        {
-            for (size_t i = 0; i < numSamples; ++i)
-            {
-                for (size_t ch = 0; ch < channels; ++ch)
-                {
-                    auto* data = block.getChannelPointer (ch);
-                    data[i] = (SampleType) k.tick (*this, data[i], bandState[ch], lowState[ch]);
-                }
+                auto* data = block.getChannelPointer (ch);
+                data[i] = (SampleType) k.tick (*this, data[i], bandState[ch], lowState[ch]);
             }
         }
 
@@ -195,6 +198,19 @@ public:
 
         snapStates();
     }
+
+    // How a block's samples step the drift ramp: process() takes the first
+    // channel's samples and then the second's, processBlock() alternates the
+    // channels sample by sample.
+    enum class RampOrder { channelByChannel, alternating };
+
+    // Filters in series over a stereo pair in one pass over the samples, the
+    // two channels side by side. Each filter gives exactly what its own
+    // process() (channelByChannel) or processBlock() (alternating) gives; the
+    // series overlaps the filters' recursions. Filters without exactly two
+    // channel states are run on their own. Null entries are skipped.
+    static void processStereoCascade (API5500* const* filters, int count, SampleType* left, SampleType* right,
+                                      int numSamples, RampOrder order) noexcept;
 
     // The drift draw; only the drift timer's id draws.
     void timerCallback (int id) override
@@ -364,6 +380,8 @@ private:
         for (auto& s : lowState) snap (s);
     }
 
+    struct CascadeStage;
+
     std::atomic<std::uint32_t> drawSequence { 0 };
     std::uint32_t seenSequence = 0;
     double rampGoal = 0.0;
@@ -372,14 +390,250 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (API5500)
 };
 
+//==============================================================================
+// One filter of a stereo cascade: the block's snapshot of its settings, the
+// drift-ramp positions the two channels' samples take, and its states with
+// the left channel in the first lane and the right one in the second.
+template <typename SampleType>
+struct API5500<SampleType>::CascadeStage
+{
+    struct Ramp
+    {
+        double current;
+        int remaining;
+
+        // The ramp step of Kernel::scale, on a copy of the filter's ramp.
+        double next (const CascadeStage& s) noexcept
+        {
+            if (remaining > 0)
+            {
+                if (s.rampStep < remaining)
+                {
+                    current += s.rampStep * s.increment;
+                    remaining -= s.rampStep;
+                }
+                else
+                {
+                    current = s.goal;
+                    remaining = 0;
+                }
+            }
+
+            return s.smooth ? current : s.drawn;
+        }
+    };
+
+    CascadeStage (API5500& f, int numSamples, RampOrder order) noexcept
+        : filter (f)
+    {
+        f.takeUpDraw();
+        const Kernel k (f);
+        g = k.g;
+        gk = k.g + k.k;
+        h = k.h;
+        dry = k.dry;
+        coefK = k.k;
+        drawn = k.drawnValue;
+        smooth = k.smooth;
+        rampStep = k.rampStep;
+        outputMode = k.outputMode;
+        increment = f.rampIncrement;
+        goal = f.rampGoal;
+        left = { f.driftCurrent, f.rampRemaining };
+        right = left;
+
+        // Channel after channel: the right channel's samples take the ramp
+        // where the left channel's leave it.
+        if (order == RampOrder::channelByChannel)
+            for (int i = 0; i < numSamples && right.remaining > 0; ++i)
+                right.next (*this);
+
+        alternating = order == RampOrder::alternating;
+        ramping = left.remaining > 0 || right.remaining > 0;
+        s1l = f.bandState[0]; s1r = f.bandState[1];
+        s2l = f.lowState[0]; s2r = f.lowState[1];
+    }
+
+    void finish (int numSamples) noexcept
+    {
+        const auto& last = alternating ? left : right;
+        filter.driftCurrent = last.current;
+        filter.rampRemaining = last.remaining;
+        filter.bandState[0] = s1l; filter.bandState[1] = s1r;
+        filter.lowState[0] = s2l; filter.lowState[1] = s2r;
+
+        if (numSamples > 0)
+            filter.processedSincePrepare = true;
+
+        filter.snapStates();
+    }
+
+    // This block's drift scales of the two channels' next samples.
+    void nextScales (double& dl, double& dr) noexcept
+    {
+        dl = left.next (*this);
+        dr = alternating ? left.next (*this) : right.next (*this);
+    }
+
+    API5500& filter;
+    double g = 0, gk = 0, h = 0, dry = 0, coefK = 0, drawn = 0, increment = 0, goal = 0;
+    double s1l = 0, s1r = 0, s2l = 0, s2r = 0;
+    Ramp left {}, right {};
+    int rampStep = 1, outputMode = 5;
+    bool smooth = false, alternating = false, ramping = false;
+};
+
+namespace svfdetail
+{
+using vectortypes::Double2;
+
+// The tick of the filter's Kernel on both channels at once: every lane does
+// the same operations in the same order as the scalar tick, so the results
+// are identical.
+inline Double2 tick (Double2 x, Double2 d, Double2& s1, Double2& s2, Double2 g, Double2 gk, Double2 h, Double2 dry,
+                     Double2 k, int mode, bool mayBeNegative) noexcept
+{
+    const auto hp = (x - gk * s1 - s2) * h;
+    const auto u = g * hp;
+    const auto bp = u + s1;
+    s1 = u + bp;
+    const auto w = g * bp;
+    const auto lp = w + s2;
+    s2 = w + lp;
+
+    switch (mode)
+    {
+        case 0: return d * lp;
+        case 1: return d * hp;
+        case 2: return dry * x + d * lp * k;
+        case 3: return dry * x + d * hp * k;
+        case 4: return d * bp;
+        default: break;
+    }
+
+    const auto t = d * bp * k;
+
+    // A bell whose scale is negative (or NaN) is a cut, a third as deep.
+    if (! mayBeNegative)
+        return dry * x + t;
+
+    return dry * x + vectortypes::whereNonNegative (d, t, t / vectortypes::broadcast2 (3.0));
+}
+} // namespace svfdetail
+
+template <typename SampleType>
+void API5500<SampleType>::processStereoCascade (API5500* const* filters, int count, SampleType* left, SampleType* right,
+                                                int numSamples, RampOrder order) noexcept
+{
+    using namespace svfdetail;
+    using vectortypes::broadcast2;
+    constexpr int maxStages = 8;
+
+    // The stages live on the stack: nothing here allocates.
+    alignas (CascadeStage) unsigned char storage[maxStages][sizeof (CascadeStage)];
+    CascadeStage* stages[maxStages];
+    int numStages = 0;
+
+    auto runStages = [&]
+    {
+        auto anyRamping = false;
+        Double2 g[maxStages], gk[maxStages], h[maxStages], dry[maxStages], k[maxStages], d[maxStages], s1[maxStages], s2[maxStages];
+        int mode[maxStages];
+        bool mayBeNegative[maxStages];
+
+        for (int s = 0; s < numStages; ++s)
+        {
+            const auto& st = *stages[s];
+            anyRamping = anyRamping || st.ramping;
+            g[s] = broadcast2 (st.g);
+            gk[s] = broadcast2 (st.gk);
+            h[s] = broadcast2 (st.h);
+            dry[s] = broadcast2 (st.dry);
+            k[s] = broadcast2 (st.coefK);
+            s1[s] = Double2 { st.s1l, st.s1r };
+            s2[s] = Double2 { st.s2l, st.s2r };
+            mode[s] = st.outputMode;
+
+            const auto dl = st.smooth ? st.left.current : st.drawn;
+            const auto dr = st.smooth ? st.right.current : st.drawn;
+            d[s] = Double2 { dl, dr };
+            mayBeNegative[s] = st.ramping || ! (dl >= 0.0 && dr >= 0.0);
+        }
+
+        if (anyRamping)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                auto x = Double2 { (double) left[i], (double) right[i] };
+
+                for (int s = 0; s < numStages; ++s)
+                {
+                    double dl, dr;
+                    stages[s]->nextScales (dl, dr);
+                    x = tick (x, Double2 { dl, dr }, s1[s], s2[s], g[s], gk[s], h[s], dry[s], k[s], mode[s], mayBeNegative[s]);
+                }
+
+                left[i] = (SampleType) x[0];
+                right[i] = (SampleType) x[1];
+            }
+        }
+        else
+        {
+            // No ramp moves: every step would return the scale it has now.
+            for (int i = 0; i < numSamples; ++i)
+            {
+                auto x = Double2 { (double) left[i], (double) right[i] };
+
+                for (int s = 0; s < numStages; ++s)
+                    x = tick (x, d[s], s1[s], s2[s], g[s], gk[s], h[s], dry[s], k[s], mode[s], mayBeNegative[s]);
+
+                left[i] = (SampleType) x[0];
+                right[i] = (SampleType) x[1];
+            }
+        }
+
+        for (int s = 0; s < numStages; ++s)
+        {
+            auto& st = *stages[s];
+            st.s1l = s1[s][0]; st.s1r = s1[s][1];
+            st.s2l = s2[s][0]; st.s2r = s2[s][1];
+            st.finish (numSamples);
+            st.~CascadeStage();
+        }
+
+        numStages = 0;
+    };
+
+    for (int f = 0; f < count; ++f)
+    {
+        auto* filter = filters[f];
+
+        if (filter == nullptr)
+            continue;
+
+        // Callers run filters of other channel counts on their own.
+        jassert (filter->bandState.size() == 2 && filter->lowState.size() == 2);
+
+        if (filter->bandState.size() != 2 || filter->lowState.size() != 2)
+            continue;
+
+        stages[numStages] = new (storage[numStages]) CascadeStage (*filter, numSamples, order);
+
+        if (++numStages == maxStages)
+            runStages();
+    }
+
+    runStages();
+}
+
 extern template class API5500<double>;
 
 // The equaliser path's bands, in order, over the buffer's channels. Without
 // an oversampler each band runs at the buffer's rate (API5500::process); with
 // one, the buffer is up-sampled, every band runs on the up-sampled block
-// (API5500::processBlock) and the result is down-sampled back into the
+// (API5500::processBlock, all four in one pass) and the result is down-sampled back into the
 // buffer. The oversampler must have been prepared for at least the buffer's
 // length and channel count. Null band pointers are skipped.
 void processEqualiserBands (juce::AudioBuffer<double>& buffer,
-                            juce::dsp::Oversampling<double>* oversampler,
+                            HalfBandOversampler* oversampler,
                             const std::array<API5500<double>*, 4>& bands) noexcept;

@@ -3,6 +3,8 @@
 #include "core/ChoiceTables.h"
 #include "core/PluginProcessor.h"
 #include "dsp/Compressor.h"
+#include "dsp/FastMath.h"
+#include "EquivalenceSupport.h"
 
 #include <cmath>
 #include <limits>
@@ -708,4 +710,201 @@ TEST_F (ProcessCompressorTest, SineSettlesToTheReductionOfEachRatio)
         const auto expectedReduction = (1.0 - 1.0 / ratio) * (settledLevelDb + 30.0);
         EXPECT_NEAR (fresh.gainReductionDb, expectedReduction, 0.01);
     }
+}
+
+//==============================================================================
+// The block path (envelope, logarithms, law and powers of two in passes)
+// against the per-sample law it replaced, and the crest-factor detector's
+// passes against its per-sample recursion.
+namespace
+{
+struct CrestReference
+{
+    double peak = 0.0, rms = 0.0, crest = 0.0, attack = 0.0, release = 0.14, attackSum = 0.0, releaseSum = 0.0;
+
+    void add (const CrestFactorDetector& d, const double* x, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto s = x[i] * x[i];
+            peak = std::max (d.smoothCoef * peak + d.smoothCoefComplement * s, s);
+            rms = d.smoothCoef * rms + d.smoothCoefComplement * s;
+            const auto q = peak / rms;
+            crest = q > 0.0 ? q : 0.0;
+
+            if (crest > 0.0)
+            {
+                attack = 2.0 * d.maxAttackS / crest;
+                release = 2.0 * d.maxReleaseS / crest - attack;
+                attackSum += attack;
+                releaseSum += release;
+            }
+        }
+    }
+};
+
+// The former block loop: automatic times from the mono mean, then each
+// channel sample by sample through processSample.
+float referenceCompressBlock (ChannelCompressor& comp, juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer)
+{
+    const double* channels[] = { sideChain.getReadPointer (0), sideChain.getReadPointer (1) };
+    comp.updateAutoTimesFromMean (channels, 2, sideChain.getNumSamples());
+    double sum = 0.0;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            buffer.setSample (ch, i, comp.processSample (ch, sideChain.getSample (ch, i), buffer.getSample (ch, i)));
+            sum += comp.lastGainDb;
+        }
+    }
+
+    return (float) (-sum / (2 * buffer.getNumSamples()));
+}
+} // namespace
+
+TEST (ChannelCompressorBlocks, CrestDetectorPassesMatchTheRecursion)
+{
+    const auto input = equivalence::makeSignal (equivalence::Signal::noise, rate, 5000);
+    CrestFactorDetector detector;
+    detector.prepare (rate);
+    CrestReference reference;
+    const auto* x = input.getReadPointer (0);
+
+    for (const auto& [start, n] : { std::pair { 0, 1 }, { 1, 17 }, { 18, 700 }, { 718, 4000 } })
+    {
+        detector.beginBlock (x[start]);
+        if (start == 0)
+            reference.peak = reference.rms = x[0] * x[0];
+        reference.attackSum = reference.releaseSum = 0.0;
+
+        detector.addSamples (x + start, n);
+        detector.endBlock (n);
+        reference.add (detector, x + start, n);
+
+        EXPECT_EQ (detector.peakEnv, reference.peak);
+        EXPECT_EQ (detector.rmsEnv, reference.rms);
+        EXPECT_EQ (detector.crestFactor, reference.crest);
+        EXPECT_EQ (detector.autoAttackS, reference.attack);
+        EXPECT_EQ (detector.autoReleaseS, reference.release);
+        EXPECT_EQ (detector.meanAttackS, reference.attackSum / n);
+        EXPECT_EQ (detector.meanReleaseS, reference.releaseSum / n);
+    }
+}
+
+TEST (ChannelCompressorBlocks, BlockLawMatchesThePerSampleLaw)
+{
+    struct Setting
+    {
+        double thresholdDb, ratio, kneeDb;
+        int expand;
+        double rangeDb;
+        bool autoTimes;
+    };
+
+    const Setting settings[] = {
+        { -20.0, 4.0, 1.8, 0, 50.0, true },   // the processor's compressor with a soft knee
+        { -35.0, 10.0, 0.0, 0, 12.0, false }, // hard knee, down to the range floor
+        { -30.0, 2.0, 6.0, 1, 40.0, false },  // soft-knee expander
+        { -200.0, 1000.0, 0.0, 0, 50.0, true }, // no threshold at all: silence
+    };
+
+    for (const auto& setting : settings)
+    {
+        for (const auto& c : equivalence::allCases())
+        {
+            SCOPED_TRACE (c.describe() + ", threshold " + std::to_string (setting.thresholdDb));
+            const auto input = equivalence::makeSignal (c.signal, c.rate, 2 * 4096 + 50);
+            ChannelCompressor block, reference;
+            float blockReduction = 0.0f, referenceReduction = 0.0f;
+
+            for (auto* comp : { &block, &reference })
+            {
+                comp->prepare ({ c.rate, (juce::uint32) c.blockSize, 2 });
+                comp->autoAttack = comp->autoRelease = setting.autoTimes;
+                comp->thresholdDb = setting.thresholdDb;
+                comp->ratio = setting.ratio;
+                comp->kneeDb = setting.kneeDb;
+                comp->expand = setting.expand;
+                comp->rangeDb = setting.rangeDb;
+                comp->attackSettingMs = 3.0;
+                comp->releaseSettingMs = 80.0;
+                comp->update();
+            }
+
+            // The side-chain is the input a little louder and delayed, so
+            // detector and audio differ.
+            auto run = [&] (ChannelCompressor& comp, float& reduction, bool useBlock)
+            {
+                return equivalence::runInBlocks (input, c.blockSize, [&] (juce::AudioBuffer<double>& b)
+                {
+                    juce::AudioBuffer<double> sideChain (b);
+                    sideChain.applyGain (1.5);
+                    auto r = useBlock ? comp.compressBlock (sideChain, b) : referenceCompressBlock (comp, sideChain, b);
+                    reduction += r;
+                });
+            };
+
+            const auto actual = run (block, blockReduction, true);
+            const auto expected = run (reference, referenceReduction, false);
+            const auto d = equivalence::compare (expected, actual);
+
+            EXPECT_LE (d.worstRelative, 1.0e-6);
+            EXPECT_NEAR (blockReduction, referenceReduction, 1.0e-6 * std::max (1.0f, std::abs (referenceReduction)));
+            EXPECT_EQ (block.envelope, reference.envelope);
+            EXPECT_EQ (block.direction, reference.direction);
+        }
+    }
+}
+
+// The vector logarithm and power of two against the library, over the whole
+// range of doubles they take here.
+TEST (FastMath, Log2AndExp2StayWithinTwoUlpOfTheLibrary)
+{
+    auto ulpDistance = [] (double a, double b)
+    {
+        if (a == b)
+            return 0.0;
+        return std::abs (a - b) / (std::nextafter (std::abs (b), HUGE_VAL) - std::abs (b));
+    };
+
+    std::vector<double> x, y;
+    juce::Random random (3);
+
+    for (int i = 0; i < 200000; ++i)
+        x.push_back (std::ldexp (1.0 + random.nextDouble(), random.nextInt ({ -1021, 1023 })));
+    for (const auto special : { 1.0, 2.0, 0.5, 1.4142135623730951, 0.7071067811865476, DBL_MIN, DBL_MAX, 0.0 })
+        x.push_back (special);
+
+    y.resize (x.size());
+    fastmath::log2Array (x.data(), y.data(), (int) x.size());
+    double worstLog = 0.0;
+
+    for (size_t i = 0; i < x.size(); ++i)
+        worstLog = std::max (worstLog, ulpDistance (y[i], std::log2 (x[i])));
+
+    EXPECT_LE (worstLog, 2.0);
+    EXPECT_EQ (y.back(), -HUGE_VAL);
+
+    for (auto& v : x)
+        v = -1022.0 * random.nextDouble();
+    for (const auto special : { 0.0, -0.5, -1.0, -1022.0 })
+        x.push_back (special);
+
+    y.resize (x.size());
+    fastmath::exp2Array (x.data(), y.data(), (int) x.size());
+    double worstExp = 0.0;
+
+    for (size_t i = 0; i < x.size(); ++i)
+        worstExp = std::max (worstExp, ulpDistance (y[i], std::exp2 (x[i])));
+
+    EXPECT_LE (worstExp, 2.0);
+
+    // Far below what single precision holds, and minus infinity, round to 0.
+    const double tiny[] = { -1100.0, -5000.0, -HUGE_VAL, -HUGE_VAL };
+    double out[4];
+    fastmath::exp2Array (tiny, out, 4);
+    for (const auto v : out)
+        EXPECT_EQ ((float) v, 0.0f);
 }

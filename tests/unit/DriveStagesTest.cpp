@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/DriveStages.h"
+#include "EquivalenceSupport.h"
 
 #include <array>
 #include <cmath>
@@ -567,4 +568,122 @@ TEST_F (DriveStageTest, PrepareKeepsTrackerState)
     x = 0.3;
     stage.process (x, 0);
     EXPECT_NEAR (x, 0.0, 1.0e-6);
+}
+
+//==============================================================================
+// The block forms of the whole drive section (runs of samples, trackers
+// stepped side by side) against each stage's per-sample form, bit for bit.
+TEST_F (DriveStageTest, DriveSectionBlocksMatchThePerSampleForm)
+{
+    struct Section
+    {
+        explicit Section (DspContext* c, const juce::dsp::ProcessSpec& s)
+            : saturation (c), pair (c), difference (c)
+        {
+            prepareDriveSection (saturation, pair, difference, s);
+        }
+
+        Q_204 saturation;
+        DrivePair pair;
+        DriveDifferenceStage difference;
+    };
+
+    // Louder signals than any mix carries, too, so the shapers' clamping and
+    // the wide-range sine are reached.
+    for (const auto amplitude : { 0.7, 40.0 })
+    {
+        for (const auto& c : equivalence::allCases())
+        {
+            SCOPED_TRACE (c.describe() + ", amplitude " + std::to_string (amplitude));
+            DspContext sectionContext;
+            sectionContext.setSampleRate (c.rate);
+            const juce::dsp::ProcessSpec sectionSpec { c.rate, (juce::uint32) c.blockSize, 2 };
+            const auto input = equivalence::makeSignal (c.signal, c.rate, 2 * 4096 + 50, amplitude);
+
+            Section block (&sectionContext, sectionSpec);
+            const auto actual = equivalence::runInBlocks (input, c.blockSize, [&] (juce::AudioBuffer<double>& b)
+            {
+                block.saturation.process (b);
+                block.pair.process (b);
+                block.difference.process (b);
+            });
+
+            Section single (&sectionContext, sectionSpec);
+            const auto trim = (double) std::pow (10.0f, single.pair.gainDb / 20.0f);
+            const auto expected = equivalence::runInBlocks (input, c.blockSize, [&] (juce::AudioBuffer<double>& b)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    for (int i = 0; i < b.getNumSamples(); ++i)
+                    {
+                        auto& x = *b.getWritePointer (ch, i);
+                        single.saturation.processSample (x, ch);
+                        single.pair.second->processSample (x, ch);
+                        single.pair.first->processSample (x, ch);
+                        x *= trim;
+                        single.difference.processSample (x, ch);
+                    }
+                }
+            });
+
+            EXPECT_TRUE (equivalence::compare (expected, actual).identical);
+        }
+    }
+}
+
+// Runs of several stages at once give what each stage gives sample by
+// sample, whatever mix of shapers, bypassed stages and tracked or untracked
+// channels they hold.
+TEST_F (DriveStageTest, RunsOfMixedStagesMatchOneAfterTheOther)
+{
+    struct StageSetting
+    {
+        int mode;
+        float amount;
+        int channel;
+    };
+
+    const std::vector<std::vector<StageSetting>> groups {
+        { { 1, 0.3f, 0 }, { 1, 0.5f, 1 }, { 0, 0.4f, 0 }, { 1, 1.0f, 2 } },
+        { { 0, 0.0f, 0 }, { 1, 0.2f, 1 }, { 1, 0.9f, 0 } },
+        { { 1, 0.05f, 1 } },
+    };
+
+    for (const auto& group : groups)
+    {
+        const auto count = (int) group.size();
+        std::vector<std::unique_ptr<Q_204>> together, apart;
+        juce::AudioBuffer<double> runs (count, 700);
+        juce::Random random (11);
+
+        for (int r = 0; r < count; ++r)
+        {
+            for (auto* list : { &together, &apart })
+            {
+                list->push_back (std::make_unique<Q_204> (&context));
+                list->back()->setMode (group[(size_t) r].mode);
+                list->back()->setCutoff (30.0f);
+                list->back()->setAmount (group[(size_t) r].amount);
+            }
+
+            for (int i = 0; i < 700; ++i)
+                runs.setSample (r, i, 3.0 * (2.0 * random.nextDouble() - 1.0));
+        }
+
+        auto expected = runs;
+        for (int r = 0; r < count; ++r)
+            for (int i = 0; i < 700; ++i)
+                apart[(size_t) r]->processSample (*expected.getWritePointer (r, i), group[(size_t) r].channel);
+
+        std::vector<Q_204*> stages;
+        std::vector<int> channels;
+        for (int r = 0; r < count; ++r)
+        {
+            stages.push_back (together[(size_t) r].get());
+            channels.push_back (group[(size_t) r].channel);
+        }
+
+        Q_204::processRuns (stages.data(), runs.getArrayOfWritePointers(), channels.data(), count, 700);
+        EXPECT_TRUE (equivalence::compare (expected, runs).identical) << count << " runs";
+    }
 }

@@ -391,9 +391,8 @@ TEST (StateVariableFilter, OversampledEqualiserPathFollowsTheBandsAtTwiceTheRate
 {
     const double rate = 48000.0;
     const int block = 512;
-    juce::dsp::Oversampling<double> oversampler (2, 1, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, false);
+    HalfBandOversampler oversampler (2);
     oversampler.initProcessing ((size_t) block);
-    oversampler.reset();
 
     const Setting settings[] = {
         { 2, 1115.05, 0.159, 0.042, 0.0 },
