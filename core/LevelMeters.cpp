@@ -21,13 +21,13 @@ void glideTo (juce::SmoothedValue<double>& meter, double level) noexcept
 }
 } // namespace
 
-void PluginProcessor::updateFastMeter (int slot, const juce::AudioBuffer<double>& buffer, int channel)
+void PluginProcessor::updateFastMeter (int slot, const BlockLevels& levels, int channel)
 {
     auto& meter = meterValues[(size_t) slot];
     auto level = -100.0;
 
-    if (channel < totalInputChannels && channel < buffer.getNumChannels())
-        level = levelDb (buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+    if (channel < totalInputChannels && channel < levels.channels)
+        level = levelDb (levels.peakOf (channel));
 
     if (level >= meter.getCurrentValue())
         meter.setCurrentAndTargetValue (level);
@@ -35,7 +35,7 @@ void PluginProcessor::updateFastMeter (int slot, const juce::AudioBuffer<double>
         glideTo (meter, level);
 }
 
-void PluginProcessor::updateHoldMeter (int slot, const juce::AudioBuffer<double>& buffer, int channel, int kind)
+void PluginProcessor::updateHoldMeter (int slot, const BlockLevels& levels, int channel, int kind)
 {
     if (channel < 0 || channel > 1)
         return;
@@ -43,12 +43,8 @@ void PluginProcessor::updateHoldMeter (int slot, const juce::AudioBuffer<double>
     auto& meter = meterValues[(size_t) slot];
     auto level = (double) meterFloorDb;
 
-    if (channel < lastInputChannels && channel < buffer.getNumChannels())
-    {
-        const auto numSamples = buffer.getNumSamples();
-        level = levelDb (kind == 1 ? buffer.getMagnitude (channel, 0, numSamples)
-                                   : buffer.getRMSLevel (channel, 0, numSamples));
-    }
+    if (channel < lastInputChannels && channel < levels.channels)
+        level = levelDb (kind == 1 ? levels.peakOf (channel) : levels.rmsOf (channel));
 
     const auto ch = (size_t) channel;
     const auto now = holdClock();
@@ -73,41 +69,65 @@ void PluginProcessor::updateHoldMeter (int slot, const juce::AudioBuffer<double>
         glideTo (meter, (double) meterFloorDb);
 }
 
-void PluginProcessor::measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer)
+void PluginProcessor::meterInputLeft (const BlockLevels& levels)
 {
-    updateHoldMeter (0, buffer, 0, 1);
-    updateHoldMeter (4, buffer, 0, 0);
-    updateFastMeter (8, buffer, 0);
+    updateHoldMeter (0, levels, 0, 1);
+    updateHoldMeter (4, levels, 0, 0);
+    updateFastMeter (8, levels, 0);
 }
 
-void PluginProcessor::measureInputLevelsRight (const juce::AudioBuffer<double>& buffer)
+void PluginProcessor::meterInputRight (const BlockLevels& levels)
 {
     if (lastInputChannels > 1)
     {
-        updateHoldMeter (1, buffer, 1, 1);
-        updateHoldMeter (5, buffer, 1, 0);
+        updateHoldMeter (1, levels, 1, 1);
+        updateHoldMeter (5, levels, 1, 0);
     }
 
     if (lastInputChannels == 2)
-        updateFastMeter (9, buffer, 1);
+        updateFastMeter (9, levels, 1);
 }
 
-void PluginProcessor::measureOutputLevels (const juce::AudioBuffer<double>& buffer)
+void PluginProcessor::meterOutput (const BlockLevels& levels)
 {
-    updateFastMeter (10, buffer, 0);
+    updateFastMeter (10, levels, 0);
 
     if (lastInputChannels == 2)
-        updateFastMeter (11, buffer, 1);
+        updateFastMeter (11, levels, 1);
 
-    updateHoldMeter (2, buffer, 0, 1);
-
-    if (lastInputChannels > 1)
-        updateHoldMeter (3, buffer, 1, 1);
-
-    updateHoldMeter (6, buffer, 0, 0);
+    updateHoldMeter (2, levels, 0, 1);
 
     if (lastInputChannels > 1)
-        updateHoldMeter (7, buffer, 1, 0);
+        updateHoldMeter (3, levels, 1, 1);
+
+    updateHoldMeter (6, levels, 0, 0);
+
+    if (lastInputChannels > 1)
+        updateHoldMeter (7, levels, 1, 0);
+}
+
+namespace
+{
+BlockLevels levelsOf (const juce::AudioBuffer<double>& buffer)
+{
+    BlockLevels levels;
+    levels.add (buffer);
+    return levels;
+}
+} // namespace
+
+void PluginProcessor::measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer) { meterInputLeft (levelsOf (buffer)); }
+void PluginProcessor::measureInputLevelsRight (const juce::AudioBuffer<double>& buffer) { meterInputRight (levelsOf (buffer)); }
+void PluginProcessor::measureOutputLevels (const juce::AudioBuffer<double>& buffer) { meterOutput (levelsOf (buffer)); }
+
+void PluginProcessor::applyBlockLevels()
+{
+    if (! inputLevelsLeft.isEmpty())
+        meterInputLeft (inputLevelsLeft);
+    if (! inputLevelsRight.isEmpty())
+        meterInputRight (inputLevelsRight);
+    if (! outputLevels.isEmpty())
+        meterOutput (outputLevels);
 }
 
 void PluginProcessor::prepareMeters()

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "core/BlockLevels.h"
 #include "core/ChoiceTables.h"
 #include "core/Identifiers.h"
 #include "core/ParameterTable.h"
@@ -97,11 +98,16 @@ public:
     void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer);
 
     // Metering (audio thread, except prepareMeters).
+    // A whole block at once, or (the block driver) the levels that the chunks
+    // of a host block gathered.
     void measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer);
     void measureInputLevelsRight (const juce::AudioBuffer<double>& buffer);
     void measureOutputLevels (const juce::AudioBuffer<double>& buffer);
-    void updateFastMeter (int slot, const juce::AudioBuffer<double>& buffer, int channel);
-    void updateHoldMeter (int slot, const juce::AudioBuffer<double>& buffer, int channel, int kind);
+    void meterInputLeft (const BlockLevels& levels);
+    void meterInputRight (const BlockLevels& levels);
+    void meterOutput (const BlockLevels& levels);
+    void updateFastMeter (int slot, const BlockLevels& levels, int channel);
+    void updateHoldMeter (int slot, const BlockLevels& levels, int channel, int kind);
     void prepareMeters();
 
     // Preparation and latency (message thread).
@@ -225,6 +231,8 @@ private:
     void reportLatency();
     int latencyForCurrentSettings() const noexcept;
     void processEqPath (juce::AudioBuffer<double>& buffer);
+    void applyRamp (GainRamp& ramp, juce::AudioBuffer<double>& buffer, int channel = -1) noexcept;
+    void applyBlockLevels();
     void processFilterSeries (juce::AudioBuffer<double>& buffer, std::initializer_list<API5500<double>*> filters) noexcept;
     void resetMetersToFloor() noexcept;
     bool eqRunsOversampled() const noexcept;
@@ -250,6 +258,13 @@ private:
     int totalInputChannels = 2;
 
     juce::AudioBuffer<double> doubleBuffer, dryBuffer;
+
+    // The host block in progress (audio thread): the chunk's offset in it and
+    // its length (0 outside a block), the levels and the gain reduction that
+    // its chunks gather.
+    int hostBlockOffset = 0, hostBlockLength = 0;
+    BlockLevels inputLevelsLeft, inputLevelsRight, outputLevels;
+    double reductionSum = 0.0, reductionSamples = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

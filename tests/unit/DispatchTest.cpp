@@ -348,24 +348,21 @@ TEST_F (Dispatch, TransitionRunsOnTheMessageLoop)
     processor.parameterChanged (ids::tlaMode, 1.0f);
     const auto start = juce::Time::getMillisecondCounter();
 
-    while (processor.getModelSelectionCount() == selections && juce::Time::getMillisecondCounter() - start < 2000)
+    // The one test on the real message loop: the framework's timers carry the
+    // transition through, bounded only by a time-out (the fade's timing is
+    // checked by driving the timers directly).
+    while (processor.getModelSelectionCount() == selections && juce::Time::getMillisecondCounter() - start < 10000)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         runBlock(); // the selection itself is made between blocks
     }
 
-    const auto switchedAfter = juce::Time::getMillisecondCounter() - start;
     EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
-    // Five 30 ms fade steps come first (their exact count is checked by
-    // driving the timer directly); the framework's timer thread catches up
-    // late ticks early, so only a clear lower bound is checked here.
-    EXPECT_GE (switchedAfter, 100u);
 
-    while (processor.transitionGain < 1.0f && juce::Time::getMillisecondCounter() - start < 3000)
+    while (processor.transitionGain < 1.0f && juce::Time::getMillisecondCounter() - start < 10000)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
     EXPECT_EQ (processor.transitionGain, 1.0f);
-    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 220u);
 }
 
 TEST_F (Dispatch, AnalogStageLookupConfiguresBothFiltersAndTheirDriftTimers)
