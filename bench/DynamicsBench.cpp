@@ -69,9 +69,8 @@ void CompressorWithSideChainFilters (benchmark::State& state)
             audio.copyFrom (ch, 0, input, ch, 0, blockSize);
         }
 
-        highPass.process (sideChain);
-        highShelf.process (sideChain);
-        lowShelf.process (sideChain);
+        MultiModeFilter* const filters[] = { &highPass, &highShelf, &lowShelf };
+        MultiModeFilter::processSeries (filters, 3, sideChain);
         linkSideChainStereo (sideChain);
         reduction = comp.compressBlock (sideChain, audio);
         benchmark::DoNotOptimize (audio.getReadPointer (0));

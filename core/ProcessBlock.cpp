@@ -198,9 +198,9 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
         if (eqActive && eqOversampled)
             sideChainDelay->process (sideChainBuffer);
 
-        sideChainHighPass->process (sideChainBuffer);
-        sideChainHighShelf->process (sideChainBuffer);
-        sideChainLowShelf->process (sideChainBuffer);
+        MultiModeFilter* const sideChainFilters[] = { sideChainHighPass.get(), sideChainHighShelf.get(),
+                                                       sideChainLowShelf.get() };
+        MultiModeFilter::processSeries (sideChainFilters, 3, sideChainBuffer);
 
         if (lastInputChannels == 2)
             linkSideChainStereo (sideChainBuffer);

@@ -162,11 +162,37 @@ void sineShapeRun (const double* x, float* shaped, int n, double wet) noexcept
         shaped[i] = sineSteps (shaped[i]);
 }
 
-// The cubic shaper mixed with the dry signal, in place.
+// The cubic shaper mixed with the dry signal, in place. Four samples go
+// through cubicShape's steps side by side, each lane rounding as the scalar
+// form does.
 Q718_VECTOR_CLONES
 void cubicRun (double* x, int n, float amount, double dry) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+
+#if Q718_HAS_VECTOR_TYPES
+    using namespace vectortypes;
+    const auto wet = broadcast4 ((double) amount);
+    const auto dryGain = broadcast4 (dry);
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto in = load4 (x + i);
+        auto u = toFloat4 (wet * in);
+
+        // std::min (1, y) and std::max (-1, .) as the scalar form takes them
+        // (a NaN becomes 1).
+        u = u < 1.0f ? u : Float4 { 1.0f, 1.0f, 1.0f, 1.0f };
+        u = -1.0f < u ? u : Float4 { -1.0f, -1.0f, -1.0f, -1.0f };
+
+        for (int step = 0; step < 3; ++step)
+            u = toFloat4 ((1.0 - toDouble4 (u * u) / 3.0) * (toDouble4 (u) * 3.0 * 0.5));
+
+        store4 (x + i, toDouble4 (u * cubicMakeup) + dryGain * in);
+    }
+#endif
+
+    for (; i < n; ++i)
         x[i] = cubicShape ((float) (amount * x[i])) + dry * x[i];
 }
 

@@ -659,13 +659,6 @@ void EmulationModuleA::applyDrift() noexcept
 }
 
 //==============================================================================
-void EmulationModuleA::runSvf (Svf& filter, juce::AudioBuffer<double>& buffer, int numChannels) noexcept
-{
-    juce::dsp::AudioBlock<double> block (buffer.getArrayOfWritePointers(), (size_t) numChannels,
-                                         (size_t) buffer.getNumSamples());
-    filter.process (juce::dsp::ProcessContextReplacing<double> (block));
-}
-
 void EmulationModuleA::process (juce::AudioBuffer<double>& buffer) noexcept
 {
     const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
@@ -704,7 +697,7 @@ void EmulationModuleA::processBlock (juce::AudioBuffer<double>& block) noexcept
     {
         copyInto (lfBuffer, block, numChannels);
         lfBuffer.applyGain ((double) lfPathGain);
-        runSvf (*lfFilter, lfBuffer, numChannels);
+        lfFilter->process (lfBuffer, numChannels);
 
         if (isOn (lfInvert))
             lfBuffer.applyGain (-1.0);
@@ -737,7 +730,7 @@ void EmulationModuleA::processBlock (juce::AudioBuffer<double>& block) noexcept
         processSaturation (block);
 
     if (isOn (hpfOn))
-        runSvf (*highPassFilter, block, numChannels);
+        highPassFilter->process (block, numChannels);
 
     if (isOn (lpfOn))
         lowPassFilter->process (block);
@@ -769,7 +762,7 @@ void EmulationModuleA::processHfPath (juce::AudioBuffer<double>& block, juce::Au
 {
     const auto numChannels = block.getNumChannels();
     copyInto (path, block, numChannels);
-    runSvf (filter, path, numChannels);
+    filter.process (path, numChannels);
     path.applyGainRamp (0, path.getNumSamples(), (double) gain, (double) target);
     gain = target;
 
@@ -896,7 +889,7 @@ void EmulationModuleA::processCrosstalk (juce::AudioBuffer<double>& block) noexc
     if (mode == 1.0f || mode == 2.0f || mode == 3.0f || mode == 4.0f)
         crosstalkFilter->process (scratchA);
     else if (mode == 5.0f)
-        runSvf (*crosstalkSvf, scratchA, 2);
+        crosstalkSvf->process (scratchA, 2);
 
     const auto level = crosstalkLevelDb > -100.0 ? std::pow (10.0, crosstalkLevelDb / 20.0) : 0.0;
     scratchA.applyGain (level);
@@ -922,7 +915,7 @@ void EmulationModuleA::processWidth (juce::AudioBuffer<double>& block) noexcept
     for (int i = 0; i < numSamples; ++i)
         side[i] = sideOf (left[i], right[i]);
 
-    runSvf (*widthFilter3, scratchB, 1);
+    widthFilter3->process (scratchB, 1);
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -4,6 +4,7 @@
 #include "dsp/DspContext.h"
 #include "dsp/MultiModeFilter.h"
 #include "dsp/RandomVariation.h"
+#include "dsp/TptFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -23,7 +24,7 @@
 class EmulationModuleA
 {
 public:
-    using Svf = juce::dsp::StateVariableTPTFilter<double>;
+    using Svf = TptFilter;
 
     explicit EmulationModuleA (MillisecondClock clockIn = systemMillisecondClock());
 
@@ -141,7 +142,6 @@ private:
     void processStereoModes (juce::AudioBuffer<double>& block) noexcept;
     void processCrosstalk (juce::AudioBuffer<double>& block) noexcept;
     void processWidth (juce::AudioBuffer<double>& block) noexcept;
-    void runSvf (Svf& filter, juce::AudioBuffer<double>& buffer, int numChannels) noexcept;
 
     // Scratch buffers sized in prepare(); a block only shrinks their view.
     juce::AudioBuffer<double> dryBuffer, lfBuffer, hfBuffer1, hfBuffer2, scratchA, scratchB;

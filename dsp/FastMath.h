@@ -62,6 +62,11 @@ namespace vectortypes
 {
 typedef double Double2 __attribute__ ((vector_size (16)));
 typedef double Double4 __attribute__ ((vector_size (32)));
+typedef float Float4 __attribute__ ((vector_size (16)));
+
+// Lane-wise conversions, each rounding like the scalar cast.
+inline Float4 toFloat4 (Double4 v) noexcept { return __builtin_convertvector (v, Float4); }
+inline Double4 toDouble4 (Float4 v) noexcept { return __builtin_convertvector (v, Double4); }
 
 inline Double4 load4 (const double* p) noexcept
 {
@@ -107,6 +112,7 @@ struct Double2
     double v[2];
 
     double operator[] (int i) const noexcept { return v[i]; }
+    double& operator[] (int i) noexcept { return v[i]; }
     friend Double2 operator+ (Double2 a, Double2 b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1] } }; }
     friend Double2 operator- (Double2 a, Double2 b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1] } }; }
     friend Double2 operator* (Double2 a, Double2 b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1] } }; }

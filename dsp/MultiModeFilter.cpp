@@ -1,4 +1,5 @@
 #include "dsp/MultiModeFilter.h"
+#include "dsp/FastMath.h"
 
 #include <cmath>
 
@@ -23,8 +24,7 @@ MultiModeFilter::MultiModeFilter (int typeIn) : type (typeIn)
     // its state (an allocation) when the first coefficients arrive later.
     updateCoefficients();
 
-    for (auto& f : filters)
-        f.reset();
+    resetSections();
 }
 
 void MultiModeFilter::prepare (const juce::dsp::ProcessSpec& newSpec, int exponent)
@@ -36,13 +36,11 @@ void MultiModeFilter::prepare (const juce::dsp::ProcessSpec& newSpec, int expone
 
     resetRamps();
 
-    for (auto& f : filters)
-        f.reset();
+    resetSections();
 
     updateCoefficients();
 
-    for (auto& f : filters)
-        f.reset();
+    resetSections();
 }
 
 void MultiModeFilter::resetRamps() noexcept
@@ -178,7 +176,22 @@ int MultiModeFilter::stepsPerBlock (double scale) const noexcept
     return (int) juce::jmax (1.0, std::ldexp (1.0, oversamplingExponent) * spec.sampleRate * scale);
 }
 
+void MultiModeFilter::resetSections() noexcept
+{
+    for (auto& f : filters)
+        f.reset();
+
+    for (auto& state : sectionState)
+        state = { 0.0, 0.0 };
+}
+
 void MultiModeFilter::process (juce::AudioBuffer<double>& buffer) noexcept
+{
+    auto* self = this;
+    processSeries (&self, 1, buffer);
+}
+
+void MultiModeFilter::advanceRamps() noexcept
 {
     const auto paramSteps = stepsPerBlock (stepScale);
     const auto driftSteps = stepsPerBlock (driftStepScale);
@@ -188,23 +201,10 @@ void MultiModeFilter::process (juce::AudioBuffer<double>& buffer) noexcept
 
     for (auto& r : driftRamps)
         r.advance (driftSteps);
+}
 
-    if (! bypassed.load (std::memory_order_relaxed))
-    {
-        juce::dsp::AudioBlock<double> block (buffer);
-        const auto channels = juce::jmin ((size_t) 2, block.getNumChannels());
-
-        // The framework's sections zero every state value of magnitude at most
-        // 1e-8 (single precision), and NaN, after each block.
-        for (size_t ch = 0; ch < channels; ++ch)
-        {
-            auto channelBlock = block.getSingleChannelBlock (ch);
-            filters[ch].process (juce::dsp::ProcessContextReplacing<double> (channelBlock));
-        }
-
-        buffer.setNotClear();
-    }
-
+void MultiModeFilter::followRamps() noexcept
+{
     bool parametersMoved = false;
 
     for (int ch = 0; ch < 2; ++ch)
@@ -225,4 +225,166 @@ void MultiModeFilter::process (juce::AudioBuffer<double>& buffer) noexcept
 
     if (driftMoving)
         updateCoefficients();
+}
+
+namespace
+{
+// The framework's section clears state values of magnitude at most 1e-8
+// (single precision), and NaN, after each block.
+inline void snapState (double& x) noexcept
+{
+    if (! (x < -1.0e-8f || x > 1.0e-8f))
+        x = 0.0;
+}
+} // namespace
+
+void MultiModeFilter::processSeries (MultiModeFilter* const* series, int count, juce::AudioBuffer<double>& buffer) noexcept
+{
+    using vectortypes::Double2;
+    using vectortypes::broadcast2;
+    constexpr int maxSections = 8;
+
+    // Each section is the framework's transposed direct form II, both
+    // channels side by side (left in the first lane) and every section of
+    // the series in the same pass, so their recursions overlap.
+    struct Section
+    {
+        Double2 b0, b1, b2, a1, a2, s1, s2;
+        MultiModeFilter* filter;
+        bool second;
+    };
+
+    Section sections[maxSections];
+    int numSections = 0;
+    const auto channels = juce::jmin (2, buffer.getNumChannels());
+    const auto numSamples = buffer.getNumSamples();
+
+    auto runSections = [&]
+    {
+        if (numSections == 0)
+            return;
+
+        if (channels == 2)
+        {
+            auto* left = buffer.getWritePointer (0);
+            auto* right = buffer.getWritePointer (1);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                auto x = Double2 { left[i], right[i] };
+
+                for (int k = 0; k < numSections; ++k)
+                {
+                    auto& s = sections[k];
+                    const auto out = (x * s.b0) + s.s1;
+
+                    if (s.second)
+                    {
+                        s.s1 = (x * s.b1) - (out * s.a1) + s.s2;
+                        s.s2 = (x * s.b2) - (out * s.a2);
+                    }
+                    else
+                    {
+                        s.s1 = (x * s.b1) - (out * s.a1);
+                    }
+
+                    x = out;
+                }
+
+                left[i] = x[0];
+                right[i] = x[1];
+            }
+        }
+        else if (channels == 1)
+        {
+            auto* data = buffer.getWritePointer (0);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                auto x = data[i];
+
+                for (int k = 0; k < numSections; ++k)
+                {
+                    auto& s = sections[k];
+                    const auto out = (x * s.b0[0]) + s.s1[0];
+
+                    if (s.second)
+                    {
+                        s.s1[0] = (x * s.b1[0]) - (out * s.a1[0]) + s.s2[0];
+                        s.s2[0] = (x * s.b2[0]) - (out * s.a2[0]);
+                    }
+                    else
+                    {
+                        s.s1[0] = (x * s.b1[0]) - (out * s.a1[0]);
+                    }
+
+                    x = out;
+                }
+
+                data[i] = x;
+            }
+        }
+
+        for (int k = 0; k < numSections; ++k)
+        {
+            auto& s = sections[k];
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                auto& state = s.filter->sectionState[(size_t) ch];
+                state[0] = s.s1[ch];
+                state[1] = s.s2[ch];
+                snapState (state[0]);
+
+                if (s.second)
+                    snapState (state[1]);
+            }
+        }
+
+        numSections = 0;
+    };
+
+    for (int f = 0; f < count; ++f)
+    {
+        auto* filter = series[f];
+
+        if (filter == nullptr)
+            continue;
+
+        filter->advanceRamps();
+
+        if (filter->bypassed.load (std::memory_order_relaxed))
+            continue;
+
+        buffer.setNotClear();
+        const auto* l = filter->filters[0].coefficients->getRawCoefficients();
+        const auto* r = filter->filters[1].coefficients->getRawCoefficients();
+        auto& s = sections[numSections];
+        s.filter = filter;
+        s.second = filter->filters[0].coefficients->getFilterOrder() == 2;
+        jassert (filter->filters[1].coefficients->getFilterOrder() == filter->filters[0].coefficients->getFilterOrder());
+
+        if (s.second)
+        {
+            s.b0 = Double2 { l[0], r[0] }; s.b1 = Double2 { l[1], r[1] }; s.b2 = Double2 { l[2], r[2] };
+            s.a1 = Double2 { l[3], r[3] }; s.a2 = Double2 { l[4], r[4] };
+        }
+        else
+        {
+            s.b0 = Double2 { l[0], r[0] }; s.b1 = Double2 { l[1], r[1] }; s.b2 = broadcast2 (0.0);
+            s.a1 = Double2 { l[2], r[2] }; s.a2 = broadcast2 (0.0);
+        }
+
+        s.s1 = Double2 { filter->sectionState[0][0], filter->sectionState[1][0] };
+        s.s2 = Double2 { filter->sectionState[0][1], filter->sectionState[1][1] };
+
+        if (++numSections == maxSections)
+            runSections();
+    }
+
+    runSections();
+
+    for (int f = 0; f < count; ++f)
+        if (series[f] != nullptr)
+            series[f]->followRamps();
 }

@@ -100,6 +100,11 @@ public:
     // further channels are left alone. Ramps move once per block.
     void process (juce::AudioBuffer<double>& buffer) noexcept;
 
+    // Filters in series over the same buffer in one pass over the samples;
+    // each gives exactly what its own process() gives. Null entries are
+    // skipped.
+    static void processSeries (MultiModeFilter* const* series, int count, juce::AudioBuffer<double>& buffer) noexcept;
+
     // Highest frequency the sections are computed with, as a share of the rate.
     static constexpr double maxFrequencyRatio = 0.476;
 
@@ -119,6 +124,8 @@ public:
     std::array<LinearRamp<float>, numRamps> paramRamps;
     int oversamplingExponent = 0;
     std::array<LinearRamp<double>, numRamps> driftRamps;
+    // Each channel's section state; `filters` holds the coefficients.
+    std::array<std::array<double, 2>, 2> sectionState {};
     double driftStepScale = 0.0001;
     double driftRampTime = 0.2;
 
@@ -126,6 +133,9 @@ private:
     void setRampPair (std::array<LinearRamp<float>, numRamps>& ramps, int first, float left, float right) noexcept;
     void setDriftPair (int first, float left, float right) noexcept;
     void computeSection (int channel) noexcept;
+    void resetSections() noexcept;
+    void advanceRamps() noexcept;
+    void followRamps() noexcept;
     int stepsPerBlock (double scale) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiModeFilter)

@@ -6,9 +6,6 @@
 
 namespace
 {
-constexpr float designWidth = 808.5f;
-constexpr float designHeight = 603.0f;
-
 // The level the processor keeps in one meter slot.
 float meterLevel (const PluginProcessor& p, int slot)
 {
@@ -329,10 +326,15 @@ void PluginGUI::placeSlider (int x, int y, int w, int h, juce::Slider& slider, L
     }
 }
 
-void PluginGUI::placeMask (ComponentMask& mask, const juce::Slider& slider, float x, float y, float w, float h)
+// The hole is given as fractions of the slider's size; each product is
+// computed in the precision of its fraction (float or double), as the
+// truncated pixel edges depend on it.
+template <typename FX, typename FY, typename FW, typename FH>
+void PluginGUI::placeMask (ComponentMask& mask, const juce::Slider& slider, FX fx, FY fy, FW fw, FH fh)
 {
+    const auto w = (float) slider.getWidth(), h = (float) slider.getHeight();
     mask.setBounds (slider.getBounds());
-    mask.setHole (x, y, w, h);
+    mask.setHole ((float) (fx * w), (float) (fy * h), (float) (fw * w), (float) (fh * h));
 }
 
 void PluginGUI::placeFrequencySteps (juce::Slider& knob, juce::OwnedArray<juce::ToggleButton>& steps)
@@ -388,26 +390,17 @@ void PluginGUI::resized()
     placeButton (1295, 105, 60, 60, analogOneZone, analogOneZoneSkin, 0, 0, 0, 0);
 
     placeSlider (1165, 100, 205, 263, analogKnob, analogSkin, 0, 0, 0, 0);
-    {
-        const auto w = (float) analogKnob.getWidth(), h = (float) analogKnob.getHeight();
-        placeMask (analogMask, analogKnob, 0.2f * w, 0.25f * h, 0.6f * w, 0.5f * h);
-    }
+    placeMask (analogMask, analogKnob, 0.2f, 0.25f, 0.6f, 0.5f);
 
     placeButton (869, 320, 52, 42, summingOneZone, summingOneZoneSkin, 0, 0, 0, 0);
     placeButton (869, 420, 52, 42, summingZeroZone, summingZeroZoneSkin, 0, 0, 0, 0);
     placeSlider (847, 319, 94, 167, summingSwitch, summingSkin, 0, 0, 0, 0);
-    {
-        const auto w = (float) summingSwitch.getWidth(), h = (float) summingSwitch.getHeight();
-        placeMask (summingMask, summingSwitch, 0.25f * w, 0.25f * h, (float) (0.5 * w), 0.4f * h);
-    }
+    placeMask (summingMask, summingSwitch, 0.25f, 0.25f, 0.5, 0.4f);
 
     placeButton (1385, 110, 50, 50, tlaOffZone, tlaOffZoneSkin, 0, 0, 0, 0);
     placeButton (1495, 110, 50, 50, tlaOnZone, tlaOnZoneSkin, 0, 0, 0, 0);
     placeSlider (1365, 100, 205, 263, tlaKnob, tlaSkin, 0, 0, 0, 0);
-    {
-        const auto w = (float) tlaKnob.getWidth(), h = (float) tlaKnob.getHeight();
-        placeMask (tlaMask, tlaKnob, 0.2f * w, 0.25f * h, 0.6f * w, 0.5f * h);
-    }
+    placeMask (tlaMask, tlaKnob, 0.2f, 0.25f, 0.6f, 0.5f);
 
     placeSlider (1265, 5, 76, 38, tlaModeSwitch, tlaModeSkin, 0, 0, 0, 0);
     placeSlider (936, 517, 190, 184, lpfKnob, lpfSkin, 0, 0, 0, 0);
@@ -419,8 +412,7 @@ void PluginGUI::resized()
     const auto placeBandSwitch = [this] (int x, juce::Slider& slider, LAFs::SliderLAF& skin, ComponentMask& mask)
     {
         placeSlider (x, 640, 94, 154, slider, skin, 0, 0, 0, 0);
-        const auto w = (float) slider.getWidth(), h = (float) slider.getHeight();
-        placeMask (mask, slider, 0.27f * w, 0.26f * h, 0.48f * w, (float) (0.33 * h));
+        placeMask (mask, slider, 0.27f, 0.26f, 0.48f, 0.33);
     };
     placeBandSwitch (223, lowBandSwitch, lowBandSkin, lowBandMask);
     placeBandSwitch (672, highBandSwitch, highBandSkin, highBandMask);
@@ -442,10 +434,7 @@ void PluginGUI::resized()
     placeButton (455, 502, 82, 96, eqActiveButton, eqActiveSkin, 0, 0, 0, 0);
     placeSlider (422, 627, 120, 157, multSwitch, multSkin, 0, 0, 0, 0);
     placeSlider (450, 828, 92, 85, trimKnob, trimSkin, 0, 0, 0, 0);
-    {
-        const auto w = (float) multSwitch.getWidth(), h = (float) multSwitch.getHeight();
-        placeMask (multMask, multSwitch, 0.42f * w, 0.3f * h, 0.4f * w, 0.36f * h);
-    }
+    placeMask (multMask, multSwitch, 0.42f, 0.3f, 0.4f, 0.36f);
     placeButton (475, 643, 40, 30, multTwoZone, multTwoZoneSkin, 0, 0, 0, 0);
     placeButton (432, 685, 40, 30, multOneZone, multOneZoneSkin, 0, 0, 0, 0);
     placeButton (475, 727, 40, 30, multZeroZone, multZeroZoneSkin, 0, 0, 0, 0);

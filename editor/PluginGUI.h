@@ -36,6 +36,10 @@ public:
         bandMuteTimer = 7
     };
 
+    // The design space; the artwork is drawn at twice this size.
+    static constexpr float designWidth = 808.5f;
+    static constexpr float designHeight = 603.0f;
+
     explicit PluginGUI (PluginProcessor& processor);
     ~PluginGUI() override;
 
@@ -162,7 +166,8 @@ private:
     void placeComponent (int x, int y, int w, int h, juce::Component&);
     void placeButton (int x, int y, int w, int h, juce::Button&, LAFs::ButtonLAF&, float, float, float, float);
     void placeSlider (int x, int y, int w, int h, juce::Slider&, LAFs::SliderLAF&, float, float, float, float);
-    void placeMask (ComponentMask&, const juce::Slider&, float x, float y, float w, float h);
+    template <typename FX, typename FY, typename FW, typename FH>
+    void placeMask (ComponentMask&, const juce::Slider&, FX, FY, FW, FH);
     void placeFrequencySteps (juce::Slider& knob, juce::OwnedArray<juce::ToggleButton>&);
     void placeGainSteps (juce::Slider& knob, juce::OwnedArray<juce::ToggleButton>&);
 
@@ -170,6 +175,7 @@ private:
     void setZoneValue (juce::Slider&, double value);
     juce::Rectangle<int> sidechainLabelArea() const;
     bool stepButtonClicked (juce::Button*);
+    void setBandActive (juce::Slider& freqKnob, juce::Slider& gainKnob, bool active);
 
     // Retakes the fader link's difference once a replaced state has reached
     // every control.

@@ -7,12 +7,6 @@
 #include "editor/EmbeddedImages.h"
 #include "editor/ThemeFlag.h"
 
-namespace
-{
-constexpr float designWidth = 808.5f;
-constexpr float designHeight = 603.0f;
-} // namespace
-
 void PluginGUI::buttonClicked (juce::Button* button)
 {
     const auto on = button->getToggleState();
@@ -259,15 +253,7 @@ void PluginGUI::muteBandWhileHeld (juce::Slider& freqKnob, juce::Slider& gainKno
     if (! processor->isEqBandActive (freqKnob.getName()) && ! processor->isEqBandActive (gainKnob.getName()))
         return;
 
-    processor->setEqBandActive (freqKnob.getName(), 0);
-    processor->setEqBandActive (gainKnob.getName(), 0);
-
-    for (auto* knob : { &freqKnob, &gainKnob })
-    {
-        knob->setAlpha (0.5f);
-        knob->setEnabled (false);
-        knob->repaint();
-    }
+    setBandActive (freqKnob, gainKnob, false);
 }
 
 void PluginGUI::restoreBand (juce::Slider& freqKnob, juce::Slider& gainKnob)
@@ -280,13 +266,18 @@ void PluginGUI::restoreBand (juce::Slider& freqKnob, juce::Slider& gainKnob)
     if (processor->isEqBandActive (freqKnob.getName()) && processor->isEqBandActive (gainKnob.getName()))
         return;
 
-    processor->setEqBandActive (freqKnob.getName(), 1);
-    processor->setEqBandActive (gainKnob.getName(), 1);
+    setBandActive (freqKnob, gainKnob, true);
+}
+
+void PluginGUI::setBandActive (juce::Slider& freqKnob, juce::Slider& gainKnob, bool active)
+{
+    processor->setEqBandActive (freqKnob.getName(), active ? 1 : 0);
+    processor->setEqBandActive (gainKnob.getName(), active ? 1 : 0);
 
     for (auto* knob : { &freqKnob, &gainKnob })
     {
-        knob->setAlpha (1.0f);
-        knob->setEnabled (true);
+        knob->setAlpha (active ? 1.0f : 0.5f);
+        knob->setEnabled (active);
         knob->repaint();
     }
 }

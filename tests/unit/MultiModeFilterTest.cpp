@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/MultiModeFilter.h"
+#include "EquivalenceSupport.h"
 #include "ResponseMeasurement.h"
 
 #include <memory>
@@ -291,5 +292,80 @@ TEST (MultiModeFilter, CoefficientUpdatesKeepTheirStorage)
 
         EXPECT_EQ (filter.filters[0].coefficients.get(), objectBefore);
         EXPECT_EQ (filter.filters[0].coefficients->getRawCoefficients(), before);
+    }
+}
+
+//==============================================================================
+// A series of sections in one pass over both channels against the
+// framework's per-channel sections on the same coefficients, bit for bit,
+// while drift and parameter ramps move the coefficients block by block.
+TEST (MultiModeFilter, SeriesInOnePassMatchesTheFrameworksSections)
+{
+    struct Row
+    {
+        int type;
+        float frequency, q, gain;
+    };
+
+    const Row rows[] = { { 3, 80.6f, 0.7f, 1.0f }, { 8, 700.0f, 0.8f, 1.057f }, { 0, 9000.0f, 0.7f, 1.0f },
+                         { 4, 2000.0f, 2.0f, 0.5f }, { 7, 440.0f, 0.6f, 0.954f }, { 2, 30.0f, 0.7f, 1.0f },
+                         { 5, 1500.0f, 1.2f, 1.0f }, { 1, 12000.0f, 0.9f, 1.0f } };
+    constexpr int count = (int) std::size (rows);
+
+    for (const auto& c : equivalence::allCases())
+    {
+        SCOPED_TRACE (c.describe());
+        std::vector<std::unique_ptr<MultiModeFilter>> series;
+        std::vector<std::array<juce::dsp::IIR::Filter<double>, 2>> reference ((size_t) count);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& row = rows[k];
+            auto& f = *series.emplace_back (std::make_unique<MultiModeFilter> (row.type));
+            f.prepare ({ c.rate, (juce::uint32) c.blockSize, 2 });
+            f.setFrequency (row.frequency, row.frequency * 1.1f);
+            f.setQ (row.q, -1.0f);
+            f.setGain (row.gain, -1.0f);
+            f.setFrequencyDrift (0.02f, -0.03f);
+
+            // The reference sections share the coefficient objects, which
+            // the filter updates in place after each block.
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                reference[(size_t) k][(size_t) ch].coefficients = f.filters[(size_t) ch].coefficients;
+                reference[(size_t) k][(size_t) ch].reset();
+            }
+        }
+
+        series[2]->bypassed = true;
+        std::vector<MultiModeFilter*> pointers;
+        for (auto& f : series)
+            pointers.push_back (f.get());
+
+        const auto input = equivalence::makeSignal (c.signal, c.rate, 2 * 4096 + 50);
+        juce::AudioBuffer<double> expected (input);
+        int start = 0;
+
+        const auto actual = equivalence::runInBlocks (input, c.blockSize, [&] (juce::AudioBuffer<double>& block)
+        {
+            const auto n = block.getNumSamples();
+
+            for (int k = 0; k < count; ++k)
+            {
+                if (series[(size_t) k]->bypassed)
+                    continue;
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    juce::dsp::AudioBlock<double> part (expected.getArrayOfWritePointers() + ch, 1, (size_t) start, (size_t) n);
+                    reference[(size_t) k][(size_t) ch].process (juce::dsp::ProcessContextReplacing<double> (part));
+                }
+            }
+
+            MultiModeFilter::processSeries (pointers.data(), count, block);
+            start += n;
+        });
+
+        EXPECT_TRUE (equivalence::compare (expected, actual).identical);
     }
 }

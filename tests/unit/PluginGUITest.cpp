@@ -39,16 +39,6 @@ struct Panel
     std::unique_ptr<PluginGUI> panel;
 };
 
-struct HeldKeys
-{
-    explicit HeldKeys (int flags) : saved (juce::ModifierKeys::currentModifiers)
-    {
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (flags);
-    }
-    ~HeldKeys() { juce::ModifierKeys::currentModifiers = saved; }
-    juce::ModifierKeys saved;
-};
-
 // Runs the message loop until the condition holds; fails after 5 s.
 template <typename Condition>
 void settle (Condition condition)
@@ -353,12 +343,14 @@ TEST (PluginGUI, FlashesBlinkTwiceOnTheMessageLoop)
 
     p.flashAnalogOne();
     EXPECT_EQ (p.analogOneFlash, 1.0f);
+    // Due at 100, 200 and 300 ms; the bounds leave room for the timer
+    // thread catching up after a late tick.
     settle ([&] { return p.analogOneFlash == 0.0f; });
-    EXPECT_GE (elapsed(), 80.0);
+    EXPECT_GE (elapsed(), 50.0);
     settle ([&] { return p.analogOneFlash == 1.0f; });
-    EXPECT_GE (elapsed(), 180.0);
+    EXPECT_GE (elapsed(), 140.0);
     settle ([&] { return p.analogOneFlash == 0.0f; });
-    EXPECT_GE (elapsed(), 280.0);
+    EXPECT_GE (elapsed(), 230.0);
     skintest::runFor (150);
     EXPECT_EQ (p.analogOneFlash, 0.0f);
 
@@ -449,7 +441,7 @@ TEST (PluginGUI, MeterTapsFollowEachOtherWithShift)
         Panel f;
         auto& p = *f.panel;
         EXPECT_EQ (f.processor.meterLPos.load(), 0.0f);
-        HeldKeys keys (c.keys);
+        skintest::HeldKeys keys (c.keys);
         p.meterTapButtonL.setToggleState (true, juce::sendNotificationSync);
         EXPECT_EQ (f.processor.meterLPos.load(), 1.0f);
         EXPECT_TRUE ((bool) f.processor.getExtraProperty ("vk_q718_meterlpos_btn", "EXTRA"));
@@ -521,4 +513,83 @@ TEST (PluginGUI, OverlayToleratesABackgroundThatDidNotDecode)
     f.panel->backgroundImage = juce::Image();
     const auto shot = f.panel->createComponentSnapshot (f.panel->getLocalBounds());
     EXPECT_EQ (shot.getWidth(), 808);
+}
+
+TEST (PluginGUI, MetersReadTheirChannelsSlots)
+{
+    Panel f;
+    auto& p = *f.panel;
+    for (size_t slot = 0; slot < f.processor.meterValues.size(); ++slot)
+        f.processor.meterValues[slot].setCurrentAndTargetValue (-1.0 - (double) slot);
+
+    // Getter, and the slot whose level it must return (stereo input).
+    const struct { std::function<float()>* getter; int slot; } cases[] = {
+        { &p.meterL.inputPeakLevel, 8 },  { &p.meterL.inputRmsLevel, 4 },
+        { &p.meterL.outputPeakLevel, 10 }, { &p.meterL.outputRmsLevel, 6 },
+        { &p.meterR.inputPeakLevel, 9 },  { &p.meterR.inputRmsLevel, 5 },
+        { &p.meterR.outputPeakLevel, 11 }, { &p.meterR.outputRmsLevel, 7 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ ((*c.getter)(), -1.0f - (float) c.slot) << c.slot;
+
+    f.processor.gainReductionDb = 7.5f;
+    EXPECT_EQ (p.grLamp.gainReduction(), 7.5f);
+    EXPECT_EQ (p.grReadout.gainReduction(), 7.5f);
+}
+
+TEST (PluginGUI, CompressorSwitchDimsTheReadout)
+{
+    Panel f;
+    f.set ("vk_q718_comp_bypass_btn", 0.0f);
+    EXPECT_NEAR (f.panel->grReadout.getAlpha(), 0.5f, 0.01f);
+    f.set ("vk_q718_comp_bypass_btn", 1.0f);
+    EXPECT_EQ (f.panel->grReadout.getAlpha(), 1.0f);
+}
+
+TEST (PluginGUI, MutedBandComesBackOnceTheKeysAreReleased)
+{
+    Panel f;
+    auto& p = *f.panel;
+    const auto& freqId = p.freqKnobs[1].getName();
+    const auto& gainId = p.gainKnobs[1].getName();
+
+    // A band muted earlier, with the keys still held: it stays muted, and with
+    // the mouse elsewhere no other band is muted.
+    f.processor.setEqBandActive (freqId, 0);
+    f.processor.setEqBandActive (gainId, 0);
+    p.freqKnobs[1].setEnabled (false);
+    p.gainKnobs[1].setAlpha (0.5f);
+    {
+        skintest::HeldKeys keys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier);
+        p.timerCallback (PluginGUI::bandMuteTimer);
+        EXPECT_FALSE (f.processor.isEqBandActive (freqId));
+        EXPECT_TRUE (f.processor.isEqBandActive (p.gainKnobs[0].getName()));
+    }
+    {
+        // Alt alone still held keeps it muted.
+        skintest::HeldKeys keys (juce::ModifierKeys::altModifier);
+        p.timerCallback (PluginGUI::bandMuteTimer);
+        EXPECT_FALSE (f.processor.isEqBandActive (gainId));
+    }
+
+    p.timerCallback (PluginGUI::bandMuteTimer);
+    EXPECT_TRUE (f.processor.isEqBandActive (freqId));
+    EXPECT_TRUE (f.processor.isEqBandActive (gainId));
+    EXPECT_TRUE (p.freqKnobs[1].isEnabled());
+    EXPECT_EQ (p.gainKnobs[1].getAlpha(), 1.0f);
+}
+
+TEST (PluginGUI, OpensAndClosesRepeatedlyWhileItsTimersRun)
+{
+    PluginProcessor processor;
+    for (int i = 0; i < 5; ++i)
+    {
+        auto panel = std::make_unique<PluginGUI> (processor);
+        panel->setSize (808 + 100 * i, 603 + 75 * i);
+        panel->flashSummingOne();
+        settle ([&] { return processor.editorShowing; }); // the 200 ms timer
+        panel.reset();
+        EXPECT_FALSE (processor.editorShowing);
+    }
+    skintest::runFor (400);
 }

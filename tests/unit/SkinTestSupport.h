@@ -105,6 +105,19 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce:
                              &c, &c, now, p, now, 1, false);
 }
 
+// Pretends the given modifier keys are held until the end of the scope.
+struct HeldKeys
+{
+    explicit HeldKeys (int flags) : saved (juce::ModifierKeys::currentModifiers)
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (flags);
+    }
+    ~HeldKeys() { juce::ModifierKeys::currentModifiers = saved; }
+    HeldKeys (const HeldKeys&) = delete;
+    HeldKeys& operator= (const HeldKeys&) = delete;
+    juce::ModifierKeys saved;
+};
+
 inline void runFor (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);

@@ -24,17 +24,6 @@ void userMoves (juce::Slider& s, double value)
     s.setValue (value, juce::sendNotificationSync);
 }
 
-// Restores the modifier keys that a test pretends are held.
-struct HeldKeys
-{
-    explicit HeldKeys (int flags) : saved (juce::ModifierKeys::currentModifiers)
-    {
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (flags);
-    }
-    ~HeldKeys() { juce::ModifierKeys::currentModifiers = saved; }
-    juce::ModifierKeys saved;
-};
-
 struct LinkedFaders
 {
     LinkedFaders (double left, double right)
@@ -137,7 +126,7 @@ struct CoupledSliders
 
 TEST (CrossMovement, ShiftDragOfTheInputMovesBothFadersTheOtherWay)
 {
-    HeldKeys keys (juce::ModifierKeys::shiftModifier);
+    skintest::HeldKeys keys (juce::ModifierKeys::shiftModifier);
     CoupledSliders s;
     s.pressOn (s.input);
     EXPECT_TRUE (s.inputL.isTimerRunning (CrossMovement::followTimer));
@@ -160,7 +149,7 @@ TEST (CrossMovement, ShiftDragOfTheInputMovesBothFadersTheOtherWay)
 
 TEST (CrossMovement, FadersDriveTheInputButNeverTheCompressorOutput)
 {
-    HeldKeys keys (juce::ModifierKeys::shiftModifier);
+    skintest::HeldKeys keys (juce::ModifierKeys::shiftModifier);
     CoupledSliders s;
     s.pressOn (s.faderL);
     s.faderL.setValue (2.0);
@@ -175,7 +164,7 @@ TEST (CrossMovement, NothingCouplesWithoutShiftOrWithCtrl)
 {
     for (const auto flags : { 0, juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier })
     {
-        HeldKeys keys (flags);
+        skintest::HeldKeys keys (flags);
         CoupledSliders s;
         s.pressOn (s.input);
         EXPECT_FALSE (s.inputL.active);
