@@ -79,38 +79,6 @@ int applyAnalogStageSettings (API5500<double>& txHpFilter, API5500<double>& txTr
     return applied;
 }
 
-int applyAnalogStageFilters (API5500<double>& txHpFilter, API5500<double>& txTrFilter,
-                             float typeValue, float stepValue)
-{
-    const auto applied = applyAnalogStageSettings (txHpFilter, txTrFilter, typeValue, stepValue);
-
-    if (applied > 0)
-        for (auto* filter : { &txHpFilter, &txTrFilter })
-            filter->startTimer (filter->timerId, juce::jmax (1, (int) filter->timerIntervalMs));
-
-    return applied;
-}
-
-void prepareEqualiserFilters (const std::array<API5500<double>*, 4>& bands,
-                              API5500<double>& txTrFilter, API5500<double>& txHpFilter,
-                              const juce::dsp::ProcessSpec& bandSpec)
-{
-    const double intervals[] = { 120.0, 120.0, 60.0, 60.0 };
-
-    for (size_t i = 0; i < bands.size(); ++i)
-        if (bands[i] != nullptr)
-            bands[i]->setDriftTimerInterval (intervals[i]);
-
-    for (auto* band : bands)
-        if (band != nullptr)
-            band->prepare (bandSpec);
-
-    txTrFilter.mode = 5;
-    txHpFilter.mode = 1;
-    txTrFilter.prepare (bandSpec);
-    txHpFilter.prepare (bandSpec);
-}
-
 void prepareOutputFilters (API5500<double>& lpFilter, API5500<double>& hpFilter,
                            API5500<double>& ultrasonicLpfFilter, const juce::dsp::ProcessSpec& baseSpec)
 {

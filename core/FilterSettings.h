@@ -14,26 +14,12 @@ void applyLowPassStep (API5500<double>& lpFilter, float lpfValue);
 
 // The Analog-stage lookup: every row of the Analog-stage filter table whose
 // type equals `typeValue` and whose step factor equals the "EQ Mult." factor
-// of the truncated `stepValue` configures the two filters and restarts their
-// drift timers (message thread). Returns the number of rows applied; with
-// none, both filters keep their settings.
-int applyAnalogStageFilters (API5500<double>& txHpFilter, API5500<double>& txTrFilter,
-                             float typeValue, float stepValue);
-
-// The same lookup without touching the timers, for the audio thread: the new
-// drift intervals are stored and a draw is made; restarting the timers with
-// them is left to the message thread.
+// of the truncated `stepValue` configures the two filters (audio thread: the
+// new drift intervals are stored and a draw is made; restarting the timers
+// with them is left to the message thread). Returns the number of rows
+// applied; with none, both filters keep their settings.
 int applyAnalogStageSettings (API5500<double>& txHpFilter, API5500<double>& txTrFilter,
                               float typeValue, float stepValue) noexcept;
-
-// The equaliser's re-preparation of its filters, given the band rate spec
-// (twice the base rate and block size while the equaliser runs oversampled):
-// band drift timers (120 ms low and low-mid, 60 ms mid-high and high), the
-// bands prepared, the Analog-stage filters set to bell and high-pass and
-// prepared with the same spec. Message thread.
-void prepareEqualiserFilters (const std::array<API5500<double>*, 4>& bands,
-                              API5500<double>& txTrFilter, API5500<double>& txHpFilter,
-                              const juce::dsp::ProcessSpec& bandSpec);
 
 // The output filters at the base rate: high-pass, low-pass, and the
 // ultrasonic low-pass at 40 kHz, Q 0.707 (held below half the rate like every

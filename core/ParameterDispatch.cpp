@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 #include "core/BandCalibration.h"
 #include "core/FilterSettings.h"
+#include "dsp/Decibels.h"
 
 #include <cmath>
 
@@ -10,12 +11,6 @@
 namespace
 {
 using params::Action;
-
-// 10^(0.05 dB) in single precision, 0 at or below -100 dB.
-float gainFromDecibels (float decibels) noexcept
-{
-    return decibels <= -100.0f ? 0.0f : std::pow (10.0f, 0.05f * decibels);
-}
 
 float timeMultiplier (float value) noexcept
 {

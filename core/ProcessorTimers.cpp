@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "dsp/Decibels.h"
 
 #include <cmath>
 
@@ -71,7 +72,7 @@ void PluginProcessor::timerCallback (int timerID)
         case fadeDownTimer:
         {
             transitionGain = juce::jlimit (0.0f, 1.0f, transitionGain - 0.1f);
-            const auto bottom = transitionFloorDb <= -100.0f ? 0.0f : std::pow (10.0f, 0.05f * transitionFloorDb);
+            const auto bottom = gainFromDecibels (transitionFloorDb);
 
             if (transitionGain <= bottom)
             {

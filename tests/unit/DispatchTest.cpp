@@ -382,11 +382,22 @@ TEST_F (Dispatch, AnalogStageLookupConfiguresBothFiltersAndTheirDriftTimers)
     EXPECT_EQ (processor.txHpFilter.driftAmount, (double) 0.1f);
     EXPECT_EQ (processor.txTrFilter.driftAmount, (double) 1.6f);
 
+    // Type 1, step 2 (factor 1): TXHP 16.75 Hz Q 0.43, TXTR 19.58 Hz Q 1.0953
+    // drift scale 0.971.
+    processor.parameterChanged (ids::analogFilterType, 1.0f);
+    processor.parameterChanged (ids::analogFilterStep, 2.0f);
+    EXPECT_EQ (processor.txHpFilter.cutoff, (double) 16.75f);
+    EXPECT_EQ (processor.txHpFilter.resonance, (double) 0.43f);
+    EXPECT_EQ (processor.txTrFilter.cutoff, (double) 19.58f);
+    EXPECT_EQ (processor.txTrFilter.resonance, (double) 1.0953f);
+    EXPECT_EQ (processor.txTrFilter.driftScale.load(), (double) 0.971f);
+
     // Type 3 (the start value) matches no row: the filters keep their settings.
     processor.parameterChanged (ids::analogFilterType, 3.0f);
-    processor.parameterChanged (ids::analogFilterStep, 2.0f);
-    EXPECT_EQ (processor.txHpFilter.driftAmount, (double) 0.1f);
-    EXPECT_EQ (processor.txTrFilter.driftAmount, (double) 1.6f);
+    processor.parameterChanged (ids::analogFilterStep, 1.0f);
+    EXPECT_EQ (processor.txHpFilter.cutoff, (double) 16.75f);
+    EXPECT_EQ (processor.txHpFilter.driftAmount, 0.5);
+    EXPECT_EQ (processor.txTrFilter.driftAmount, 3.0);
 }
 
 TEST_F (Dispatch, SmoothSwitchesTheDriftSmoothingOfEveryFilter)

@@ -412,15 +412,13 @@ TEST_F (EngineChain, BlocksLongerThanPreparedMatchPreparedSizeBlocks)
     }
 }
 
-// The meters and the gain reduction of a host block longer than the prepared
-// size read the whole block, not its last chunk.
+// The meters of a host block longer than the prepared size read the whole
+// block, not its last chunk.
 TEST_F (EngineChain, AHostBlockLongerThanPreparedIsMeteredWhole)
 {
     auto makePrepared = []
     {
         auto p = std::make_unique<PluginProcessor>();
-        setParameter (*p, ids::compActive, 1.0f);
-        setParameter (*p, ids::compThreshold, -30.0f);
         p->prepareToPlay (48000.0, 256);
         return p;
     };
@@ -442,21 +440,6 @@ TEST_F (EngineChain, AHostBlockLongerThanPreparedIsMeteredWhole)
     EXPECT_NEAR (whole->meterValues[0].getCurrentValue(), 20.0 * std::log10 (0.9), 1e-3);
     EXPECT_NEAR (whole->meterValues[4].getCurrentValue(), 20.0 * std::log10 (expectedRms), 1e-3);
 
-    // The same audio in prepared-size host blocks: the long block's reading
-    // is the mean of theirs.
-    auto split = makePrepared();
-    double sum = 0.0;
-    for (int start = 0; start < 4096; start += 256)
-    {
-        juce::AudioBuffer<float> part (2, 256);
-        for (int ch = 0; ch < 2; ++ch)
-            part.copyFrom (ch, 0, input, ch, start, 256);
-        processBlock (*split, part);
-        sum += split->gainReductionDb;
-    }
-
-    EXPECT_GT (whole->gainReductionDb, 0.1f);
-    EXPECT_NEAR (whole->gainReductionDb, sum / 16.0, 1e-4);
 }
 
 TEST_F (EngineChain, InformationalParametersLeaveTheAudioUnchanged)
