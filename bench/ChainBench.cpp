@@ -1,7 +1,9 @@
 // Cost of the whole chain through processBlock, 512-sample blocks: every
 // stage switched in (Analog, equaliser, compressor, filters) on stereo noise,
 // and the default settings (nothing switched in) on noise and on digital
-// silence.
+// silence. wholeChainModel runs every stage at 48 kHz under each emulation
+// model, on noise and on silence (models 1 to 5 leave "Analog" off, since it
+// is one of the model's switches).
 
 #include "BenchCounters.h"
 
@@ -15,9 +17,12 @@ void setParameter (PluginProcessor& processor, const juce::String& id, float val
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-void runChain (benchmark::State& state, bool everyStage, bool silence)
+// "Analog", "Summing", "TLA", "TLA Mode" of each model.
+constexpr float modelSwitches[10][4] = { { 0, 0, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 1, 1 }, { 0, 1, 0, 0 }, { 0, 1, 1, 0 },
+                                         { 1, 0, 0, 0 }, { 1, 0, 1, 0 }, { 1, 0, 1, 1 }, { 1, 1, 0, 0 }, { 1, 1, 1, 0 } };
+
+void runChain (benchmark::State& state, double rate, bool everyStage, bool silence, int model = 0)
 {
-    const auto rate = (double) state.range (0);
     constexpr int blockSize = 512;
 
     juce::ScopedJuceInitialiser_GUI framework;
@@ -30,6 +35,13 @@ void runChain (benchmark::State& state, bool everyStage, bool silence)
                                          { &ids::eqLowMidGain, -2.0f }, { &ids::eqMidHighGain, 2.0f },
                                          { &ids::eqHighGain, 4.0f }, { &ids::compThreshold, -20.0f } })
             setParameter (processor, *id, value);
+
+    if (model > 0)
+    {
+        const juce::String* switches[] = { &ids::analog, &ids::summing, &ids::tla, &ids::tlaMode };
+        for (int i = 0; i < 4; ++i)
+            setParameter (processor, *switches[i], modelSwitches[model - 1][i]);
+    }
 
     processor.prepareToPlay (rate, blockSize);
 
@@ -51,11 +63,14 @@ void runChain (benchmark::State& state, bool everyStage, bool silence)
     setStereoSampleCounters (state, blockSize, rate);
 }
 
-void wholeChain (benchmark::State& state) { runChain (state, true, false); }
-void defaultChain (benchmark::State& state) { runChain (state, false, false); }
-void defaultChainSilence (benchmark::State& state) { runChain (state, false, true); }
+void wholeChain (benchmark::State& state) { runChain (state, (double) state.range (0), true, false); }
+void defaultChain (benchmark::State& state) { runChain (state, (double) state.range (0), false, false); }
+void defaultChainSilence (benchmark::State& state) { runChain (state, (double) state.range (0), false, true); }
+void wholeChainModel (benchmark::State& state) { runChain (state, 48000.0, true, state.range (1) != 0, (int) state.range (0)); }
 } // namespace
 
 BENCHMARK (wholeChain)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (defaultChain)->Arg (48000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (defaultChainSilence)->Arg (48000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (wholeChainModel)->ArgNames ({ "model", "silent" })->ArgsProduct ({ benchmark::CreateDenseRange (1, 10, 1), { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond);

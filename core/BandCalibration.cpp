@@ -86,7 +86,7 @@ bool matchesBell (const Row& row, float F, float M, float E) noexcept
 void setDriftAmount (API5500<double>& band, double amount)
 {
     band.driftAmount = amount;
-    band.timerCallback (band.timerId);
+    band.redrawDrift();
 }
 
 void setMode (API5500<double>& band, int mode)

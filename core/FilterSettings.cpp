@@ -35,7 +35,7 @@ void applyStep (API5500<double>& filter, const juce::Array<float>& frequencies,
 void setDriftAmount (API5500<double>& filter, double amount)
 {
     filter.driftAmount = amount;
-    filter.timerCallback (filter.timerId);
+    filter.redrawDrift();
 }
 } // namespace
 
@@ -64,14 +64,14 @@ int applyAnalogStageSettings (API5500<double>& txHpFilter, API5500<double>& txTr
         txHpFilter.setResonance ((double) row.hpQ);
         setDriftAmount (txHpFilter, (double) row.hpDriftAmount);
         txHpFilter.timerIntervalMs = (double) row.hpTimerMs;
-        txHpFilter.timerCallback (txHpFilter.timerId);
+        txHpFilter.redrawDrift();
 
         txTrFilter.setCutoffFrequency ((double) row.trCutoff);
         txTrFilter.setResonance ((double) row.trQ);
         txTrFilter.setDriftScale ((double) row.trDriftScale);
         setDriftAmount (txTrFilter, (double) row.trDriftAmount);
         txTrFilter.timerIntervalMs = (double) row.trTimerMs;
-        txTrFilter.timerCallback (txTrFilter.timerId);
+        txTrFilter.redrawDrift();
 
         ++applied;
     }

@@ -1,38 +1,85 @@
+// Level meters. The audio thread measures each block and hands the levels of
+// every slot over through one atomic word per slot (the loudest level since
+// the message thread last took them, and the latest one). The message thread
+// owns the smoothers: it takes the levels in, in the order the rules below
+// need, before it lets the meters fall (timer 7), releases a hold (timers 8
+// and 9) or reads a meter. A smoother only moves by the fall of timer 7 or by
+// a level taken in, so taking the levels of several blocks at once ends in the
+// same reading as taking them block by block.
+
 #include "core/PluginProcessor.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
 // Level in dB of a linear measure, at least -100, kept in single precision.
-double levelDb (double linear) noexcept
+float levelDb (double linear) noexcept
 {
     if (! (linear > 0.0))
-        return -100.0;
+        return -100.0f;
 
-    return (double) (float) juce::jmax (-100.0, 20.0 * std::log10 (linear));
+    return (float) juce::jmax (-100.0, 20.0 * std::log10 (linear));
 }
 
-void glideTo (juce::SmoothedValue<double>& meter, double level) noexcept
+// A slot's hand-over word: the loudest level in the high half, the latest in
+// the low half. All ones (two NaNs) means no level since the last take.
+constexpr std::uint64_t noLevel = ~std::uint64_t { 0 };
+
+std::uint32_t bitsOf (float value) noexcept
 {
-    // Unchanged targets keep their glide; otherwise a new linear glide from
-    // where the meter is now (or a jump when the meter has no ramp length).
-    meter.setTargetValue (level);
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
 }
+
+float floatOf (std::uint32_t bits) noexcept
+{
+    float value;
+    std::memcpy (&value, &bits, sizeof value);
+    return value;
+}
+
+std::uint64_t pack (float loudest, float latest) noexcept
+{
+    return ((std::uint64_t) bitsOf (loudest) << 32) | bitsOf (latest);
+}
+
+constexpr int holdTimerLeft = 8;
+constexpr int numHoldSlots = 8;
 } // namespace
+
+void PluginProcessor::handOverMeterLevel (int slot, float level) noexcept
+{
+    auto& word = meterLevels[(size_t) slot];
+    auto current = word.load (std::memory_order_relaxed);
+    // A hold meter's hold runs from when its maximum was measured, not from
+    // when the message thread gets round to taking it in.
+    const auto now = slot < numHoldSlots ? holdClock() : 0u;
+
+    // Only the message thread's take competes, so this settles at once.
+    for (;;)
+    {
+        const auto loudest = current == noLevel ? level : juce::jmax (level, floatOf ((std::uint32_t) (current >> 32)));
+
+        if (slot < numHoldSlots && loudest == level)
+            loudestAtMs[(size_t) slot].store (now, std::memory_order_relaxed);
+
+        if (word.compare_exchange_weak (current, pack (loudest, level), std::memory_order_release,
+                                        std::memory_order_relaxed))
+            return;
+    }
+}
 
 void PluginProcessor::updateFastMeter (int slot, const BlockLevels& levels, int channel)
 {
-    auto& meter = meterValues[(size_t) slot];
-    auto level = -100.0;
+    auto level = -100.0f;
 
     if (channel < totalInputChannels && channel < levels.channels)
         level = levelDb (levels.peakOf (channel));
 
-    if (level >= meter.getCurrentValue())
-        meter.setCurrentAndTargetValue (level);
-    else if (level != meter.getTargetValue())
-        glideTo (meter, level);
+    handOverMeterLevel (slot, level);
 }
 
 void PluginProcessor::updateHoldMeter (int slot, const BlockLevels& levels, int channel, int kind)
@@ -40,33 +87,86 @@ void PluginProcessor::updateHoldMeter (int slot, const BlockLevels& levels, int 
     if (channel < 0 || channel > 1)
         return;
 
-    auto& meter = meterValues[(size_t) slot];
-    auto level = (double) meterFloorDb;
+    auto level = meterFloorDb;
 
     if (channel < lastInputChannels && channel < levels.channels)
         level = levelDb (kind == 1 ? levels.peakOf (channel) : levels.rmsOf (channel));
 
-    const auto ch = (size_t) channel;
-    const auto now = holdClock();
+    handOverMeterLevel (slot, level);
+}
 
-    if (meter.getCurrentValue() < level)
+int PluginProcessor::takeMeterLevels()
+{
+    int restartedHolds = 0;
+
+    if (meterResetRequested.exchange (false, std::memory_order_acquire))
+        for (auto& meter : meterValues)
+            meter.setCurrentAndTargetValue ((double) meterFloorDb);
+
+    for (size_t slot = 0; slot < meterValues.size(); ++slot)
     {
-        meter.setCurrentAndTargetValue (level);
-        holdStartMs[ch].store (now, std::memory_order_relaxed);
-        peakHoldReleased[ch].store (0, std::memory_order_relaxed);
-        // The hold timer is restarted by the message thread.
-        holdRestartRequested[ch].store (true);
-        return;
+        const auto word = meterLevels[slot].exchange (noLevel, std::memory_order_acquire);
+
+        if (word == noLevel)
+            continue;
+
+        const auto loudest = (double) floatOf ((std::uint32_t) (word >> 32));
+        const auto latest = (double) floatOf ((std::uint32_t) word);
+        auto& meter = meterValues[slot];
+
+        if (slot >= 8)
+        {
+            // Fast meters jump up to a louder level and glide down from there
+            // towards a quieter one. An unchanged target keeps its glide.
+            if (loudest >= meter.getCurrentValue())
+                meter.setCurrentAndTargetValue (loudest);
+
+            if (latest < meter.getCurrentValue() && latest != meter.getTargetValue())
+                meter.setTargetValue (latest);
+
+            continue;
+        }
+
+        // Hold meters: a new maximum holds (and restarts the channel's hold
+        // timer); once the hold has ended they glide to the floor.
+        const auto channel = slot % 2;
+
+        if (meter.getCurrentValue() < loudest)
+        {
+            meter.setCurrentAndTargetValue (loudest);
+            peakHoldReleased[channel].store (0, std::memory_order_relaxed);
+            holdStartMs[channel] = loudestAtMs[slot].load (std::memory_order_relaxed);
+            startTimer (holdTimerLeft + (int) channel, (int) peakHoldMs);
+            restartedHolds |= 1 << channel;
+            continue;
+        }
+
+        releaseHoldIfOver ((int) channel);
+
+        if (peakHoldReleased[channel].load (std::memory_order_relaxed) != 0
+            && (double) meterFloorDb != meter.getTargetValue())
+            meter.setTargetValue ((double) meterFloorDb);
     }
 
-    // The hold ends after exactly peakHoldMs, whenever the message thread's
-    // hold timer gets round to firing.
-    if (peakHoldReleased[ch].load (std::memory_order_relaxed) == 0
-        && now - holdStartMs[ch].load (std::memory_order_relaxed) >= peakHoldMs)
-        peakHoldReleased[ch].store (1, std::memory_order_relaxed);
+    return restartedHolds;
+}
 
-    if (peakHoldReleased[ch].load (std::memory_order_relaxed) != 0 && (double) meterFloorDb != meter.getTargetValue())
-        glideTo (meter, (double) meterFloorDb);
+void PluginProcessor::releaseHoldIfOver (int channel)
+{
+    // The hold lasts exactly peakHoldMs from the maximum's arrival, however
+    // early or late the hold timer fires: the timer thread may fire a timer
+    // started from another timer's callback early on a loaded machine.
+    const auto ch = (size_t) channel;
+
+    if (peakHoldReleased[ch].load (std::memory_order_relaxed) == 0
+        && holdClock() - holdStartMs[ch] >= peakHoldMs)
+        peakHoldReleased[ch].store (1, std::memory_order_relaxed);
+}
+
+double PluginProcessor::getMeterValue (int slot)
+{
+    takeMeterLevels();
+    return meterValues[(size_t) slot].getCurrentValue();
 }
 
 void PluginProcessor::meterInputLeft (const BlockLevels& levels)
@@ -136,6 +236,11 @@ void PluginProcessor::prepareMeters()
     const int lengths[3] = { (int) std::floor (2.0 * rate), (int) std::floor (4.0 * rate),
                              (int) std::floor ((double) 0.4f * rate) };
 
+    meterResetRequested.store (false);
+
+    for (auto& word : meterLevels)
+        word.store (noLevel);
+
     for (size_t slot = 0; slot < meterValues.size(); ++slot)
         meterValues[slot].reset (lengths[slot / 4]);
 
@@ -145,6 +250,9 @@ void PluginProcessor::prepareMeters()
 
 void PluginProcessor::resetMetersToFloor() noexcept
 {
-    for (auto& meter : meterValues)
-        meter.setCurrentAndTargetValue ((double) meterFloorDb);
+    // Levels of earlier blocks not taken yet are dropped with the reset.
+    for (auto& word : meterLevels)
+        word.store (noLevel, std::memory_order_relaxed);
+
+    meterResetRequested.store (true, std::memory_order_release);
 }

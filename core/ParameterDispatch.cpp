@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 #include "core/BandCalibration.h"
 #include "core/FilterSettings.h"
+#include "core/ModelSelection.h"
 #include "dsp/Decibels.h"
 
 #include <cmath>
@@ -133,17 +134,14 @@ void PluginProcessor::requestMessageTasks (std::uint32_t tasks)
 
 void PluginProcessor::requestModelSwitch()
 {
-    const float wanted[4] = { mirrorValue (mirror::analog), mirrorValue (mirror::summing),
-                              mirrorValue (mirror::tla), mirrorValue (mirror::tlaMode) };
-    bool changed = false;
+    const auto wanted = chooseEmulationModel (mirrorValue (mirror::analog), mirrorValue (mirror::summing),
+                                              mirrorValue (mirror::tla), mirrorValue (mirror::tlaMode)).number;
 
-    for (size_t i = 0; i < 4; ++i)
-        if (requestedModel[i].exchange (wanted[i]) != wanted[i])
-            changed = true;
-
-    // Re-sending the same selection (every preparation does) must not switch
-    // the model again, nor dip the output through the transition.
-    if (! changed)
+    // Only a different model is worth reloading the three modules, or dipping
+    // the output through the transition: every preparation re-sends the four
+    // switches, and "TLA Mode" does not count while "TLA" is off. Switches
+    // that select no model would load nothing.
+    if (wanted == 0 || requestedModelNumber.exchange (wanted) == wanted)
         return;
 
     if (mirrorValue (mirror::fxSwitch) == 0.0f)
@@ -154,10 +152,12 @@ void PluginProcessor::requestModelSwitch()
 
 void PluginProcessor::runModelSelection()
 {
-    requestedModel[0].store (mirrorValue (mirror::analog));
-    requestedModel[1].store (mirrorValue (mirror::summing));
-    requestedModel[2].store (mirrorValue (mirror::tla));
-    requestedModel[3].store (mirrorValue (mirror::tlaMode));
+    const auto chosen = chooseEmulationModel (mirrorValue (mirror::analog), mirrorValue (mirror::summing),
+                                              mirrorValue (mirror::tla), mirrorValue (mirror::tlaMode)).number;
+
+    if (chosen != 0)
+        requestedModelNumber.store (chosen);
+
     modelSelectionCount.fetch_add (1);
     selectEmulationModel();
 }
@@ -261,7 +261,7 @@ void PluginProcessor::applyAnalogStage()
 void PluginProcessor::restartAnalogDriftTimers()
 {
     for (auto* filter : { &txHpFilter, &txTrFilter })
-        filter->startTimer (filter->timerId, (int) filter->timerIntervalMs);
+        filter->startTimer (filter->timerId, juce::jmax (1, (int) filter->timerIntervalMs.load()));
 }
 
 void PluginProcessor::recomputeEqBand (int band)

@@ -20,6 +20,9 @@ PluginProcessor::PluginProcessor()
     for (auto& value : meterValues)
         value.setCurrentAndTargetValue (0.0);
 
+    for (auto& word : meterLevels)
+        word.store (~std::uint64_t { 0 });
+
     for (auto* ramp : { &inputRamp, &biasPreRamp, &biasPostRamp, &compOutRamp, &eqTrimRamp, &leftFaderRamp, &rightFaderRamp })
         *ramp = std::make_unique<GainRamp> (1.0f, 1.0, 1.0);
 

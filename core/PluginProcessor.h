@@ -97,9 +97,9 @@ public:
     // the compressor's output ramp applied.
     void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer);
 
-    // Metering (audio thread, except prepareMeters).
-    // A whole block at once, or (the block driver) the levels that the chunks
-    // of a host block gathered.
+    // Metering: measuring runs on the audio thread and hands the levels over;
+    // the message thread takes them into the meters (prepareMeters,
+    // takeMeterLevels, getMeterValue, the meter and hold timers).
     void measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer);
     void measureInputLevelsRight (const juce::AudioBuffer<double>& buffer);
     void measureOutputLevels (const juce::AudioBuffer<double>& buffer);
@@ -109,16 +109,25 @@ public:
     void updateFastMeter (int slot, const BlockLevels& levels, int channel);
     void updateHoldMeter (int slot, const BlockLevels& levels, int channel, int kind);
     void prepareMeters();
+    // Returns a bit per channel whose hold a new maximum restarted.
+    int takeMeterLevels();
+    // A meter's reading in dB, after taking in the levels measured so far.
+    double getMeterValue (int slot);
 
     // Preparation and latency (message thread).
     void prepareOversampling (const juce::dsp::ProcessSpec& spec);
     void updateLatency();
     void reconfigureEqBands();
 
-    // Model selection and the audio-dimming transition (message thread).
+    // Model selection and the audio-dimming transition. Both run where no
+    // block is in progress: in prepareToPlay, or at the start of a block
+    // (see ProcessBlock.cpp).
+    void loadCoefficientSet (const std::int32_t* indices, const float* values);
     void selectEmulationModel();
     void startModelFade();
     int getModelSelectionCount() const noexcept { return modelSelectionCount.load(); }
+    // The model last loaded into the emulation modules (0 before the first).
+    int getEmulationModel() const noexcept { return currentEmulationModel.load(); }
 
     // Replaces the state and prepares again at the last rate and block size,
     // kept out of any block in progress by the framework's callback lock.
@@ -143,14 +152,14 @@ public:
     juce::int32 activeStateSlot = 0;
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState valueTreeState;
-    bool guiRefreshPending = false;
+    std::atomic<bool> guiRefreshPending { false };
     double lastSampleRate = 44100.0;
     juce::int32 lastBlockSize = 512;
     juce::int32 lastInputChannels = 2;
     DspContext dspContext;
     API5500<double> lpFilter { "lpFilter" }, hpFilter { "hpFilter" }, ultrasonicLpfFilter { "ultrasonicLpfFilter" };
-    bool editorShowing = false;
-    float gainReductionDb = 0.0f;
+    std::atomic<bool> editorShowing { false };
+    std::atomic<float> gainReductionDb { 0.0f };
     std::unique_ptr<ChannelCompressor> compressor;
     DrivePair drivePair { &dspContext };
     DriveDifferenceStage driveDifference { &dspContext };
@@ -159,14 +168,15 @@ public:
     float driveGain = 1.0f;
     juce::AudioBuffer<double> sideChainBuffer;
     float transitionFloorDb = -6.0f;
-    float transitionGain = 1.0f;
+    std::atomic<float> transitionGain { 1.0f };
     EmulationModuleA emulationModuleA;
     EmulationModuleB emulationModuleB;
     Q37 emulationModuleC;
+    juce::int32 selectedEmulationModule = 0; // module of the last set loaded: 0 A, 2 B, 1 C
     std::unique_ptr<StereoDelayLine> sideChainDelay, dryDelay;
     std::array<std::atomic<juce::int32>, 2> peakHoldReleased { 0, 0 };
     float meterFloorDb = -60.0f;
-    std::array<juce::SmoothedValue<double>, 12> meterValues;
+    std::array<juce::SmoothedValue<double>, 12> meterValues; // message thread only
     std::atomic<float> eqMultiplierFactor { 1.0f };
     API5500<double> lBand { "LBand" }, lmBand { "LMBand" }, mhBand { "MHBand" }, hBand { "HBand" };
     std::unique_ptr<HalfBandOversampler> eqOversampler;
@@ -235,6 +245,8 @@ private:
     void applyBlockLevels();
     void processFilterSeries (juce::AudioBuffer<double>& buffer, std::initializer_list<API5500<double>*> filters) noexcept;
     void resetMetersToFloor() noexcept;
+    void handOverMeterLevel (int slot, float level) noexcept;
+    void releaseHoldIfOver (int channel);
     bool eqRunsOversampled() const noexcept;
     float mirrorValue (mirror::Index index) const noexcept { return parameterMirror[(size_t) index].load(); }
     bool isOn (mirror::Index index) const noexcept { return mirrorValue (index) != 0.0f; }
@@ -243,9 +255,15 @@ private:
     std::atomic<std::uint32_t> pendingSettings { 0 };
     std::atomic<std::uint32_t> pendingMessageTasks { 0 };
     std::array<std::atomic<int>, 4> pendingBandRequests { 0, 0, 0, 0 };
-    std::array<std::atomic<bool>, 2> holdRestartRequested { false, false };
-    std::array<std::atomic<juce::uint32>, 2> holdStartMs { 0u, 0u };
-    std::array<std::atomic<float>, 4> requestedModel { -1.0f, -1.0f, -1.0f, -1.0f };
+    std::array<std::atomic<std::uint64_t>, 12> meterLevels;
+    std::atomic<bool> meterResetRequested { false };
+    // When the loudest level handed over to each hold meter was measured, and
+    // when each channel's held maximum was (message thread).
+    std::array<std::atomic<juce::uint32>, 8> loudestAtMs {};
+    std::array<juce::uint32, 2> holdStartMs { 0u, 0u };
+    // The model last asked for (loaded, pending, or waiting for the fade).
+    std::atomic<int> requestedModelNumber { 0 };
+    std::atomic<int> currentEmulationModel { 0 };
     std::atomic<bool> modifiedMarkActive { false };
     // Kept here because asking the framework takes a lock.
     std::atomic<juce::Thread::ThreadID> messageThreadId { nullptr };

@@ -33,6 +33,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     emulationModuleA.initialiseStages();
     emulationModuleB.initialiseStages();
     emulationModuleC.createOversamplers();
+    emulationModuleC.initialiseStateVariableFilters();
 
     emulationModuleA.prepare (spec);
     emulationModuleB.prepare (spec);

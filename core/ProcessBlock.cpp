@@ -14,7 +14,7 @@
 // - Work that needs the message thread (timer starts, the host's latency
 //   report, the model fade) becomes a bit in `pendingMessageTasks`; the 50 ms
 //   meter timer (or the dispatch itself, when it runs on the message thread)
-//   carries it out. Hold-timer restarts from the meters are flags, too.
+//   carries it out.
 // - prepareToPlay runs when no block can run (host activation); the preset
 //   bar's reload goes through replaceStateAndPrepare, which holds the
 //   framework's callback lock around the whole state replacement and
@@ -25,6 +25,31 @@
 //   whole host block, and the meters and the gain reduction measure the whole
 //   host block: the chunks add to the block's levels, which reach the meters
 //   once the block is done. Denormals are flushed for the whole block.
+//
+// Who owns what
+// -------------
+// Every value that two threads touch has one owner or is a std::atomic.
+// - Audio thread (and prepareToPlay / replaceStateAndPrepare, which run when
+//   no block can): the processing objects (filters and their drift ramps,
+//   bands, compressor with its random generator, drive stages, emulation
+//   modules, delay lines, oversamplers), the gain ramps' running gain
+//   (`GainRamp::last`), the working buffers and `sideChainBuffer`.
+// - Message thread: the meters' smoothers (`meterValues`) and the hold state
+//   behind them, every timer (the filters' drift timers and their generators
+//   included), the value tree and its extra properties, the preset list and
+//   the A/B slots.
+// - Atomics handed from any thread to the audio thread: the parameter mirrors,
+//   the gain-ramp targets, `pendingSettings` and the band requests, the drift
+//   draws of the filters, `meterLPos` / `meterRPos`, `editorShowing`,
+//   `transitionGain`.
+// - Atomics handed from the audio thread to the message thread: the measured
+//   levels (`meterLevels`), `pendingMessageTasks`, `gainReductionDb`.
+// - Single numbers shared both ways, relaxed order: `stateModified`,
+//   `eqMultiplierFactor`, `peakHoldReleased`, `guiRefreshPending`,
+//   `gainReductionDb` (cleared by the dispatch on whatever thread it runs).
+// Values shared on purpose without ordering are listed, with the reason, in
+// tests/sanitizers/tsan.supp; the ThreadSanitizer build of the concurrency
+// tests shows that nothing else is.
 
 #include "core/PluginProcessor.h"
 
@@ -222,9 +247,9 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
     applyRamp (*leftFaderRamp, buffer, 0);
     applyRamp (*rightFaderRamp, buffer, 1);
 
-    if (! isNonRealtime() && editorShowing)
+    if (! isNonRealtime() && editorShowing.load (std::memory_order_relaxed))
     {
-        const auto gain = transitionGain;
+        const auto gain = transitionGain.load (std::memory_order_relaxed);
 
         if (gain != 1.0f)
             buffer.applyGain ((double) gain);

@@ -14,7 +14,8 @@ void PluginProcessor::processCompressor (juce::AudioBuffer<double>& sideChain, j
 
     reductionSum += (double) reduction * buffer.getNumSamples();
     reductionSamples += buffer.getNumSamples();
-    gainReductionDb = reductionSamples > 0.0 ? (float) (reductionSum / reductionSamples) : reduction;
+    gainReductionDb.store (reductionSamples > 0.0 ? (float) (reductionSum / reductionSamples) : reduction,
+                           std::memory_order_relaxed);
 
     applyRamp (*compOutRamp, buffer);
 }

@@ -30,6 +30,7 @@ void PluginProcessor::timerCallback (int timerID)
         case meterTimer:
         {
             const auto skip = (int) (float) (lastSampleRate * 0.1);
+            takeMeterLevels();
 
             for (auto& value : meterValues)
                 value.skip (skip);
@@ -38,7 +39,7 @@ void PluginProcessor::timerCallback (int timerID)
             {
                 if (auto* meter = valueTreeState.getParameter (ids::gainReduction))
                 {
-                    const auto normalised = std::pow (juce::jlimit (0.0f, 1.0f, gainReductionDb / 35.0f), 0.43f);
+                    const auto normalised = std::pow (juce::jlimit (0.0f, 1.0f, gainReductionDb.load() / 35.0f), 0.43f);
                     meter->setValue (normalised);
                     meter->sendValueChangedMessageToListeners (normalised);
                 }
@@ -46,10 +47,6 @@ void PluginProcessor::timerCallback (int timerID)
 
             // Requests that the audio thread and other threads left for the
             // message thread.
-            for (int channel = 0; channel < 2; ++channel)
-                if (holdRestartRequested[(size_t) channel].exchange (false))
-                    startTimer (holdTimerLeft + channel, 1000);
-
             runMessageTasks();
             break;
         }
@@ -57,24 +54,22 @@ void PluginProcessor::timerCallback (int timerID)
         case holdTimerLeft:
         case holdTimerRight:
         {
-            const auto channel = (size_t) (timerID - holdTimerLeft);
+            const auto channel = timerID - holdTimerLeft;
 
-            // A new maximum whose restart is still on its way keeps holding,
-            // and so does one younger than the hold: the timer thread may fire
-            // a timer started from another timer's callback early. A late
-            // timer does no harm: the measurement releases on time by itself.
-            if (! holdRestartRequested[channel].load()
-                && holdClock() - holdStartMs[channel].load (std::memory_order_relaxed) >= peakHoldMs)
-                peakHoldReleased[channel].store (1, std::memory_order_relaxed);
+            // A new maximum measured since the meters last took their levels
+            // restarts the hold instead of ending it.
+            if ((takeMeterLevels() & (1 << channel)) == 0)
+                releaseHoldIfOver (channel);
             break;
         }
 
         case fadeDownTimer:
         {
-            transitionGain = juce::jlimit (0.0f, 1.0f, transitionGain - 0.1f);
+            const auto gain = juce::jlimit (0.0f, 1.0f, transitionGain.load() - 0.1f);
+            transitionGain = gain;
             const auto bottom = gainFromDecibels (transitionFloorDb);
 
-            if (transitionGain <= bottom)
+            if (gain <= bottom)
             {
                 // The selection itself is made between blocks.
                 requestSettings (pendingModelSelection);
@@ -85,11 +80,14 @@ void PluginProcessor::timerCallback (int timerID)
         }
 
         case fadeUpTimer:
-            transitionGain = juce::jlimit (0.0f, 1.0f, transitionGain + 0.1f);
+        {
+            const auto gain = juce::jlimit (0.0f, 1.0f, transitionGain.load() + 0.1f);
+            transitionGain = gain;
 
-            if (transitionGain == 1.0f)
+            if (gain == 1.0f)
                 stopTimer (fadeUpTimer);
             break;
+        }
 
         default:
             break;

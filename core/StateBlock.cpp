@@ -9,6 +9,59 @@ namespace
 {
     constexpr juce::uint32 magicNumber = 0x21324356;
 
+    // The framework's own check lets overlong forms through (C0 AD, C1 AD,
+    // E0 80 AD ...), and its string and XML code then drops a byte of such a
+    // sequence at every load and save, until a saved block is no longer UTF-8
+    // and the state is lost. Only the shortest forms of the code points up to
+    // U+10FFFF, surrogates excluded, pass here.
+    bool isStrictUtf8 (const unsigned char* text, size_t numBytes) noexcept
+    {
+        size_t i = 0;
+
+        while (i < numBytes)
+        {
+            const auto lead = text[i];
+
+            if (lead == 0)
+                return true; // the parser never looks past a zero byte
+
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            // Lead byte: the number of continuation bytes and the range the
+            // first of them must lie in (which rules out overlong forms,
+            // surrogates and code points above U+10FFFF).
+            size_t continuations = 0;
+            unsigned char low = 0x80, high = 0xbf;
+
+            if (lead >= 0xc2 && lead <= 0xdf)      continuations = 1;
+            else if (lead == 0xe0)                 { continuations = 2; low = 0xa0; }
+            else if (lead == 0xed)                 { continuations = 2; high = 0x9f; }
+            else if (lead >= 0xe1 && lead <= 0xef) continuations = 2;
+            else if (lead == 0xf0)                 { continuations = 3; low = 0x90; }
+            else if (lead >= 0xf1 && lead <= 0xf3) continuations = 3;
+            else if (lead == 0xf4)                 { continuations = 3; high = 0x8f; }
+            else                                   return false; // 80-C1, F5-FF
+
+            if (numBytes - i <= continuations)
+                return false;
+
+            if (text[i + 1] < low || text[i + 1] > high)
+                return false;
+
+            for (size_t n = 2; n <= continuations; ++n)
+                if (text[i + n] < 0x80 || text[i + n] > 0xbf)
+                    return false;
+
+            i += continuations + 1;
+        }
+
+        return true;
+    }
+
     // Each level of the parser's recursion consumes one '<' and one '>' of the
     // text, so the smaller of the two counts bounds the depth whatever the
     // text holds (without a document type, nothing is parsed twice). Inside
@@ -136,7 +189,8 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes)
     // The framework's text iteration trusts UTF-8 lead bytes and, on broken
     // sequences, steps over the end of the text (seen as endless loops in
     // the XML parser). Every block this plug-in writes is valid UTF-8.
-    if (! juce::CharPointer_UTF8::isValidString (text, numBytes) || ! isSafeToParse (text, (size_t) numBytes))
+    if (! isStrictUtf8 (reinterpret_cast<const unsigned char*> (text), (size_t) numBytes)
+        || ! isSafeToParse (text, (size_t) numBytes))
         return {};
 
     auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + numBytes)));

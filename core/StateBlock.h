@@ -13,9 +13,10 @@ namespace stateblock
 // Reads a block the way the framework's getXmlFromBinary does (accepted when
 // the size exceeds 8, the magic number matches and the length is positive; the
 // text is the first min (size - 8, length) bytes after the header), but never
-// hands the XML parser a text it cannot handle safely: text that is not valid
-// UTF-8 (the framework's text iteration runs past the end of broken
-// sequences), a document type declaration (its entities expand recursively),
+// hands the XML parser a text it cannot handle safely: text that is not
+// strictly valid UTF-8 (the framework's text iteration runs past the end of
+// broken sequences, and its string code does not keep overlong forms as they
+// are, so such a state would change at every save), a document type declaration (its entities expand recursively),
 // a processing instruction inside the document element (the parser loops on
 // it for ever) or more tags than any saved state holds (every element level
 // is one recursion of the parser) gives nothing. Of an attribute given twice in one

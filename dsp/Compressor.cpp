@@ -7,12 +7,20 @@
 
 namespace
 {
-// A value in [0, x / 100) from the framework's shared generator.
-double randomShortening (double x) noexcept
+// The range floor, then silence at -100 dB or below, as one rule for the
+// per-sample and the block path.
+inline void floorGain (double floorDb, float g, float gDb, float floorGainValue, float floorGainDbValue,
+                       float& gain, float& gainDb) noexcept
 {
-    return x * (double) juce::Random::getSystemRandom().nextInt (10000) / 10000.0 / 100.0;
+    if (floorDb > (double) gDb)      { gain = floorGainValue; gainDb = floorGainDbValue; }
+    else if (gDb <= -100.0f)         { gain = 0.0f;           gainDb = -100.0f; }
+    else                             { gain = g;              gainDb = gDb; }
 }
+} // namespace
 
+
+namespace
+{
 float gainToDbFloat (float gain) noexcept
 {
     return gain > 0.0f ? std::max (20.0f * std::log10 (gain), -100.0f) : -100.0f;
@@ -117,9 +125,6 @@ void CrestFactorDetector::endBlock (int count) noexcept
 //==============================================================================
 ChannelCompressor::ChannelCompressor()
 {
-    // The shared generator is a function-local static: creating it here keeps
-    // its one-time guarded construction off the audio thread.
-    juce::Random::getSystemRandom();
     update();
 }
 
@@ -325,12 +330,12 @@ void ChannelCompressor::onLevelTurn (double levelDb, float gainDb) noexcept
 
     if (shortenRelease)
     {
-        releaseMs = (1.0 - randomShortening (n * 9.99 + 0.01)) * releaseSettingMs;
+        releaseMs = (1.0 - randomVariation (random, n * 9.99 + 0.01)) * releaseSettingMs;
         releaseCoef = timeCoefficient (releaseMs);
     }
     else
     {
-        attackMs = (1.0 - randomShortening (n * 0.99 + 0.01)) * attackSettingMs;
+        attackMs = (1.0 - randomVariation (random, n * 0.99 + 0.01)) * attackSettingMs;
         attackCoef = timeCoefficient (attackMs);
     }
 }
@@ -368,21 +373,7 @@ double ChannelCompressor::processSample (int channel, double detectorInput, doub
     onLevelTurn (levelDb, gDb);
 
     // Range floor; a gain at -100 dB or below is silence.
-    if (-rangeDb > (double) gDb)
-    {
-        lastGain = law.floorGain;
-        lastGainDb = law.floorGainDb;
-    }
-    else if (gDb <= -100.0f)
-    {
-        lastGain = 0.0f;
-        lastGainDb = -100.0f;
-    }
-    else
-    {
-        lastGain = g;
-        lastGainDb = gDb;
-    }
+    floorGain (-rangeDb, g, gDb, law.floorGain, law.floorGainDb, lastGain, lastGainDb);
 
     return sample * (double) lastGain;
 }
@@ -502,21 +493,7 @@ void ChannelCompressor::compressRun (int channel, const double* detector, int de
 
             trackLevelTurn (logEnv[i]);
 
-            if (floorDb > (double) gDb)
-            {
-                lastGain = law.floorGain;
-                lastGainDb = law.floorGainDb;
-            }
-            else if (gDb <= -100.0f)
-            {
-                lastGain = 0.0f;
-                lastGainDb = -100.0f;
-            }
-            else
-            {
-                lastGain = g;
-                lastGainDb = gDb;
-            }
+            floorGain (floorDb, g, gDb, law.floorGain, law.floorGainDb, lastGain, lastGainDb);
 
             x[i] *= (double) lastGain;
             gainDbSum += lastGainDb;
@@ -610,12 +587,11 @@ void TwoStageLimiter::process (const juce::dsp::ProcessContextReplacing<double>&
 }
 
 //==============================================================================
-void linkSideChainStereo (juce::AudioBuffer<double>& sideChain) noexcept
+void linkSideChainStereo (juce::AudioBuffer<double>& sideChain, double amount) noexcept
 {
     if (sideChain.getNumChannels() < 2 || sideChain.hasBeenCleared())
         return;
 
-    constexpr auto amount = (double) 0.97f;
     auto* left = sideChain.getWritePointer (0);
     auto* right = sideChain.getWritePointer (1);
 

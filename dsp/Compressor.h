@@ -1,6 +1,9 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
+
+#include "dsp/RandomVariation.h"
+
 #include <vector>
 
 // Crest factor of the side-chain (smoothed peak of x^2 over smoothed mean of
@@ -104,6 +107,10 @@ public:
     bool randomiseAttack = false;
     bool randomiseRelease = false;
 
+    // Draws of the random timing; like the rest of the compressor, used on
+    // the audio thread only. Tests may seed it.
+    juce::Random random;
+
 private:
     void applyAutoTimes() noexcept;
     void onLevelTurn (double levelDb, float gainDb) noexcept;
@@ -161,7 +168,8 @@ public:
     double releaseMs = 100.0;
 };
 
-// Pulls the two side-chain channels 97 % of the way towards their mean, so
-// both channels are detected on nearly the same level while keeping a trace
-// of their difference. Does nothing unless the buffer has two channels or more.
-void linkSideChainStereo (juce::AudioBuffer<double>& sideChain) noexcept;
+// Pulls the first two side-chain channels the given share of the way towards
+// their mean (by default 97 %, taken in single precision), so both channels
+// are detected on nearly the same level while keeping a trace of their
+// difference. Does nothing unless the buffer has two channels or more.
+void linkSideChainStereo (juce::AudioBuffer<double>& sideChain, double amount = (double) 0.97f) noexcept;

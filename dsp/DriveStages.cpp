@@ -423,15 +423,10 @@ void DriveDifferenceStage::setParameters (float drive, float amountA, float amou
     const auto gainDb = -2.5f * drive;
     gain = gainDb <= -100.0f ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
 
-    const auto extra = [drive] (float base)
-    {
-        return ((base + 0.22f) - base) * (150.0f * drive) / 150.0f + base;
-    };
-
     stageA->setAmount (amountA);
     stageC->setAmount (amountC);
-    stageB->setAmount (extra (amountA));
-    stageD->setAmount (extra (amountC));
+    stageB->setAmount (withExtraDrive (amountA, drive));
+    stageD->setAmount (withExtraDrive (amountC, drive));
 }
 
 void DriveDifferenceStage::process (juce::AudioBuffer<double>& buffer) noexcept

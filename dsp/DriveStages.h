@@ -117,6 +117,14 @@ private:
     float reservedSetting = 0.0f;
 };
 
+// base + 0.22 drive, worked out in single precision in a way that keeps the
+// result exactly base when drive is 0: the amount of a harder-driven copy of
+// a stage whose amount is base.
+inline float withExtraDrive (float base, float drive) noexcept
+{
+    return ((base + 0.22f) - base) * (150.0f * drive) / 150.0f + base;
+}
+
 // Adds to the dry signal the difference between two two-stage chains
 // (cubic then sine each) run at slightly different amounts, so mostly the
 // distortion products of the extra drive reach the output.

@@ -1,16 +1,114 @@
 #pragma once
 
+#include "dsp/DriveStages.h"
+#include "dsp/DspContext.h"
+#include "dsp/MultiModeFilter.h"
+#include "dsp/RandomVariation.h"
+
 #include <juce_dsp/juce_dsp.h>
 
-// Placeholder of the third emulation module: passes audio unchanged until the
-// module itself is built.
+#include <array>
+#include <atomic>
+#include <memory>
+
+// The third emulation module: a mid/side stage. A fixed low bump at the
+// input, input and component gains, a drive pair, low-pass and high-pass
+// filters, three parallel bands and a lightly drifting drive stage, mostly on
+// the side signal, with a share of the input mixed back at the end.
+//
+// Its character comes from numbered settings (setParameter), sent by the
+// coefficient sets and, for index 12, by the processor's smoothing switch.
+// Setters and process() must not overlap: the owner applies settings between
+// blocks. After prepare nothing allocates, whatever the block length.
 class Q37
 {
 public:
-    Q37() = default;
+    Q37();
 
+    // Parameter indices the module handles.
+    enum Index
+    {
+        lpfFreq = 4, hpfFreq = 5, outputGain = 6, latencyOff = 7, dryAmount = 8, inputGain = 9,
+        spare10 = 10, differenceOut = 11, smoothing = 12,
+        driveAmount = 200, bandAGain, bandAFreq, bandBGain, bandBFreq, msMode, bandAOn, bandBOn,
+        bandCOn, bandCFreq, bandCGainDb, spare211, msSolo, svfFilters, oversamplingOn,
+        driveBeforeCore, oversamplingMode, lpfOn, hpfOn, processedGain, postCoreGain, spare221,
+        spare222, drySolo, bandAPeakForm, bandBPeakForm, dcCutoffSelect
+    };
+
+    // The module's oversamplers serve a switch that stays off; nothing to build.
     void createOversamplers() {}
-    void prepare (const juce::dsp::ProcessSpec&) {}
-    void process (juce::AudioBuffer<double>&) noexcept {}
-    void setParameter (int, float) noexcept {}
+
+    // Resets the five state-variable filters and gives them their types
+    // (low-pass, high-pass, high-pass, low-pass, high-pass in member order).
+    void initialiseStateVariableFilters();
+
+    // Rate-dependent limits, filters and drive stages; every stored setting is
+    // sent again through setParameter. Message thread, no block running.
+    void prepare (const juce::dsp::ProcessSpec& newSpec);
+
+    // Stores the value (atomically) and recomputes what depends on it; an
+    // index the module does not handle is ignored.
+    void setParameter (int index, float value) noexcept;
+
+    // The stored value of a handled index (0 for any other).
+    float getParameter (int index) const noexcept;
+
+    // Processes the first `spec.numChannels` channels of the buffer; longer
+    // blocks than prepared are taken in prepared-size pieces.
+    void process (juce::AudioBuffer<double>& buffer) noexcept;
+
+    // Filters, bands and the drifting stage on one signal (the side signal
+    // under the sets in use).
+    void processCore (juce::AudioBuffer<double>& x) noexcept;
+
+    // Drift draws come from the module's own generator, paced by this clock.
+    void setRandomSeed (juce::int64 seed) { random.setSeed (seed); }
+    void setClock (MillisecondClock newClock) { clock = std::move (newClock); }
+
+    // Highest cutoff given to a state-variable filter, as a share of the rate:
+    // the framework's filter is only defined below half the rate.
+    static constexpr double maxStateVariableRatio = 0.476;
+
+    //==============================================================================
+    static constexpr int numSlots = 35;
+
+    std::array<std::atomic<float>, numSlots> slots;
+    float lowPassLimit = 20000.0f;
+    juce::uint32 driveDriftTimeMs = 0;
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
+    DspContext context;
+    std::unique_ptr<MultiModeFilter> lowPass, highPass;
+    juce::dsp::StateVariableTPTFilter<double> bandASvf, bandBSvf, bandCSvf, lowPassSvf, highPassSvf;
+    std::unique_ptr<Q_204> driftDrive;
+    juce::AudioBuffer<double> dryBuffer;
+    std::unique_ptr<MultiModeFilter> lowBump;
+    juce::uint32 bumpDriftTimeMs = 0;
+    float bumpFrequency = 15.66f;
+    std::unique_ptr<Q_204> driveFirst, driveSecond;
+    juce::AudioBuffer<double> midBuffer, sideBuffer;
+    std::unique_ptr<MultiModeFilter> bandAPeak, bandBPeak;
+
+private:
+    static int slotOf (int index) noexcept;
+    float slot (int index) const noexcept { return slots[(size_t) slotOf (index)].load (std::memory_order_relaxed); }
+    int channelCount() const noexcept { return (int) spec.numChannels; }
+
+    void setStateVariableCutoff (juce::dsp::StateVariableTPTFilter<double>& filter, double hz) noexcept;
+    void updateBandPeak (MultiModeFilter& filter, float level, float frequency) noexcept;
+    void processPiece (juce::AudioBuffer<double>& buffer) noexcept;
+    void driveDrift() noexcept;
+    void bumpDrift() noexcept;
+    void processDrivePair (juce::AudioBuffer<double>& buffer, int numChannels) noexcept;
+    void runDrivePair (juce::AudioBuffer<double>& buffer, int numChannels) noexcept;
+    void addParallelBand (juce::AudioBuffer<double>& x, juce::dsp::StateVariableTPTFilter<double>& filter,
+                          float gain) noexcept;
+    int msModeValue() const noexcept;
+
+    juce::Random random;
+    MillisecondClock clock = systemMillisecondClock();
+    int allocatedSamples = 0;
+    bool isPrepared = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Q37)
 };

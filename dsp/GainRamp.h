@@ -4,7 +4,9 @@
 #include <atomic>
 
 // A gain whose changes are spread linearly over the next block. The target is
-// written from any thread; only the audio thread applies the ramp.
+// the hand-over: written from any thread, read once by each apply(). The ramp
+// itself (`last`, and apply()) belongs to the audio thread; jumpTo() is for
+// preparation, when no block runs.
 struct GainRamp
 {
     GainRamp (float scaleIn = 1.0f, double targetIn = 1.0, double lastIn = 1.0)

@@ -6,11 +6,6 @@ double randomVariation (juce::Random& generator, double x)
     return x * (double) n / 10000.0 / 100.0;
 }
 
-double randomVariation (double x)
-{
-    return randomVariation (juce::Random::getSystemRandom(), x);
-}
-
 MillisecondClock systemMillisecondClock()
 {
     return [] { return juce::Time::getMillisecondCounter(); };

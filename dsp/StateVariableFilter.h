@@ -29,10 +29,15 @@
 // steps; without it the latest draw is used as it is. Draws reach the audio
 // thread through atomics and are taken up at the start of each block.
 //
-// Thread use: the drift timer, `mode`, `smoothDrift`, `driftAmount` and the
-// coefficient values may change from any thread while audio runs (each is
-// read whole, at most once per block). prepare() and the state vectors belong
-// to whoever drives the audio and must not overlap processing.
+// Thread use: the drift timer, `mode`, `smoothDrift`, `driftAmount`,
+// `timerIntervalMs` and the coefficient values may change from any thread
+// while audio runs (each is read whole, at most once per block). prepare(),
+// the state vectors and the drift ramp belong to whoever drives the audio and
+// must not overlap processing. A juce::Random must not be shared between
+// threads, so the filter draws from two generators of its own: the drift
+// timer's (message thread) and the setters' (the thread that owns the
+// settings: the audio thread once the owner hands settings over between
+// blocks).
 template <typename SampleType>
 class API5500 : public juce::MultiTimer
 {
@@ -45,7 +50,7 @@ public:
         resonance = 1.0 / std::sqrt (2.0);
         updateCoefficients();
         resonance = 0.5;
-        startTimer (timerId, (int) timerIntervalMs);
+        startTimer (timerId, (int) timerIntervalMs.load());
     }
 
     ~API5500() override
@@ -75,20 +80,20 @@ public:
     {
         cutoff = hz;
         updateCoefficients();
-        timerCallback (timerId);
+        redrawDrift();
     }
 
     void setResonance (double q)
     {
         resonance = q;
         updateCoefficients();
-        timerCallback (timerId);
+        redrawDrift();
     }
 
     void setDriftScale (double scale)
     {
         driftScale.store (scale, std::memory_order_relaxed);
-        timerCallback (timerId);
+        redrawDrift();
         updateCoefficients();
     }
 
@@ -98,13 +103,19 @@ public:
         updateCoefficients();
     }
 
-    // Stores the drift-timer period, draws once and restarts the timer with
-    // the period in whole milliseconds. Message thread only.
-    void setDriftTimerInterval (double ms)
+    // A drift draw from the setters' generator, for owners that write
+    // `driftAmount` or `timerIntervalMs` directly. Same thread as the setters.
+    void redrawDrift() noexcept
     {
-        timerIntervalMs = ms;
-        timerCallback (timerId);
-        startTimer (timerId, juce::jmax (1, (int) ms));
+        drawDrift (settingsRandom);
+    }
+
+    // Fixes both generators so that a run of draws repeats. Only while neither
+    // the drift timer nor a setter can draw.
+    void setRandomSeed (juce::int64 seed) noexcept
+    {
+        timerRandom.setSeed (seed);
+        settingsRandom.setSeed (seed ^ 0x5a5a5a5a5a5aLL);
     }
 
     // One sample of one channel.
@@ -212,24 +223,12 @@ public:
     static void processStereoCascade (API5500* const* filters, int count, SampleType* left, SampleType* right,
                                       int numSamples, RampOrder order) noexcept;
 
-    // The drift draw; only the drift timer's id draws.
+    // The drift timer's draw; other timer ids draw nothing. Message thread
+    // only: the drift timer, and owners restarting it.
     void timerCallback (int id) override
     {
-        if (id != timerId)
-            return;
-
-        const auto amount = driftAmount.load (std::memory_order_relaxed);
-        const auto scale = driftScale.load (std::memory_order_relaxed);
-        const auto t = (1.0 + randomVariation (amount)) * scale;
-        const auto previous = driftTarget.load (std::memory_order_relaxed);
-
-        if (t != previous || std::isnan (t) || std::isnan (previous))
-        {
-            driftTarget.store (t, std::memory_order_relaxed);
-            drawSequence.fetch_add (1, std::memory_order_release);
-        }
-
-        driftValue.store ((1.0 + randomVariation (amount)) * scale, std::memory_order_relaxed);
+        if (id == timerId)
+            drawDrift (timerRandom);
     }
 
     // The cutoff actually used: kept below half the rate, where the filter
@@ -256,7 +255,7 @@ public:
     std::atomic<double> driftScale { 1.0 };
     std::atomic<double> gain { 1.0 };
     std::atomic<double> driftAmount { 0.0 };
-    double timerIntervalMs = 10000.0;
+    std::atomic<double> timerIntervalMs { 10000.0 };
     std::atomic<double> driftValue { 1.0 };
     double driftCurrent = 0.0;
     std::atomic<double> driftTarget { 0.0 };
@@ -368,6 +367,22 @@ private:
         }
     }
 
+    void drawDrift (juce::Random& generator) noexcept
+    {
+        const auto amount = driftAmount.load (std::memory_order_relaxed);
+        const auto scale = driftScale.load (std::memory_order_relaxed);
+        const auto t = (1.0 + randomVariation (generator, amount)) * scale;
+        const auto previous = driftTarget.load (std::memory_order_relaxed);
+
+        if (t != previous || std::isnan (t) || std::isnan (previous))
+        {
+            driftTarget.store (t, std::memory_order_relaxed);
+            drawSequence.fetch_add (1, std::memory_order_release);
+        }
+
+        driftValue.store ((1.0 + randomVariation (generator, amount)) * scale, std::memory_order_relaxed);
+    }
+
     void snapStates() noexcept
     {
         auto snap = [] (double& s)
@@ -380,6 +395,7 @@ private:
         for (auto& s : lowState) snap (s);
     }
 
+    juce::Random timerRandom, settingsRandom;
     struct CascadeStage;
 
     std::atomic<std::uint32_t> drawSequence { 0 };

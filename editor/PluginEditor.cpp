@@ -1,10 +1,218 @@
 #include "editor/PluginEditor.h"
+#include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
+#include "core/PresetFiles.h"
+#include "editor/EmbeddedImages.h"
+#include "editor/GlobalSettings.h"
+#include "editor/ThemeFlag.h"
 
-PluginEditor::PluginEditor (PluginProcessor& processor)
-    : juce::GenericAudioProcessorEditor (processor), processorRef (processor)
+#include <cmath>
+
+PluginEditor::PluginEditor (PluginProcessor& processorIn)
+    : juce::AudioProcessorEditor (processorIn),
+      mainPanel (processorIn),
+      aboutWindow (processorIn),
+      processor (processorIn)
 {
-    setSize (809, 603);
+    buildUserGuidePaths();
+    applySavedSize();
+    loadThemeImages();
+    attachMenuButton (menuButton, menuButtonSkin);
+
+    addAndMakeVisible (aboutWindow);
+    aboutWindow.setVisible (false);
+
+    startTimer (0, 100);
+
+    processor.stateVersionText = processor.getExtraProperty (ids::version, extraChildType).toString();
+    processor.setExtraProperty ("1.2.0", ids::version, extraChildType);
+
+    const auto dimming = getSetting (extraChildType, ids::fxSwitch);
+    processor.parameterMirror[mirror::fxSwitch].exchange (dimming.toString() != "InvalidTree" ? dimming.toString().getFloatValue() : 1.0f);
+
+    addMouseListener (this, true);
 }
 
-PluginEditor::~PluginEditor() = default;
+PluginEditor::~PluginEditor()
+{
+    // A menu still open would call back into this editor after it is gone;
+    // the callback also holds only a safe pointer, because dismissing does
+    // not stop the framework from delivering the result later.
+    editorMenu.clear();
+    juce::PopupMenu::dismissAllActiveMenus();
+    removeMouseListener (this);
+}
+
+//==============================================================================
+juce::Point<int> PluginEditor::sizeFromSaved (double savedWidth, double savedHeight)
+{
+    const auto w = (float) savedWidth, h = (float) savedHeight;
+
+    // A host state or a preset file may hold anything; converting a huge or
+    // non-finite float to int is undefined.
+    const auto plausible = [] (float v) { return std::isfinite (v) && v > 0.0f && v <= largestSavedSize; };
+
+    if (plausible (w) && plausible (h)
+        && std::floor (10.0f * w / h) / 10.0f == std::floor (13.399668f) / 10.0f)
+        return { (int) w, (int) h };
+
+    return { defaultWidth, defaultHeight };
+}
+
+void PluginEditor::applySavedSize()
+{
+    const auto saved = sizeFromSaved ((double) processor.getExtraProperty (ids::width, extraChildType),
+                                      (double) processor.getExtraProperty (ids::height, extraChildType));
+    setSize (saved.x, saved.y);
+    setResizable (true, true);
+
+    // The aspect comes first: setting the limits fits the current size into
+    // them, and without the aspect a size larger than the screens would be
+    // cut to the limits in each direction separately.
+    getConstrainer()->setFixedAspectRatio ((double) (designWidth / designHeight));
+
+    const auto bounds = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+    const auto maxW = (int) (0.9f * (float) bounds.getWidth()), maxH = (int) (0.9f * (float) bounds.getHeight());
+    setResizeLimits (defaultWidth, defaultHeight, maxW, maxH);
+
+    // A saved size inside the limits opens exactly as it was saved.
+    if (saved.x <= juce::jmax (defaultWidth, maxW) && saved.y <= juce::jmax (defaultHeight, maxH))
+        setSize (saved.x, saved.y);
+
+    addAndMakeVisible (mainPanel);
+}
+
+void PluginEditor::loadThemeImages()
+{
+    const auto option = processor.getExtraProperty (ids::globalTheme, extraChildType).toString();
+    auto& themeButton = mainPanel.themeButton;
+
+    if (option.equalsIgnoreCase (themes::oldTheme) || option.equalsIgnoreCase (themes::newTheme))
+    {
+        themeIsNew = option.equalsIgnoreCase (themes::newTheme) ? 1 : 0;
+        themeButton.setEnabled (false);
+        themeButton.setVisible (false);
+    }
+    else
+    {
+        const auto presetTheme = processor.getExtraProperty (ids::theme, extraChildType).toString();
+        themeIsNew = presetTheme.equalsIgnoreCase (themes::oldTheme) ? 0 : 1;
+        themeButton.setToggleState (themeIsNew != 0, juce::dontSendNotification);
+        themeButton.setEnabled (true);
+        themeButton.setVisible (true);
+    }
+
+    mainPanel.backgroundImage = themeIsNew != 0 ? Q718_IMAGE (_Q718_background_NEW_png)
+                                                : Q718_IMAGE (_Q718_background_OLD_png);
+    mainPanel.repaint();
+    repaint();
+}
+
+void PluginEditor::attachMenuButton (juce::ToggleButton& button, LAFs::ButtonLAF& skin)
+{
+    button.setClickingTogglesState (true);
+    button.setLookAndFeel (&skin);
+    button.addListener (this);
+    addAndMakeVisible (button);
+}
+
+//==============================================================================
+void PluginEditor::paint (juce::Graphics& g)
+{
+    const auto& background = mainPanel.backgroundImage;
+    const auto W = getWidth();
+    const auto D = background.isValid() ? background.getHeight() * W / background.getWidth() : getHeight();
+    const juce::Rectangle<float> area (0.0f, 0.0f, (float) W, (float) D);
+
+    if (aboutWindow.requestedVisible != 0)
+    {
+        if (aboutBackdrop.isValid())
+            g.drawImage (aboutBackdrop, area, juce::RectanglePlacement::stretchToFit);
+
+        g.setColour (backdropColour);
+        g.setOpacity (0.2f);
+        g.fillAll();
+    }
+    else if (background.isValid())
+    {
+        g.drawImage (background, area, juce::RectanglePlacement::stretchToFit);
+    }
+
+    auto& bar = mainPanel.presetBar;
+
+    if (bar.presetChangedFlag != 0)
+    {
+        // A loaded preset brings its own theme and meter taps, but never
+        // resizes the window: the current size replaces the loaded one.
+        bar.presetChangedFlag = 0;
+        loadThemeImages();
+        mainPanel.saveCurrentSize();
+
+        const std::pair<juce::ToggleButton*, std::pair<const juce::String*, std::atomic<float>*>> taps[] = {
+            { &mainPanel.meterTapButtonL, { &ids::meterLPos, &processor.meterLPos } },
+            { &mainPanel.meterTapButtonR, { &ids::meterRPos, &processor.meterRPos } },
+        };
+
+        for (const auto& [button, entry] : taps)
+        {
+            button->setToggleState ((bool) processor.getExtraProperty (*entry.first, extraChildType), juce::dontSendNotification);
+            entry.second->exchange (button->getToggleState() ? 1.0f : 0.0f);
+        }
+    }
+}
+
+void PluginEditor::resized()
+{
+    const auto W = (float) getWidth(), H = (float) getHeight();
+
+    mainPanel.setBounds (0, 0, getWidth(), getHeight());
+    aboutWindow.setBounds ((int) (W * 154.0f / designWidth), (int) (H * 176.0f / designHeight),
+                           (int) (W * 500.0f / designWidth), (int) (H * 250.0f / designHeight));
+    menuButton.setBounds ((int) (W * 774.0f / designWidth), (int) (H * 2.5f / designHeight),
+                          (int) (W * 31.0f / designWidth), (int) (H * 19.0f / designHeight));
+    menuButtonSkin.setDrawArea ((float) menuButton.getWidth(), (float) menuButton.getHeight(), 0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void PluginEditor::timerCallback (int timerId)
+{
+    if (timerId != 0 || aboutWindow.requestedVisible == aboutWindow.appliedVisible)
+        return;
+
+    const auto showAbout = aboutWindow.requestedVisible != 0;
+    aboutWindow.setVisible (showAbout);
+    menuButton.setVisible (! showAbout);
+    mainPanel.setVisible (! showAbout);
+    aboutWindow.appliedVisible = aboutWindow.requestedVisible;
+    repaint();
+}
+
+void PluginEditor::mouseDown (const juce::MouseEvent&)
+{
+    if (aboutWindow.requestedVisible != 0 && ! aboutWindow.siteLink.isMouseOver (false))
+        aboutWindow.requestedVisible = 0;
+}
+
+int PluginEditor::getControlParameterIndex (juce::Component& component)
+{
+    if (auto* parameter = processor.getValueTreeState().getParameter (component.getName()))
+        return parameter->getParameterIndex();
+
+    return -1;
+}
+
+//==============================================================================
+juce::var PluginEditor::getSetting (const juce::String& section, const juce::String& key)
+{
+    return globalsettings::get (listPresetFiles (processor.presetFolder), section, key);
+}
+
+void PluginEditor::setSetting (const juce::String& section, const juce::String& key, const juce::var& value,
+                               const juce::var& initialValue)
+{
+    globalsettings::set (listPresetFiles (processor.presetFolder), section, key, value, initialValue);
+}
+
+void PluginEditor::saveDefaultSize (float width, float height)
+{
+    globalsettings::saveDefaultSize (listPresetFiles (processor.presetFolder), width, height);
+}

@@ -6,10 +6,10 @@
 
 namespace
 {
-// The level the processor keeps in one meter slot.
-float meterLevel (const PluginProcessor& p, int slot)
+// The level the processor keeps in one meter slot (message thread).
+float meterLevel (PluginProcessor& p, int slot)
 {
-    return (float) p.meterValues[(size_t) slot].getCurrentValue();
+    return (float) p.getMeterValue (slot);
 }
 
 bool hasStereoFirstInputBus (const PluginProcessor& p)
@@ -31,8 +31,8 @@ PluginGUI::PluginGUI (PluginProcessor& p)
               [this] { return meterLevel (*processor, hasStereoFirstInputBus (*processor) ? 5 : 4); },
               [this] { return processor->getTotalNumInputChannels() < 2 ? -100.0f : meterLevel (*processor, 11); },
               [this] { return meterLevel (*processor, hasStereoFirstInputBus (*processor) ? 7 : 6); }),
-      grLamp ([this] { return processor->gainReductionDb; }),
-      grReadout ([this] { return processor->gainReductionDb; })
+      grLamp ([this] { return processor->gainReductionDb.load (std::memory_order_relaxed); }),
+      grReadout ([this] { return processor->gainReductionDb.load (std::memory_order_relaxed); })
 {
     createAttachments();
 

@@ -1,9 +1,523 @@
 #include "editor/PresetManagerGui.h"
+#include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
+#include "core/PresetFiles.h"
+#include "core/StateBlock.h"
+#include "editor/GlobalSettings.h"
+#include "editor/SaveDialogs.h"
 
-PresetManagerGui::PresetManagerGui (PluginProcessor& p)
-    : juce::AudioProcessorEditor (p)
+namespace
 {
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+
+bool isExtraChild (const juce::XmlElement& child)
+{
+    return child.getTagName().equalsIgnoreCase (extraChildType);
 }
 
-PresetManagerGui::~PresetManagerGui() = default;
+bool hasExtraChild (const juce::XmlElement& state)
+{
+    for (auto* child : state.getChildIterator())
+        if (isExtraChild (*child))
+            return true;
+
+    return false;
+}
+
+// The same edits setPresetName and clearRedDot make on the live tree, made
+// on a copy that is about to be written.
+void nameCopy (juce::XmlElement& state, const juce::String& name)
+{
+    if (! hasExtraChild (state))
+        return;
+
+    for (auto* child : state.getChildIterator())
+    {
+        if (isExtraChild (*child) && child->getStringAttribute ("id") == ids::presetName)
+        {
+            child->setAttribute ("id", ids::presetName);
+            child->setAttribute ("value", name);
+            return;
+        }
+    }
+
+    auto* entry = state.createNewChildElement (extraChildType);
+    entry->setAttribute ("id", ids::presetName);
+    entry->setAttribute ("value", name);
+}
+
+void clearMarkInCopy (juce::XmlElement& state)
+{
+    bool matched = false;
+
+    for (auto* child : state.getChildIterator())
+    {
+        if (isExtraChild (*child) && child->getStringAttribute ("id").equalsIgnoreCase (ids::redDotState))
+        {
+            child->setAttribute ("value", 0);
+            matched = true;
+        }
+    }
+
+    if (! matched)
+    {
+        auto* entry = state.createNewChildElement (extraChildType);
+        entry->setAttribute ("id", ids::redDotState);
+        entry->setAttribute ("value", 0);
+    }
+}
+
+bool hasPresetExtension (const juce::File& file)
+{
+    // The listing matches the extension as the file system compares names.
+    const auto name = file.getFileName();
+    return juce::File::areFileNamesCaseSensitive() ? name.endsWith (presetExtension)
+                                                   : name.endsWithIgnoreCase (presetExtension);
+}
+} // namespace
+
+//==============================================================================
+PresetManagerGui::PresetManagerGui (PluginProcessor& processorIn)
+    : juce::AudioProcessorEditor (processorIn),
+      processor (&processorIn)
+{
+    presetFolderPath = getPresetFolder().getFullPathName();
+
+    for (auto* skin : { &saveSkin, &saveAsSkin, &previousSkin, &nextSkin })
+        skin->momentaryMs = 100;
+
+    attachButton (saveButton, saveSkin);
+    attachButton (saveAsButton, saveAsSkin);
+    attachButton (previousButton, previousSkin);
+    attachButton (nextButton, nextSkin);
+
+    presetCombo.onChange = [this] { giveSelectedItemReloadAction(); };
+    presetCombo.setLookAndFeel (&comboSkin);
+    presetCombo.addListener (this);
+    presetCombo.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff008000));
+    presetCombo.setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff000000));
+    presetCombo.setTextWhenNothingSelected ("\t  Default");
+    presetCombo.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (presetCombo);
+
+    refreshPresetList();
+
+    startTimer (redDotTimer, 1000);
+    startTimer (startMarkingTimer, 1000);
+}
+
+PresetManagerGui::~PresetManagerGui()
+{
+    presetCombo.setLookAndFeel (nullptr);
+    processor->stopTimer (0);
+    fileChooser.reset();
+}
+
+//==============================================================================
+void PresetManagerGui::attachButton (juce::Button& button, LAFs::ButtonLAF& skin)
+{
+    if (&button.getLookAndFeel() != &skin)
+        button.setLookAndFeel (&skin);
+
+    button.setVisible (true);
+    addAndMakeVisible (button);
+    button.removeListener (this);
+    button.addListener (this);
+}
+
+void PresetManagerGui::layoutButton (int x, int w, juce::Button& button, LAFs::ButtonLAF& skin)
+{
+    const auto W = (float) getWidth(), H = (float) getHeight();
+    const auto bx = (int) ((float) x * 0.5f * W / (float) halfDesignWidth);
+    const auto bw = (int) ((float) w * 0.5f * W / (float) halfDesignWidth);
+    const auto bh = (int) (H * 19.0f / (float) designRowHeight);
+
+    button.setBounds (bx, 0, bw, bh);
+    skin.setDrawArea ((float) bw, (float) bh, 0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void PresetManagerGui::resized()
+{
+    const auto W = (float) getWidth(), H = (float) getHeight();
+
+    layoutButton (0, 70, saveButton, saveSkin);
+    layoutButton (76, 22, previousButton, previousSkin);
+
+    const auto c = (int) (W * 150.0f / (float) halfDesignWidth);
+    const auto d = (int) (H * 19.0f / (float) designRowHeight);
+    presetCombo.setBounds ((int) (W * 0.5f) - c / 2, (int) (H * 0.5f) - d / 2, c, d);
+
+    layoutButton (designWidth - 97, 22, nextButton, nextSkin);
+    layoutButton (designWidth - 70, 70, saveAsButton, saveAsSkin);
+}
+
+void PresetManagerGui::paintOverChildren (juce::Graphics& g)
+{
+    if ((bool) processor->getExtraProperty (ids::redDotState, extraChildType))
+    {
+        const auto diameter = (float) getWidth() / 50.0f;
+        g.setColour (juce::Colour (0xffff0000));
+        g.fillEllipse (0.0f, 0.0f, diameter, diameter);
+    }
+}
+
+void PresetManagerGui::timerCallback (int timerId)
+{
+    if (timerId == redDotTimer)
+    {
+        repaint (0, 0, (int) (0.25f * (float) saveAsButton.getWidth()), saveAsButton.getHeight() / 3);
+    }
+    else if (timerId == startMarkingTimer)
+    {
+        stopTimer (startMarkingTimer);
+        processor->startTimer (0, 1000);
+    }
+}
+
+//==============================================================================
+juce::String PresetManagerGui::presetNameOf (const juce::String& path)
+{
+    const auto fileName = presetFileName (path);
+    return fileName.length() > presetExtensionLength ? fileName.dropLastCharacters (presetExtensionLength) : juce::String();
+}
+
+void PresetManagerGui::refreshPresetList()
+{
+    repaint();
+
+    auto list = listPresetFiles (processor->presetFolder);
+    list = moveDefaultPresetFirst (list);
+    list = sortPresetFiles (list);
+    list = renumberPresetIndices (list);
+    list = syncPresetNames (list);
+
+    presetCombo.clear();
+
+    // The item id is the entry's position plus one, also when an entry
+    // without a name is left out, so an id always names its file.
+    for (int i = 0; i < list.size(); ++i)
+    {
+        const auto name = presetNameOf (list[i]);
+
+        if (name.isNotEmpty())
+            presetCombo.addItem (name, i + 1);
+    }
+
+    presetPaths = list;
+
+    const auto index = (int) processor->getExtraProperty (ids::presetIndex, extraChildType);
+    presetCombo.setText (juce::isPositiveAndBelow (index, list.size()) ? presetNameOf (list[index]) : juce::String(),
+                         juce::sendNotificationAsync);
+    presetCombo.setSelectedId (presetCombo.getItemId (index), juce::sendNotificationAsync);
+}
+
+//==============================================================================
+juce::String PresetManagerGui::getPresetName()
+{
+    // "Empty" without any extra entry, "false" with some but no name.
+    juce::String result ("Empty");
+
+    for (const auto& child : processor->getValueTreeState().state)
+    {
+        if (! child.getType().toString().equalsIgnoreCase (extraChildType))
+            continue;
+
+        if (child.getProperty (idProperty).toString() == ids::presetName)
+            return child.getProperty (valueProperty).toString();
+
+        result = "false";
+    }
+
+    return result;
+}
+
+void PresetManagerGui::setPresetName (juce::String name)
+{
+    auto& state = processor->getValueTreeState().state;
+    auto* undo = &processor->undoManager;
+    bool anyExtra = false;
+
+    for (auto child : state)
+    {
+        if (! child.getType().toString().equalsIgnoreCase (extraChildType))
+            continue;
+
+        anyExtra = true;
+
+        if (child.getProperty (idProperty).toString() == ids::presetName)
+        {
+            child.setProperty (idProperty, ids::presetName, undo);
+            child.setProperty (valueProperty, name, undo);
+            return;
+        }
+    }
+
+    if (! anyExtra)
+        return;
+
+    juce::ValueTree entry { juce::Identifier (extraChildType) };
+    entry.setProperty (idProperty, ids::presetName, undo);
+    entry.setProperty (valueProperty, name, undo);
+    state.appendChild (entry, undo);
+}
+
+void PresetManagerGui::clearRedDot()
+{
+    processor->setExtraProperty (0, ids::redDotState, extraChildType);
+    processor->stateModified = false;
+}
+
+//==============================================================================
+juce::MemoryBlock PresetManagerGui::stateForSaving (const juce::String& name, const juce::File& target)
+{
+    juce::MemoryBlock data;
+    auto xml = processor->getValueTreeState().copyState().createXml();
+
+    if (xml == nullptr)
+        return data;
+
+    nameCopy (*xml, name);
+    clearMarkInCopy (*xml);
+
+    // "Default" decides the global settings; the live state would revert
+    // them to whatever it carried when it was loaded.
+    if (globalsettings::isDefaultPresetPath (target.getFullPathName()) && target.existsAsFile())
+    {
+        juce::MemoryBlock existingData;
+
+        if (target.getSize() <= maxPresetFileBytes && target.loadFileAsData (existingData))
+            if (auto existing = stateblock::parse (existingData))
+                if (existing->getTagName().equalsIgnoreCase (stateType))
+                    globalsettings::carryDefaultPresetEntries (*existing, *xml);
+    }
+
+    juce::AudioProcessor::copyXmlToBinary (*xml, data);
+    return data;
+}
+
+bool PresetManagerGui::writePreset (const juce::File& target, const juce::String& name)
+{
+    const auto data = stateForSaving (name, target);
+
+    if (data.getSize() == 0 || ! target.replaceWithData (data.getData(), data.getSize()))
+        return false;
+
+    setPresetName (name);
+    clearRedDot();
+    return true;
+}
+
+void PresetManagerGui::saveOverSelectedPreset()
+{
+    repaint();
+
+    const auto position = presetCombo.getSelectedId() - 1;
+
+    if (! juce::isPositiveAndBelow (position, presetPaths.size()))
+        return;
+
+    // The list may be older than the folder: another instance or the file
+    // manager may have removed the file since. Writing by position into a
+    // fresh listing could hit another preset.
+    const juce::File target (presetPaths[position]);
+
+    if (! target.existsAsFile())
+    {
+        refreshPresetList();
+        return;
+    }
+
+    if (writePreset (target, presetCombo.getItemText (presetCombo.getSelectedItemIndex())))
+        presetChangedFlag = 1;
+}
+
+void PresetManagerGui::openSaveDialog (juce::String initialPath)
+{
+    juce::ignoreUnused (initialPath);
+
+    const auto wildcard = "*" + presetExtension;
+    auto start = presetFolderPath;
+
+    if (settings != nullptr && settings->getValue ("lastStateFile").isNotEmpty())
+        start = settings->getValue ("lastStateFile");
+
+    juce::Component::SafePointer<PresetManagerGui> safeThis (this);
+
+    savedialogs::chooseFile (fileChooser, "Save Current Preset", juce::File (start), wildcard,
+                             [safeThis] (const juce::File& chosen)
+                             {
+                                 if (safeThis != nullptr && chosen != juce::File())
+                                     safeThis->saveAs (chosen);
+                             });
+}
+
+void PresetManagerGui::saveAs (const juce::File& chosen)
+{
+    // The dialog returns the name as typed; without the extension the file
+    // would never be listed.
+    const auto target = hasPresetExtension (chosen) ? chosen : chosen.getSiblingFile (chosen.getFileName() + presetExtension);
+
+    juce::Component::SafePointer<PresetManagerGui> safeThis (this);
+
+    const auto write = [safeThis, target]
+    {
+        if (safeThis == nullptr)
+            return;
+
+        auto& bar = *safeThis;
+
+        if (bar.settings != nullptr)
+            bar.settings->setValue ("lastStateFile", target.getFullPathName());
+
+        if (! bar.writePreset (target, presetNameOf (target.getFullPathName())))
+        {
+            savedialogs::showWriteError ("Error whilst saving", "Couldn't write to the specified file!");
+            return;
+        }
+
+        bar.refreshPresetList();
+
+        for (int i = 0; i < bar.presetPaths.size(); ++i)
+        {
+            if (presetFileName (bar.presetPaths[i]) != target.getFileName())
+                continue;
+
+            const auto data = loadPresetData (bar.presetPaths, i);
+
+            if (data.getSize() > 0)
+                bar.processor->setStateInformation (data.getData(), (int) data.getSize());
+
+            bar.processor->setExtraProperty (i, ids::presetIndex, extraChildType);
+            bar.processor->guiRefreshPending = true;
+            bar.presetCombo.setSelectedId (i + 1, juce::sendNotificationAsync);
+            bar.clearRedDot();
+        }
+    };
+
+    // The dialog warned only about the name as typed.
+    if (target != chosen && target.exists())
+    {
+        savedialogs::confirmOverwrite (target, [write] (bool confirmed)
+        {
+            if (confirmed)
+                write();
+        });
+        return;
+    }
+
+    write();
+}
+
+//==============================================================================
+void PresetManagerGui::buttonClicked (juce::Button* button)
+{
+    if (button == &saveButton)
+    {
+        saveOverSelectedPreset();
+    }
+    else if (button == &saveAsButton)
+    {
+        repaint();
+        openSaveDialog ({});
+    }
+    else if (button == &previousButton)
+    {
+        step (-1);
+    }
+    else if (button == &nextButton)
+    {
+        step (1);
+    }
+}
+
+void PresetManagerGui::step (int delta)
+{
+    const auto id = presetCombo.getSelectedId();
+
+    if ((delta < 0 && id <= 1) || (delta > 0 && id >= presetCombo.getNumItems()))
+        return;
+
+    comboSkin.popupShown = 1;
+    presetCombo.setSelectedId (id + delta, juce::sendNotificationAsync);
+    comboBoxChanged (&presetCombo);
+}
+
+void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
+{
+    loadSelectedPreset();
+    repaint();
+}
+
+void PresetManagerGui::loadSelectedPreset()
+{
+    const auto position = presetCombo.getSelectedId() - 1;
+
+    if (! juce::isPositiveAndBelow (position, presetPaths.size()))
+        return;
+
+    if (! juce::File (presetPaths[position]).existsAsFile())
+    {
+        refreshPresetList();
+        return;
+    }
+
+    const auto data = loadPresetData (presetPaths, position);
+
+    if (data.getSize() == 0)
+        return;
+
+    processor->setExtraProperty (position, ids::presetIndex, extraChildType);
+
+    if (comboSkin.popupShown != 0)
+    {
+        // The callback lock keeps the replacement and the re-preparation out
+        // of a block in progress; a block that starts before it is taken
+        // hears the bypass and passes the delayed dry signal.
+        processor->replaceStateAndPrepare ([this, &data, position]
+        {
+            processor->parameterMirror[mirror::bypass].store (1.0f);
+            processor->setExtraProperty (0, ids::version, extraChildType);
+            processor->setStateInformation (data.getData(), (int) data.getSize());
+
+            // A preset written elsewhere may carry no position of its own;
+            // without one the editor would open on the first preset next time.
+            processor->setExtraProperty (position, ids::presetIndex, extraChildType);
+        });
+
+        clearRedDot();
+        presetChangedFlag = 1;
+    }
+
+    const auto name = getPresetName();
+
+    if (! name.equalsIgnoreCase ("false"))
+        presetCombo.setText (name, juce::sendNotificationAsync);
+}
+
+void PresetManagerGui::giveSelectedItemReloadAction()
+{
+    auto* menu = presetCombo.getRootMenu();
+
+    if (menu == nullptr)
+        return;
+
+    const auto selectedId = presetCombo.getSelectedId();
+    juce::Component::SafePointer<PresetManagerGui> safeThis (this);
+
+    // Choosing the item that is already selected sends no change; its action
+    // reloads the preset instead.
+    for (juce::PopupMenu::MenuItemIterator it (*menu, true); it.next();)
+    {
+        auto& item = it.getItem();
+
+        if (item.itemID != 0 && item.itemID == selectedId)
+            item.action = [safeThis]
+            {
+                if (safeThis != nullptr)
+                    safeThis->comboBoxChanged (&safeThis->presetCombo);
+            };
+        else
+            item.action = nullptr;
+    }
+}

@@ -2,22 +2,98 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/ButtonLAF.h"
+#include "editor/ComboBoxLAF.h"
+
+#include <memory>
+
 class PluginProcessor;
 
-// Placeholder of the preset bar with its final name and design size: an empty
-// strip until the bar itself lands here.
-class PresetManagerGui : public juce::AudioProcessorEditor
+// The preset bar at the top of the main panel: save, previous, the preset
+// list, next and save-as, and a red dot while the state differs from the
+// preset last loaded or saved. Message thread only.
+//
+// Until the user has opened the list (or pressed previous or next) the bar's
+// own selections only record the preset's position and show its name: opening
+// the editor must never load a preset over the state the host restored.
+class PresetManagerGui : public juce::AudioProcessorEditor,
+                         public juce::Button::Listener,
+                         public juce::ComboBox::Listener,
+                         public juce::MultiTimer
 {
 public:
-    explicit PresetManagerGui (PluginProcessor& p);
+    explicit PresetManagerGui (PluginProcessor& processor);
     ~PresetManagerGui() override;
 
+    void mouseMove (const juce::MouseEvent&) override {}
+    void mouseEnter (const juce::MouseEvent&) override {}
+    void mouseExit (const juce::MouseEvent&) override {}
+    void mouseDown (const juce::MouseEvent&) override {}
+    void mouseDrag (const juce::MouseEvent&) override {}
+    void mouseUp (const juce::MouseEvent&) override {}
+    void mouseDoubleClick (const juce::MouseEvent&) override {}
     void paint (juce::Graphics&) override {}
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void timerCallback (int timerId) override;
 
-    juce::int32 presetChangedFlag = 0;
-    juce::int32 halfDesignWidth = 250, designRowHeight = 19, designWidth = 500;
+    // Rescans the folder, refills the list and selects the stored preset.
+    void refreshPresetList();
+
+    // The state's preset-name entry: "Empty" when the state has no extra
+    // entries at all, "false" when it has some but no name.
+    juce::String getPresetName();
+    void setPresetName (juce::String name);
+
+    void clearRedDot();
+
+    // Asks for a file and saves the current state into it. The name is
+    // completed with the preset extension when it lacks one.
+    void openSaveDialog (juce::String initialPath);
+
+    void layoutButton (int x, int w, juce::Button& button, LAFs::ButtonLAF& skin);
+    void attachButton (juce::Button& button, LAFs::ButtonLAF& skin);
+
+    enum TimerIds
+    {
+        redDotTimer = 0,
+        startMarkingTimer = 2
+    };
+
+    //==============================================================================
+    std::unique_ptr<juce::PropertySet> settings;
+    juce::ComboBox presetCombo;
+    int presetChangedFlag = 0;
+    LAFs::ButtonLAF saveSkin { 25, false, true }, saveAsSkin { 26, true, true },
+                    previousSkin { 27, true, true }, nextSkin { 28, true, true };
+    PluginProcessor* processor;
+    juce::ToggleButton saveButton, saveAsButton, previousButton, nextButton;
+    ComboBoxLAF comboSkin;
+    juce::String presetFolderPath;
+    juce::StringArray presetPaths;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    int halfDesignWidth = 250, designRowHeight = 19, designWidth = 500;
     float designHeight = 38.0f;
 
 private:
+    // The state as getStateInformation would give it once the name is set
+    // and the mark cleared; over "Default" that file's global entries stay.
+    juce::MemoryBlock stateForSaving (const juce::String& name, const juce::File& target);
+
+    // Writes the state named after the file into it; only a successful write
+    // sets the name and clears the mark in the live state.
+    bool writePreset (const juce::File& target, const juce::String& name);
+
+    void saveOverSelectedPreset();
+    void saveAs (const juce::File& chosen);
+    void loadSelectedPreset();
+    void step (int delta);
+    void giveSelectedItemReloadAction();
+
+    // The name shown for a list entry: its file name without the extension.
+    static juce::String presetNameOf (const juce::String& path);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManagerGui)
 };

@@ -1,7 +1,8 @@
 // libFuzzer target for setStateInformation. Whatever the block holds, loading
 // it must not crash, hang or read out of bounds (AddressSanitizer), must leave
 // every parameter finite and inside its range, must save again so that
-// another instance restores the same state, and must keep the audio finite.
+// another instance restores the same state (and so on, save after save), and
+// must keep the audio finite.
 //
 //   ninja -C build-fuzz q718_state_fuzzer
 //   build-fuzz/tests/fuzz/q718_state_fuzzer -max_len=8192 -timeout=10 new-corpus-dir tests/fuzz/corpus
@@ -76,11 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         check (std::isfinite (value) && value >= range.start && value <= range.end);
     }
 
-    juce::MemoryBlock saved, again;
+    // What loaded saves to a block that loads to the same state again, in
+    // the other instance and back, however often it goes round.
+    juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    f.restored->setStateInformation (saved.getData(), (int) saved.getSize());
-    f.restored->getStateInformation (again);
-    check (again == saved);
+
+    for (auto* next : { f.restored.get(), &processor, f.restored.get() })
+    {
+        next->setStateInformation (saved.getData(), (int) saved.getSize());
+        juce::MemoryBlock again;
+        next->getStateInformation (again);
+        check (again == saved);
+    }
 
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < Fixture::blockSize; ++i)

@@ -1,8 +1,8 @@
 #pragma once
 
 // Counts heap allocations and mutex locks made by the current thread while it
-// is armed. The counting operators and the lock wrappers are defined in the
-// test binary (tests/unit/RealTimeCounters.cpp).
+// is armed. The counting is defined by tests/realtime/RealTimeCounters.cpp and
+// exists only in the real-time test binary.
 
 #include <cstddef>
 
@@ -19,6 +19,9 @@ void arm() noexcept;
 
 // Stops counting on this thread and returns what it counted since arm().
 Counts disarm() noexcept;
+
+// False when the sanitizer in use refused the allocation hook.
+bool countingWorks() noexcept;
 
 // Adds what this thread does while the guard lives to a running total.
 class ScopedCount

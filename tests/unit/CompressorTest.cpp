@@ -406,6 +406,40 @@ TEST (ChannelCompressorRandomTiming, TurnsShortenFixedTimesOnly)
     }
 }
 
+// The random timing draws from the compressor's own generator: the same seed
+// gives the same times, another seed other times.
+TEST (ChannelCompressorRandomTiming, OwnGeneratorRepeatsWithItsSeed)
+{
+    auto releaseTimes = [] (juce::int64 seed)
+    {
+        ChannelCompressor comp;
+        comp.prepare (stereoSpec());
+        comp.thresholdDb = -30.0;
+        comp.ratio = 2.0;
+        comp.releaseSettingMs = 200.0;
+        comp.update();
+        comp.randomiseRelease = true;
+        comp.random.setSeed (seed);
+        std::vector<double> times;
+
+        for (int i = 0; i < (int) rate; ++i)
+        {
+            const auto envelope = 0.5 + 0.45 * std::sin (twoPi * 3.0 * i / rate);
+            comp.processSample (0, envelope * std::sin (twoPi * 500.0 * i / rate), 1.0);
+
+            if (times.empty() || comp.releaseMs != times.back())
+                times.push_back (comp.releaseMs);
+        }
+
+        return times;
+    };
+
+    const auto first = releaseTimes (7);
+    EXPECT_GT (first.size(), 2u);
+    EXPECT_EQ (releaseTimes (7), first);
+    EXPECT_NE (releaseTimes (8), first);
+}
+
 //==============================================================================
 TEST (TwoStageLimiter, HoldsPeaksAtItsThresholdAndLeavesQuietSignalsAlone)
 {

@@ -121,7 +121,7 @@ TEST_F (EngineChain, BypassOutputsTheInputDelayedByTheLatencyAndKeepsTheMeters)
 
         double metersBefore[12];
         for (int i = 0; i < 12; ++i)
-            metersBefore[i] = fresh.meterValues[(size_t) i].getCurrentValue();
+            metersBefore[i] = fresh.getMeterValue (i);
 
         setParameter (fresh, ids::bypass, 1.0f);
 
@@ -146,7 +146,7 @@ TEST_F (EngineChain, BypassOutputsTheInputDelayedByTheLatencyAndKeepsTheMeters)
         }
 
         for (int i = 0; i < 12; ++i)
-            EXPECT_EQ (fresh.meterValues[(size_t) i].getCurrentValue(), metersBefore[i]) << "slot " << i;
+            EXPECT_EQ (fresh.getMeterValue (i), metersBefore[i]) << "slot " << i;
     }
 }
 
@@ -325,7 +325,7 @@ TEST (EngineInput, FirstBlockAfterPrepareRunsAtTheInputTarget)
 
     auto buffer = constantBuffer (256, 0.5f, 0.5f);
     processBlock (processor, buffer);
-    EXPECT_NEAR (processor.meterValues[0].getCurrentValue(), 20.0 * std::log10 (0.5 * dbGain (-6.0f)), 1e-4);
+    EXPECT_NEAR (processor.getMeterValue (0), 20.0 * std::log10 (0.5 * dbGain (-6.0f)), 1e-4);
 }
 
 TEST_F (EngineChain, PolarityFlipInvertsTheFinalOutput)
@@ -333,6 +333,7 @@ TEST_F (EngineChain, PolarityFlipInvertsTheFinalOutput)
     auto run = [] (float polarity)
     {
         PluginProcessor fresh;
+        holdEmulationDrift (fresh);
         setParameter (fresh, ids::phaseFlip, polarity);
         setParameter (fresh, ids::faderL, 4.0f);
         setParameter (fresh, ids::input, -2.0f);
@@ -366,10 +367,11 @@ TEST_F (EngineChain, EmptyBlockResetsEveryMeterToTheFloor)
     prepare (48000.0);
     auto loud = sineBuffer (480, 1000.0, 48000.0, 1.0f);
     processBlock (*processor, loud);
-    ASSERT_GT (processor->meterValues[8].getCurrentValue(), -1.0);
+    ASSERT_GT (processor->getMeterValue (8), -1.0);
 
     juce::AudioBuffer<float> empty (2, 0);
     processBlock (*processor, empty);
+    processor->takeMeterLevels();
 
     for (const auto& meter : processor->meterValues)
     {
@@ -436,9 +438,9 @@ TEST_F (EngineChain, AHostBlockLongerThanPreparedIsMeteredWhole)
     // Input meters tap before the input gain: peak 0.9, and the RMS of the
     // whole block, not that of its quiet end.
     const auto expectedRms = std::sqrt ((256.0 * 0.81 + 3840.0 * 0.01) / 4096.0);
-    EXPECT_NEAR (whole->meterValues[8].getCurrentValue(), 20.0 * std::log10 (0.9), 1e-3);
-    EXPECT_NEAR (whole->meterValues[0].getCurrentValue(), 20.0 * std::log10 (0.9), 1e-3);
-    EXPECT_NEAR (whole->meterValues[4].getCurrentValue(), 20.0 * std::log10 (expectedRms), 1e-3);
+    EXPECT_NEAR (whole->getMeterValue (8), 20.0 * std::log10 (0.9), 1e-3);
+    EXPECT_NEAR (whole->getMeterValue (0), 20.0 * std::log10 (0.9), 1e-3);
+    EXPECT_NEAR (whole->getMeterValue (4), 20.0 * std::log10 (expectedRms), 1e-3);
 
 }
 
@@ -447,6 +449,7 @@ TEST_F (EngineChain, InformationalParametersLeaveTheAudioUnchanged)
     auto run = [] (bool touch)
     {
         PluginProcessor fresh;
+        holdEmulationDrift (fresh);
         fresh.prepareToPlay (48000.0, 256);
 
         if (touch)

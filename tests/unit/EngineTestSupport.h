@@ -18,12 +18,18 @@ inline void setParameter (PluginProcessor& processor, const juce::String& id, fl
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-// Emulation module A moves its filters at random on the wall clock, so no two
+// The emulation modules drift at random on the wall clock, so no two
 // processors sound exactly alike. Tests that compare processors sample by
-// sample stop its clock: no drift step ever falls due.
+// sample stop the clocks and seed the modules' generators: module A's drift
+// never falls due, and modules B and C apply the same drift on their first
+// block in both.
 inline void holdEmulationDrift (PluginProcessor& processor)
 {
     processor.emulationModuleA.clock = [] { return juce::uint32 (0); };
+    processor.emulationModuleB.setRandomSeed (1);
+    processor.emulationModuleB.setClock ([] { return juce::uint32 (0); });
+    processor.emulationModuleC.setRandomSeed (1);
+    processor.emulationModuleC.setClock ([] { return juce::uint32 (0); });
 }
 
 inline float parameterValue (PluginProcessor& processor, const juce::String& id)

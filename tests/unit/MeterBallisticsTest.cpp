@@ -24,8 +24,21 @@ protected:
         processor.prepareToPlay (48000.0, 480);
     }
 
-    double meter (int slot) const { return processor.meterValues[(size_t) slot].getCurrentValue(); }
-    double target (int slot) const { return processor.meterValues[(size_t) slot].getTargetValue(); }
+    // Read as the editor does, on the message thread: levels measured since
+    // the last look are taken in first.
+    double meter (int slot) { return processor.getMeterValue (slot); }
+
+    double target (int slot)
+    {
+        processor.takeMeterLevels();
+        return processor.meterValues[(size_t) slot].getTargetValue();
+    }
+
+    int holdReleased (int channel)
+    {
+        processor.takeMeterLevels();
+        return processor.peakHoldReleased[(size_t) channel].load();
+    }
 
     // One block measured at the input and the output, as the block driver does.
     void measure (const juce::AudioBuffer<float>& block)
@@ -90,7 +103,7 @@ TEST_F (MeterBallistics, MetersStartAtTheFloorAfterPrepare)
 TEST_F (MeterBallistics, FastMetersFallAndHoldMetersHoldUntilReleased)
 {
     sine (1.0f);
-    processor.timerCallback (7); // hands the hold-timer restarts to the message thread
+    processor.timerCallback (7); // takes the levels in, which restarts the hold timers
     EXPECT_TRUE (processor.isTimerRunning (8));
     EXPECT_TRUE (processor.isTimerRunning (9));
 
@@ -172,14 +185,14 @@ TEST_F (MeterBallistics, ALouderBlockJumpsUpAndAnEqualLevelDoesNotRestartTheHold
     processor.timerCallback (7);
     now = 1000;
     processor.timerCallback (8);
-    EXPECT_EQ (processor.peakHoldReleased[0].load(), 1);
+    EXPECT_EQ (holdReleased (0), 1);
 
     sine (0.25f); // same level: no new maximum
-    EXPECT_EQ (processor.peakHoldReleased[0].load(), 1);
+    EXPECT_EQ (holdReleased (0), 1);
     EXPECT_EQ (target (inPeakL), -60.0);
 
     sine (0.5f);
-    EXPECT_EQ (processor.peakHoldReleased[0].load(), 0);
+    EXPECT_EQ (holdReleased (0), 0);
     EXPECT_NEAR (meter (inPeakL), 20.0 * std::log10 (0.5), 1e-4);
     EXPECT_NEAR (meter (inFastL), 20.0 * std::log10 (0.5), 1e-4);
 }
@@ -187,11 +200,11 @@ TEST_F (MeterBallistics, ALouderBlockJumpsUpAndAnEqualLevelDoesNotRestartTheHold
 TEST_F (MeterBallistics, AHoldReleaseDueBeforeTheRestartArrivesKeepsHolding)
 {
     sine (0.5f);
-    // The hold timer of channel 0, started for an older maximum, fires before
-    // the message thread restarted it for the new one: the maximum keeps holding.
-    now = 500;
+    // The hold timer of channel 0 fires before the message thread took the new
+    // maximum in: it takes it, restarts the hold, and the maximum keeps holding.
     processor.timerCallback (8);
     EXPECT_EQ (processor.peakHoldReleased[0].load(), 0);
+    EXPECT_TRUE (processor.isTimerRunning (8));
     silence();
     EXPECT_NEAR (target (inPeakL), 20.0 * std::log10 (0.5), 1e-4);
 }
@@ -226,7 +239,7 @@ TEST (MeterRates, GlideLengthsFollowTheSampleRate)
 
     auto buffer = sineBuffer (960, 1000.0, 96000.0, 1.0f);
     processBlock (processor, buffer);
-    ASSERT_NEAR (processor.meterValues[0].getCurrentValue(), 0.0, 1e-4);
+    ASSERT_NEAR (processor.getMeterValue (0), 0.0, 1e-4);
     processor.timerCallback (7);
     now = 1000;
     processor.timerCallback (8);
@@ -236,7 +249,7 @@ TEST (MeterRates, GlideLengthsFollowTheSampleRate)
     // 192000 samples of glide, 9600 per tick: 20 ticks, about 1 s.
     for (int tick = 0; tick < 19; ++tick)
         processor.timerCallback (7);
-    EXPECT_NEAR (processor.meterValues[0].getCurrentValue(), -57.0, 1e-6);
+    EXPECT_NEAR (processor.getMeterValue (0), -57.0, 1e-6);
     processor.timerCallback (7);
-    EXPECT_EQ (processor.meterValues[0].getCurrentValue(), -60.0);
+    EXPECT_EQ (processor.getMeterValue (0), -60.0);
 }

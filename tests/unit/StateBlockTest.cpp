@@ -7,6 +7,7 @@
 #include "unit/StateTestSupport.h"
 
 #include <climits>
+#include <string>
 
 using namespace statetest;
 
@@ -226,6 +227,84 @@ TEST (StateBlock, RepeatedAttributesCountOnceAsReadersSeeThem)
         crowded << " a" << i << "=\"\"";
     setState (*processor, rawBlock (crowded + "/></Q718>"));
     EXPECT_FLOAT_EQ (valueOf (*processor, ids::input), 3.0f);
+}
+
+TEST (StateBlock, OnlyStrictUtf8LoadsAndWhatLoadsStaysTheSameThroughEverySave)
+{
+    // The framework's own check passes overlong forms, and a name holding one
+    // lost a byte at every save until the block no longer loaded. Each text
+    // is put into attribute values and, for the refused forms, into an
+    // element name as found, next to a parameter value that shows whether
+    // the block loaded.
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool loads, inName;
+    };
+    const Case cases[] = {
+        { "overlong soft hyphen C1 AD", "\xc1\xad", false, true },
+        { "overlong soft hyphen C0 AD", "\xc0\xad", false, true },
+        { "overlong three-byte form E0 80 AD", "\xe0\x80\xad", false, true },
+        { "overlong four-byte form F0 80 80 AD", "\xf0\x80\x80\xad", false, true },
+        { "first surrogate ED A0 80", "\xed\xa0\x80", false, true },
+        { "last surrogate ED BF BF", "\xed\xbf\xbf", false, true },
+        { "U+110000", "\xf4\x90\x80\x80", false, true },
+        { "lead byte F5", "\xf5\x80\x80\x80", false, true },
+        { "lone continuation byte", "\x80", false, true },
+        { "two-byte lead without its continuation", "\xc2 ", false, true },
+        { "soft hyphen C2 AD", "\xc2\xad", true, false },
+        { "e acute", "\xc3\xa9", true, false },
+        { "U+D7FF below the surrogates", "\xed\x9f\xbf", true, false },
+        { "U+E000 above the surrogates", "\xee\x80\x80", true, false },
+        { "euro sign", "\xe2\x82\xac", true, false },
+        { "U+1D11E", "\xf0\x9d\x84\x9e", true, false },
+        { "U+10FFFF", "\xf4\x8f\xbf\xbf", true, false },
+    };
+
+    const auto block = [] (const std::string& text)
+    {
+        juce::MemoryBlock b;
+        juce::MemoryOutputStream out (b, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size());
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return b;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto text = "<Q718><PARAM id=\"" + ids::input.toStdString() + "\" value=\"3.0\"/>"
+                          "<EXTRA" + (c.inName ? c.bytes : std::string()) + " id=\"name" + c.bytes + "\" value=\"" + c.bytes + "\"/>"
+                          "<EXTRA id=\"" + ids::presetName.toStdString() + "\" value=\"a" + c.bytes + "b\"/></Q718>";
+
+        auto processor = makeFreshProcessor();
+        const auto before = stateOf (*processor);
+        setState (*processor, block (text));
+
+        if (! c.loads)
+        {
+            EXPECT_EQ (stateOf (*processor), before);
+            continue;
+        }
+
+        EXPECT_FLOAT_EQ (valueOf (*processor, ids::input), 3.0f);
+        EXPECT_EQ (processor->getExtraProperty (ids::presetName, extraChildType).toString(),
+                   juce::String::fromUTF8 (("a" + c.bytes + "b").c_str()));
+
+        // Each save loads into a new instance that saves the same block again.
+        const auto saved = stateOf (*processor);
+
+        for (int generation = 0; generation < 4; ++generation)
+        {
+            auto next = makeFreshProcessor();
+            setState (*next, generation == 0 ? saved : stateOf (*processor));
+            ASSERT_EQ (stateOf (*next), saved) << "after " << generation + 1 << " saves";
+            processor = std::move (next);
+        }
+    }
 }
 
 TEST (StateBlock, SizeBeyondTheDataIsBoundedByTheLengthField)

@@ -2,11 +2,13 @@
 
 #include "core/ChoiceTables.h"
 #include "core/FilterSettings.h"
+#include "core/PluginProcessor.h"
 #include "dsp/StateVariableFilter.h"
 #include "support/ResponseMeasurement.h"
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <thread>
 
 using response::Complex;
@@ -194,7 +196,36 @@ TEST (StateVariableFilter, DriftDrawsStayWithinTheAmount)
     f.timerCallback (f.timerId + 1);
     EXPECT_EQ (f.driftValue.load(), before);
 
-    EXPECT_EQ (randomVariation (0.0), 0.0);
+    juce::Random generator (5);
+    EXPECT_EQ (randomVariation (generator, 0.0), 0.0);
+}
+
+TEST (StateVariableFilter, SeededFiltersRepeatTheirDraws)
+{
+    // Both generators (the drift timer's and the setters') follow the seed.
+    auto draws = [] (juce::int64 seed)
+    {
+        API5500<double> f ("seeded");
+        f.setRandomSeed (seed);
+        f.driftAmount = 1.0;
+        std::vector<double> values;
+
+        for (int i = 0; i < 8; ++i)
+        {
+            if (i % 2 == 0)
+                f.timerCallback (f.timerId);
+            else
+                f.setDriftScale (1.0);
+
+            values.push_back (f.driftTarget.load());
+            values.push_back (f.driftValue.load());
+        }
+
+        return values;
+    };
+
+    EXPECT_EQ (draws (42), draws (42));
+    EXPECT_NE (draws (42), draws (43));
 }
 
 TEST (StateVariableFilter, SmoothedScaleRampsOverItsLengthSummedOverChannels)
@@ -395,26 +426,28 @@ TEST (StateVariableFilter, OversampledEqualiserPathFollowsTheBandsAtTwiceTheRate
 
 TEST (StateVariableFilter, DriftTimerDrawsOnTheMessageThread)
 {
-    API5500<double> f ("timer");
-    f.prepare ({ 48000.0, 512, 1 });
-    f.mode = 0;
-    f.setCutoffFrequency (1000.0);
-    f.setDriftScale (2.0);
-    f.driftAmount = 1.0;
-    f.setDriftTimerInterval (10.0);
+    // The processor's Analog-stage lookup (type 1, factor 1) gives "TXTR" a
+    // 30 ms drift timer with amount 3 around the scale 0.971.
+    PluginProcessor processor;
+    processor.parameterChanged (ids::analogFilterType, 1.0f);
+    processor.parameterChanged (ids::analogFilterStep, 2.0f);
+    const auto& f = processor.txTrFilter;
+    ASSERT_EQ (f.getTimerInterval (f.timerId), 30);
 
-    std::vector<double> draws;
+    std::set<double> draws;
+    const auto start = juce::Time::getMillisecondCounter();
 
-    for (int i = 0; i < 20; ++i)
+    // Bounded by a timeout only: the timer thread's pace on a loaded machine
+    // is no concern of this test.
+    while (draws.size() < 6 && juce::Time::getMillisecondCounter() - start < 10000)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
-        draws.push_back (f.driftValue.load());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        draws.insert (f.driftValue.load());
     }
 
-    std::sort (draws.begin(), draws.end());
-    EXPECT_GT (std::unique (draws.begin(), draws.end()) - draws.begin(), 5);
-    EXPECT_GE (draws.front(), 2.0);
-    EXPECT_LT (draws.back(), 2.02);
+    EXPECT_GE (draws.size(), 6u);
+    EXPECT_GE (*draws.begin(), (double) 0.971f);
+    EXPECT_LT (*draws.rbegin(), (double) 0.971f * 1.03);
 }
 
 TEST (StateVariableFilter, DrawsFromAnotherThreadReachProcessingWhole)

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "EngineTestSupport.h"
+#include "unit/EngineTestSupport.h"
 #include "support/AllocationCounter.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -50,18 +53,70 @@ void checkFinite (const juce::AudioBuffer<float>& buffer, bool& finite)
 }
 } // namespace
 
+// Keeps the compiler from eliding an allocation paired with its release.
+template <typename T>
+T* escape (T* pointer)
+{
+    static T* volatile sink;
+    sink = pointer;
+    return sink;
+}
+
 TEST (RealTime, CountersSeeAllocationsAndLocks)
 {
+    ASSERT_TRUE (rtcheck::countingWorks());
+
+    // Every way the code and the framework reach the heap or a lock.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> action;
+        std::size_t allocations, locks;
+    };
+    struct alignas (64) Wide { char c[64]; };
+    const Case cases[] = {
+        { "operator new", [] { delete escape (new std::vector<int> (100)); }, 2, 0 },
+        { "over-aligned new", [] { delete escape (new Wide); }, 1, 0 },
+        { "malloc", [] { std::free (escape (std::malloc (32))); }, 1, 0 },
+        { "calloc", [] { std::free (escape (std::calloc (4, 8))); }, 1, 0 },
+        { "framework heap block", [] { juce::HeapBlock<float> block (64); escape (block.get()); }, 1, 0 },
+        { "critical section", [] { juce::CriticalSection section; const juce::ScopedLock lock (section); }, 0, 1 },
+        { "try-lock", [] { juce::CriticalSection section; if (section.tryEnter()) section.exit(); }, 0, 1 },
+        { "std::mutex", [] { std::mutex m; const std::lock_guard<std::mutex> lock (m); }, 0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        rtcheck::Counts counts;
+        {
+            rtcheck::ScopedCount count (counts);
+            c.action();
+        }
+        EXPECT_GE (counts.allocations, c.allocations);
+        EXPECT_GE (counts.locks, c.locks);
+    }
+
+    // What another thread does meanwhile is not counted.
+    std::atomic<bool> go { false }, done { false };
+    std::thread other ([&]
+    {
+        while (! go.load()) {}
+        delete escape (new int (1));
+        juce::CriticalSection section;
+        { const juce::ScopedLock lock (section); }
+        done.store (true);
+    });
+
     rtcheck::Counts counts;
     {
         rtcheck::ScopedCount count (counts);
-        auto* block = new std::vector<int> (100);
-        juce::CriticalSection section;
-        { const juce::ScopedLock lock (section); }
-        delete block;
+        go.store (true);
+        while (! done.load()) {}
     }
-    EXPECT_GE (counts.allocations, 2u);
-    EXPECT_GE (counts.locks, 1u);
+    other.join();
+    EXPECT_EQ (counts.allocations, 0u);
+    EXPECT_EQ (counts.locks, 0u);
 }
 
 TEST (RealTime, ProcessBlockNeitherAllocatesNorLocksUnderAutomation)

@@ -1,0 +1,296 @@
+#include "dsp/EmulationModuleB.h"
+#include "dsp/Decibels.h"
+
+namespace
+{
+// A buffer that refers to the first channels and samples of preallocated
+// storage; making one does not allocate (the framework keeps the channel list
+// of up to 32 channels inside the buffer object).
+juce::AudioBuffer<double> viewOf (juce::AudioBuffer<double>& storage, int numChannels, int numSamples) noexcept
+{
+    return { storage.getArrayOfWritePointers(), numChannels, numSamples };
+}
+
+void copyChannels (juce::AudioBuffer<double>& destination, const juce::AudioBuffer<double>& source) noexcept
+{
+    for (int ch = 0; ch < destination.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::copy (destination.getWritePointer (ch), source.getReadPointer (ch),
+                                           destination.getNumSamples());
+}
+
+void applyGainDb (juce::AudioBuffer<double>& buffer, float decibels) noexcept
+{
+    buffer.applyGain ((double) gainFromDecibels (decibels));
+}
+
+// The whole-number step of a stored setting; values that have no integer part
+// select nothing.
+int integerPart (float value) noexcept
+{
+    return value > -1.0e9f && value < 1.0e9f ? (int) value : 0;
+}
+
+// Shape setting 1 selects the sine stage, 2 the cubic one, anything else none.
+Q_204* shaperFor (float shape, Q_204& sine, Q_204& cubic) noexcept
+{
+    switch (integerPart (shape))
+    {
+        case 1: return &sine;
+        case 2: return &cubic;
+        default: return nullptr;
+    }
+}
+} // namespace
+
+void EmulationModuleB::process (juce::AudioBuffer<double>& buffer) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+
+    for (int start = 0; start < numSamples; start += capacity)
+        processPiece (buffer, start, juce::jmin (capacity, numSamples - start));
+}
+
+void EmulationModuleB::processPiece (juce::AudioBuffer<double>& buffer, int start, int numSamples) noexcept
+{
+    const auto channels = juce::jmin ((int) spec.numChannels, buffer.getNumChannels(), workStorage.getNumChannels());
+
+    if (channels <= 0 || numSamples <= 0)
+        return;
+
+    auto work = viewOf (workStorage, channels, numSamples);
+
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::copy (work.getWritePointer (ch), buffer.getReadPointer (ch, start), numSamples);
+
+    applyGainDb (work, slot (153));
+
+    auto sideChain = viewOf (sideChainStorage, channels, numSamples);
+    auto main = viewOf (mainStorage, channels, numSamples);
+    copyChannels (sideChain, work);
+    copyChannels (main, work);
+
+    applyGainDb (main, slot (9));
+    if (auto* shaper = shaperFor (slot (122), *preDriveSine, *preDriveCubic))
+        shaper->process (main);
+
+    if (slot (100) >= 10.0f)
+    {
+        if (isOn (148))
+        {
+            juce::dsp::AudioBlock<double> block (sideChain);
+            sideChainSvf.process (juce::dsp::ProcessContextReplacing<double> (block));
+        }
+        else
+        {
+            sideChainHighPass->process (sideChain);
+        }
+    }
+
+    std::array<juce::AudioBuffer<double>, numBands> copies {
+        viewOf (bandCopyStorage[0], channels, numSamples), viewOf (bandCopyStorage[1], channels, numSamples),
+        viewOf (bandCopyStorage[2], channels, numSamples), viewOf (bandCopyStorage[3], channels, numSamples)
+    };
+
+    applyBands (main, sideChain, copies);
+
+    if (channels == 2 && isOn (124))
+        linkSideChainStereo (sideChain, (double) (slot (156) / 100.0f));
+
+    compressor->autoAttack = isOn (119);
+    compressor->autoRelease = isOn (120);
+    gainReductionDb = compressor->compressBlock (sideChain, main);
+
+    applyColourStage (main);
+    applyDrift();
+
+    {
+        juce::dsp::AudioBlock<double> block (main);
+        limiter->process (juce::dsp::ProcessContextReplacing<double> (block));
+    }
+
+    applyGainDb (main, slot (6));
+    if (auto* shaper = shaperFor (slot (123), *postDriveSine, *postDriveCubic))
+        shaper->process (main);
+
+    const auto dry = (double) slot (8);
+
+    if (dry == 0.0)
+    {
+        copyChannels (work, main);
+    }
+    else
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* w = work.getWritePointer (ch);
+            const auto* m = main.getReadPointer (ch);
+            for (int i = 0; i < numSamples; ++i)
+                w[i] = (1.0 - dry) * m[i] + dry * w[i];
+        }
+    }
+
+    auto harmonicA = viewOf (harmonicStorageA, channels, numSamples);
+    auto harmonicB = viewOf (harmonicStorageB, channels, numSamples);
+    applyHarmonicStage (work, harmonicA, harmonicB);
+
+    applyGainDb (work, slot (121));
+    applyGainDb (work, slot (154));
+
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::copy (buffer.getWritePointer (ch, start), work.getReadPointer (ch), numSamples);
+}
+
+void EmulationModuleB::applyBands (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& sideChain,
+                                   std::array<juce::AudioBuffer<double>, numBands>& copies) noexcept
+{
+    // Bands 1 and 2 work on the main path, 3 and 4 on the side-chain. Every
+    // copy is taken before any band changes its target, and every band-pass
+    // runs each block so its state follows the signal while the band is off.
+    for (int k = 0; k < numBands; ++k)
+    {
+        auto& copy = copies[(size_t) k];
+        copyChannels (copy, k < 2 ? main : sideChain);
+        bandPasses[(size_t) k]->process (copy);
+    }
+
+    for (int k = 0; k < numBands; ++k)
+    {
+        const auto band = k + 1;
+
+        if (! isOn (137 + band))
+            continue;
+
+        auto& target = k < 2 ? main : sideChain;
+
+        switch (integerPart (slot (124 + band)))
+        {
+            case 0:
+                shelves[(size_t) k]->process (target);
+                break;
+
+            case 1:
+            {
+                // The band-pass copy only reaches the output in this form, so
+                // its gain is applied only here.
+                auto& copy = copies[(size_t) k];
+                copy.applyGain ((double) slot (109 + 2 * band));
+
+                for (int ch = 0; ch < target.getNumChannels(); ++ch)
+                    target.addFrom (ch, 0, copy, ch, 0, target.getNumSamples());
+                break;
+            }
+
+            case 2:
+                lowerPeaks[(size_t) k]->process (target);
+                upperPeaks[(size_t) k]->process (target);
+                break;
+
+            default:
+                break;
+        }
+    }
+}
+
+void EmulationModuleB::applyColourStage (juce::AudioBuffer<double>& main) noexcept
+{
+    colourStage->process (main);
+    applyGainDb (main, -((slot (2) * 0.3f) / 100.0f - 0.1f));
+}
+
+void EmulationModuleB::applyHarmonicStage (juce::AudioBuffer<double>& work, juce::AudioBuffer<double>& a,
+                                           juce::AudioBuffer<double>& b) noexcept
+{
+    // Stages that pass the signal through make both chains equal, and their
+    // difference is exactly 0.
+    const auto allBypassed = harmonicHardCubic->isBypassed() && harmonicHardSine->isBypassed()
+                             && harmonicSoftCubic->isBypassed() && harmonicSoftSine->isBypassed();
+
+    if (allBypassed || harmonicGain == 0.0f)
+        return;
+
+    copyChannels (a, work);
+    copyChannels (b, work);
+
+    const auto numSamples = work.getNumSamples();
+    const auto g = (double) harmonicGain;
+
+    // Each stage keeps state per channel only, so running the chains channel
+    // by channel gives what running them sample by sample would.
+    for (int ch = 0; ch < work.getNumChannels(); ++ch)
+    {
+        auto* x = a.getWritePointer (ch);
+        auto* y = b.getWritePointer (ch);
+
+        harmonicHardCubic->process (x, numSamples, ch);
+        harmonicSoftCubic->process (y, numSamples, ch);
+        Q_204::processTwo (*harmonicHardSine, x, ch, *harmonicSoftSine, y, ch, numSamples);
+
+        auto* w = work.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            w[i] += (x[i] - y[i]) * g;
+    }
+}
+
+//==============================================================================
+float EmulationModuleB::drawDrift() noexcept
+{
+    return (float) (random.nextInt (200) - 100) / 100.0f / 100.0f;
+}
+
+void EmulationModuleB::applyDrift() noexcept
+{
+    // Elapsed times are unsigned 32-bit differences of the clock, so the drift
+    // keeps its pace at any uptime and across the counter's wrap. Until the
+    // first drift there is no earlier reading to measure from, and the first
+    // block applies both.
+    driftValue = drawDrift();
+
+    if (driftValue != driftApplied)
+    {
+        const auto elapsed = (juce::uint32) (clock() - driftTimeMs);
+        const auto interval = (1.0f + 20.0f * driftValue) * 1500.0f;
+
+        if (! driftStarted || (double) elapsed >= (double) interval)
+        {
+            limiter->thresholdDb = (1.0 + 0.5 * (double) driftValue) * (double) slot (129);
+            limiter->setup();
+
+            const auto f = (float) ((double) driftValue * 0.15);
+            applyColourAmounts ((1.0f + f) * slot (2));
+            applyHarmonicAmounts ((1.0f + f) * slot (1));
+
+            driftApplied = driftValue;
+            driftTimeMs = clock();
+            driftStarted = true;
+        }
+    }
+
+    filterDriftValue = drawDrift();
+    const auto m = (float) ((double) filterDriftValue * 0.15);
+
+    if (filterDriftValue != filterDriftApplied)
+    {
+        const auto elapsed = (juce::uint32) (clock() - filterDriftTimeMs);
+
+        if (! filterDriftStarted || (float) elapsed >= (m + 1.0f) * 30.0f)
+        {
+            for (int k = 0; k < numBands; ++k)
+            {
+                for (auto* filter : { shelves[(size_t) k].get(), bandPasses[(size_t) k].get(),
+                                      lowerPeaks[(size_t) k].get(), upperPeaks[(size_t) k].get() })
+                {
+                    filter->setFrequencyDrift (m, 0.0f);
+                    filter->setQDrift (m, 0.0f);
+                    filter->setGainDrift (m, 0.0f);
+                    filter->updateCoefficients();
+                }
+            }
+
+            filterDriftApplied = filterDriftValue;
+            filterDriftTimeMs = clock();
+            filterDriftStarted = true;
+        }
+    }
+}

@@ -1,0 +1,185 @@
+#include "editor/GlobalSettings.h"
+#include "core/Identifiers.h"
+#include "core/PresetFiles.h"
+#include "core/StateBlock.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace globalsettings
+{
+namespace
+{
+const juce::String invalidTree ("InvalidTree");
+
+// The state held by one list entry; null when the file cannot be read, does
+// not parse or is not a state of this plug-in.
+std::unique_ptr<juce::XmlElement> readState (const juce::StringArray& list, int index)
+{
+    const auto data = loadPresetData (list, index);
+
+    if (data.getSize() == 0)
+        return nullptr;
+
+    auto xml = stateblock::parse (data);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
+        return nullptr;
+
+    return xml;
+}
+
+void writeState (const juce::String& path, const juce::XmlElement& state)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+
+    // An empty block would delete the file.
+    if (block.getSize() > 0 && juce::File::isAbsolutePath (path))
+        juce::File (path).replaceWithData (block.getData(), block.getSize());
+}
+
+bool firstAttributeIs (const juce::XmlElement& child, const juce::String& key)
+{
+    return child.getNumAttributes() > 0 && child.getAttributeValue (0) == key;
+}
+
+bool hasKey (const juce::XmlElement& state, const juce::String& key)
+{
+    for (auto* child : state.getChildIterator())
+        if (firstAttributeIs (*child, key))
+            return true;
+
+    return false;
+}
+
+juce::XmlElement* appendEntry (juce::XmlElement& state, const juce::String& section, const juce::String& key,
+                               const juce::String& value)
+{
+    auto* entry = state.createNewChildElement (section);
+    entry->setAttribute ("id", key);
+    entry->setAttribute ("value", value);
+    return entry;
+}
+} // namespace
+
+juce::var get (const juce::StringArray& presetFiles, const juce::String& section, const juce::String& key)
+{
+    const auto list = moveDefaultPresetFirst (presetFiles);
+    const auto state = readState (list, 0);
+
+    if (state == nullptr || ! hasKey (*state, key))
+        return invalidTree;
+
+    for (auto* child : state->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (section) && firstAttributeIs (*child, key))
+            return child->getNumAttributes() > 1 ? child->getAttributeValue (1) : juce::String();
+
+    return invalidTree;
+}
+
+void set (const juce::StringArray& presetFiles, const juce::String& section, const juce::String& key,
+          const juce::var& value, const juce::var& initialValue)
+{
+    for (int i = 0; i < presetFiles.size(); ++i)
+    {
+        auto state = readState (presetFiles, i);
+
+        if (state == nullptr)
+            continue;
+
+        if (! hasKey (*state, key))
+            appendEntry (*state, section, key, initialValue.toString());
+
+        for (auto* child : state->getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (section) && firstAttributeIs (*child, key))
+                child->setAttribute ("value", value.toString());
+
+        writeState (presetFiles[i], *state);
+    }
+}
+
+void saveDefaultSize (const juce::StringArray& presetFiles, float width, float height)
+{
+    int defaultIndex = -1;
+
+    for (int i = 0; i < presetFiles.size() && defaultIndex < 0; ++i)
+        if (isDefaultPresetPath (presetFiles[i]))
+            defaultIndex = i;
+
+    auto state = defaultIndex >= 0 ? readState (presetFiles, defaultIndex) : nullptr;
+
+    if (state == nullptr)
+        return;
+
+    if (state->getChildByName (extraChildType) == nullptr)
+        state->createNewChildElement (extraChildType);
+
+    bool widthFound = false, heightFound = false;
+
+    for (auto* child : state->getChildIterator())
+    {
+        if (! child->hasTagName (extraChildType))
+            continue;
+
+        if (firstAttributeIs (*child, ids::width))
+        {
+            child->setAttribute ("value", (double) width);
+            widthFound = true;
+        }
+        else if (firstAttributeIs (*child, ids::height))
+        {
+            child->setAttribute ("value", (double) height);
+            heightFound = true;
+        }
+    }
+
+    if (! widthFound)
+        appendEntry (*state, extraChildType, ids::width, {})->setAttribute ("value", (double) width);
+
+    if (! heightFound)
+        appendEntry (*state, extraChildType, ids::height, {})->setAttribute ("value", (double) height);
+
+    for (const auto& path : presetFiles)
+        if (isDefaultPresetPath (path))
+            writeState (path, *state);
+}
+
+const juce::StringArray& keptInDefaultPreset()
+{
+    static const juce::StringArray keys { ids::fxSwitch, ids::globalTheme, ids::width, ids::height };
+    return keys;
+}
+
+void carryDefaultPresetEntries (const juce::XmlElement& existing, juce::XmlElement& replacement)
+{
+    for (const auto& key : keptInDefaultPreset())
+    {
+        juce::Array<const juce::XmlElement*> kept;
+
+        for (auto* child : existing.getChildIterator())
+            if (child->getStringAttribute ("id").equalsIgnoreCase (key))
+                kept.add (child);
+
+        if (kept.isEmpty())
+            continue;
+
+        for (auto* child = replacement.getFirstChildElement(); child != nullptr;)
+        {
+            auto* next = child->getNextElement();
+
+            if (child->getStringAttribute ("id").equalsIgnoreCase (key))
+                replacement.removeChildElement (child, true);
+
+            child = next;
+        }
+
+        for (auto* entry : kept)
+            replacement.addChildElement (new juce::XmlElement (*entry));
+    }
+}
+
+bool isDefaultPresetPath (const juce::String& path)
+{
+    return presetFileName (path).equalsIgnoreCase ("Default" + presetExtension);
+}
+} // namespace globalsettings

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class PluginProcessor;
+
+// The about window: logo, name, version, build date, ownership notice and
+// the plug-in format, with a link to the maker's site. A child of the editor,
+// which shows and hides it through requestedVisible.
+class VersionWindowGui : public juce::AudioProcessorEditor
+{
+public:
+    explicit VersionWindowGui (PluginProcessor& processor);
+    ~VersionWindowGui() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // The text drawn at the right of the logo.
+    juce::String aboutText() const;
+
+    static const juce::URL siteAddress;
+
+    juce::HyperlinkButton siteLink;
+    juce::String versionText { "1.2.0" };
+    juce::String buildDate;
+    juce::String yearText;
+    int requestedVisible = 0;
+    int appliedVisible = -1;
+    int designWidth = 500;
+    int designHeight = 250;
+    PluginProcessor& processor;
+    juce::Image logo;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VersionWindowGui)
+};

@@ -1,0 +1,384 @@
+// The editor window on a virtual 1920 x 1080 screen: size limits and aspect,
+// the menu and its actions, the user-guide dialog, the about window, and
+// pictures of the whole editor.
+#include <gtest/gtest.h>
+
+#include "SkinTestSupport.h"
+#include "StateTestSupport.h"
+#include "core/PresetFiles.h"
+#include "editor/GlobalSettings.h"
+#include "editor/PluginEditor.h"
+#include "editor/ThemeFlag.h"
+
+#include <cmath>
+
+namespace
+{
+void runLoop (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+constexpr double designAspect = 808.5 / 603.0;
+
+struct MenuEntry
+{
+    int id;
+    juce::String text;
+    bool ticked;
+    juce::String subMenu;
+};
+
+std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu, const juce::String& subMenu = {})
+{
+    std::vector<MenuEntry> entries;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.subMenu != nullptr)
+        {
+            entries.push_back ({ 0, item.text, false, subMenu });
+            for (const auto& e : entriesOf (*item.subMenu, item.text))
+                entries.push_back (e);
+        }
+        else
+        {
+            EXPECT_TRUE (item.isEnabled) << item.text;
+            entries.push_back ({ item.itemID, item.text, item.isTicked, subMenu });
+        }
+    }
+    return entries;
+}
+
+juce::Array<juce::TopLevelWindow*> windowsNamed (const juce::String& name)
+{
+    juce::Array<juce::TopLevelWindow*> found;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* w = juce::TopLevelWindow::getTopLevelWindow (i); w != nullptr && w->getName() == name)
+            found.add (w);
+    return found;
+}
+
+void closeWindowsNamed (const juce::String& name)
+{
+    for (auto* w : windowsNamed (name))
+        delete w;
+}
+
+class EditorWindow : public ::testing::Test
+{
+protected:
+    statetest::ScopedDocumentsFolder documents;
+    std::unique_ptr<PluginProcessor> processor = std::make_unique<PluginProcessor>();
+
+    juce::StringArray presetList() const { return listPresetFiles (documents.presetFolder()); }
+
+    void setSavedSize (double w, double h)
+    {
+        processor->setExtraProperty (w, ids::width, extraChildType);
+        processor->setExtraProperty (h, ids::height, extraChildType);
+    }
+};
+} // namespace
+
+TEST_F (EditorWindow, SizeLimitsComeFromTheScreenAndKeepTheAspect)
+{
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+    ASSERT_EQ (screen.getWidth(), 1920) << "run on a 1920 x 1080 virtual screen";
+    ASSERT_EQ (screen.getHeight(), 1080);
+    const auto maxW = (int) (0.9 * 1920), maxH = (int) (0.9 * 1080);
+
+    // Saved sizes that fit are kept as saved, others fall back to the default;
+    // one larger than the screen is brought inside it at the design's aspect.
+    const struct { double w, h; int expectedW, expectedH; } cases[] = {
+        { 0.0, 0.0, 808, 603 },
+        { 1000.0, 750.0, 1000, 750 },
+        { 1000.0, 700.0, 808, 603 },
+        { 1e30, 7.5e29, 808, 603 },
+    };
+
+    for (const auto& c : cases)
+    {
+        setSavedSize (c.w, c.h);
+        PluginEditor editor (*processor);
+        EXPECT_EQ (editor.getWidth(), c.expectedW) << c.w << " x " << c.h;
+        EXPECT_EQ (editor.getHeight(), c.expectedH) << c.w << " x " << c.h;
+    }
+
+    setSavedSize (2000.0, 1500.0);
+    PluginEditor editor (*processor);
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 808);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 603);
+    EXPECT_EQ (constrainer->getMaximumWidth(), maxW);
+    EXPECT_EQ (constrainer->getMaximumHeight(), maxH);
+    EXPECT_NEAR (constrainer->getFixedAspectRatio(), designAspect, 1e-6);
+
+    EXPECT_LE (editor.getWidth(), maxW);
+    EXPECT_LE (editor.getHeight(), maxH);
+    EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), designAspect, 0.005)
+        << editor.getWidth() << " x " << editor.getHeight();
+
+    // Dragging the window to any size keeps the aspect and the limits.
+    for (const auto& target : { juce::Rectangle<int> (0, 0, 1500, 900), juce::Rectangle<int> (0, 0, 500, 500),
+                                juce::Rectangle<int> (0, 0, 3000, 1000) })
+    {
+        editor.setBoundsConstrained (target);
+        EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), designAspect, 0.005) << target.toString();
+        EXPECT_GE (editor.getWidth(), 808);
+        EXPECT_LE (editor.getWidth(), maxW);
+        EXPECT_LE (editor.getHeight(), maxH);
+        EXPECT_EQ (editor.mainPanel.getBounds(), editor.getLocalBounds());
+    }
+}
+
+TEST_F (EditorWindow, OpensOnTheDesktopAndCloses)
+{
+    auto editor = std::make_unique<PluginEditor> (*processor);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
+    editor->setVisible (true);
+    runLoop (200);
+
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    EXPECT_EQ (peer->getBounds().getWidth(), 808);
+    EXPECT_EQ (peer->getBounds().getHeight(), 603);
+    EXPECT_TRUE (editor->mainPanel.isShowing());
+
+    editor->setSize (1206, 900);
+    runLoop (100);
+    EXPECT_EQ (editor->mainPanel.getWidth(), 1206);
+
+    editor.reset();
+    runLoop (100);
+}
+
+TEST_F (EditorWindow, MenuItemsAndTicksFollowTheSettings)
+{
+    const struct { const char* themeOption; const char* dimming; int tickedTheme; bool dimmingTicked; } cases[] = {
+        { nullptr, nullptr, 16, false },
+        { "oldtheme", "1", 15, true },
+        { "NewTheme", "0", 14, false },
+        { "preset", "1", 16, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.themeOption == nullptr ? "(none)" : c.themeOption).toStdString());
+        if (c.themeOption != nullptr)
+            processor->setExtraProperty (juce::String (c.themeOption), ids::globalTheme, extraChildType);
+        if (c.dimming != nullptr)
+            globalsettings::set (presetList(), extraChildType, ids::fxSwitch, juce::String (c.dimming), 1);
+
+        PluginEditor editor (*processor);
+        editor.buildMenu();
+        const auto entries = entriesOf (editor.editorMenu);
+
+        const std::vector<MenuEntry> expected {
+            { 1, "About", false, "" },
+            { 0, "User Guide", false, "" },
+            { 4, "English", false, "User Guide" },
+            { 6, "German", false, "User Guide" },
+            { 8, "Japanese", false, "User Guide" },
+            { 12, "Set Default Size", false, "" },
+            { 13, "Audio Dimming Transition", c.dimmingTicked, "" },
+            { 0, "Theme Settings", false, "" },
+            { 14, "New", c.tickedTheme == 14, "Theme Settings" },
+            { 15, "Old", c.tickedTheme == 15, "Theme Settings" },
+            { 16, "Preset", c.tickedTheme == 16, "Theme Settings" },
+        };
+
+        ASSERT_EQ (entries.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ (entries[i].id, expected[i].id) << i;
+            EXPECT_EQ (entries[i].text, expected[i].text) << i;
+            EXPECT_EQ (entries[i].ticked, expected[i].ticked) << expected[i].text;
+            EXPECT_EQ (entries[i].subMenu, expected[i].subMenu) << expected[i].text;
+        }
+    }
+}
+
+TEST_F (EditorWindow, MenuActionsChangeSettingsThemeAndSize)
+{
+    const auto alpha = documents.presetFolder().getChildFile ("Alpha" + presetExtension);
+    documents.presetFolder().getChildFile ("Default" + presetExtension).copyFileTo (alpha);
+
+    PluginEditor editor (*processor);
+    editor.setSize (1000, 746);
+
+    // Audio dimming: absent reads as off, so the first choice switches it on
+    // in every preset file and in the processor, the second off again.
+    for (const auto& [text, mirrorValue] : { std::pair { "1", 1.0f }, std::pair { "0", 0.0f } })
+    {
+        processor->guiRefreshPending = false;
+        editor.handleMenuResult (13);
+        EXPECT_EQ (processor->parameterMirror[mirror::fxSwitch].load(), mirrorValue);
+        EXPECT_EQ (globalsettings::get (presetList(), extraChildType, ids::fxSwitch).toString(), text);
+        EXPECT_EQ (globalsettings::get (juce::StringArray (alpha.getFullPathName()), extraChildType, ids::fxSwitch).toString(), text);
+        EXPECT_TRUE (processor->guiRefreshPending);
+    }
+
+    const struct { int id; const char* option; int isNew; bool buttonShown; } themes[] = {
+        { 15, "oldtheme", 0, false },
+        { 14, "newtheme", 1, false },
+        { 16, "preset", 1, true },
+    };
+    for (const auto& t : themes)
+    {
+        editor.handleMenuResult (t.id);
+        EXPECT_EQ (processor->getExtraProperty (ids::globalTheme, extraChildType).toString(), t.option);
+        EXPECT_EQ (globalsettings::get (presetList(), extraChildType, ids::globalTheme).toString(), t.option);
+        EXPECT_EQ (themeIsNew, t.isNew) << t.option;
+        EXPECT_EQ (editor.mainPanel.themeButton.isVisible(), t.buttonShown) << t.option;
+    }
+
+    editor.handleMenuResult (12);
+    EXPECT_EQ (globalsettings::get (presetList(), extraChildType, ids::width).toString(), "1000.0");
+    EXPECT_EQ (globalsettings::get (presetList(), extraChildType, ids::height).toString(), "746.0");
+    EXPECT_EQ ((int) processor->getExtraProperty (ids::width, extraChildType), 1000);
+    EXPECT_EQ ((int) processor->getExtraProperty (ids::height, extraChildType), 746);
+
+    // Dismissing the menu and ids the menu does not offer change nothing.
+    juce::MemoryBlock before, after;
+    processor->getStateInformation (before);
+    for (const auto id : { 0, 2, 10, 11, 17, -1 })
+        editor.handleMenuResult (id);
+    processor->getStateInformation (after);
+    EXPECT_EQ (before, after);
+}
+
+TEST_F (EditorWindow, MissingUserGuideShowsTheWarningDialog)
+{
+    PluginEditor editor (*processor);
+    ASSERT_TRUE (windowsNamed ("WARNING").isEmpty());
+
+    // German is missing; English is a folder, not a file.
+    const auto english = documents.root.getChildFile ("Varnel Kestrin/Q718 HVX Tandrel/User Guides/Q718 HVX Tandrel User Guide-EN.pdf");
+    ASSERT_TRUE (english.createDirectory());
+
+    for (const auto id : { 6, 4, 3 })
+    {
+        editor.handleMenuResult (id);
+        runLoop (50);
+        const auto dialogs = windowsNamed ("WARNING");
+        ASSERT_EQ (dialogs.size(), 1) << id;
+        auto* label = dynamic_cast<juce::Label*> (dynamic_cast<juce::DialogWindow*> (dialogs[0])->getContentComponent());
+        ASSERT_NE (label, nullptr);
+        EXPECT_EQ (label->getText(), "File does not exist!");
+        closeWindowsNamed ("WARNING");
+    }
+}
+
+TEST_F (EditorWindow, MenuResultAfterTheEditorIsGoneIsIgnored)
+{
+    auto editor = std::make_unique<PluginEditor> (*processor);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    runLoop (100);
+
+    editor->buttonClicked (&editor->menuButton);
+    runLoop (100);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the menu was open";
+
+    editor->buttonClicked (&editor->menuButton);
+    runLoop (50);
+    editor.reset();
+    runLoop (200);
+    SUCCEED();
+}
+
+TEST_F (EditorWindow, AboutWindowOpensOverTheBackdropAndClosesOnAClickElsewhere)
+{
+    PluginEditor editor (*processor);
+    editor.addToDesktop (0);
+    editor.setTopLeftPosition (100, 100);
+    editor.setVisible (true);
+    runLoop (100);
+    editor.timerCallback (0);
+    ASSERT_FALSE (editor.aboutWindow.isVisible());
+
+    editor.handleMenuResult (1);
+    EXPECT_EQ (editor.aboutWindow.requestedVisible, 1);
+    EXPECT_TRUE (editor.aboutBackdrop.isValid());
+    EXPECT_FALSE (editor.aboutWindow.isVisible()) << "the switch waits for the timer";
+    editor.timerCallback (0);
+    EXPECT_TRUE (editor.aboutWindow.isVisible());
+    EXPECT_FALSE (editor.mainPanel.isVisible());
+    EXPECT_FALSE (editor.menuButton.isVisible());
+    EXPECT_EQ (editor.aboutWindow.getBounds(), juce::Rectangle<int> ((int) (808 * 154 / 808.5), (int) (603 * 176 / 603.0),
+                                                                     (int) (808 * 500 / 808.5), (int) (603 * 250 / 603.0)));
+
+    const auto click = [&editor] (juce::Point<int> screenPoint)
+    {
+        juce::Desktop::setMousePosition (screenPoint);
+        runLoop (100);
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto local = editor.getLocalPoint (nullptr, screenPoint).toFloat();
+        const juce::MouseEvent event (source, local, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor,
+                                      juce::Time::getCurrentTime(), local, juce::Time::getCurrentTime(), 1, false);
+        editor.mouseDown (event);
+    };
+
+    click (editor.aboutWindow.siteLink.getScreenBounds().getCentre());
+    EXPECT_EQ (editor.aboutWindow.requestedVisible, 1) << "a click on the link keeps the window open";
+
+    click (editor.getScreenBounds().getTopLeft() + juce::Point<int> (20, 500));
+    EXPECT_EQ (editor.aboutWindow.requestedVisible, 0);
+    editor.timerCallback (0);
+    EXPECT_FALSE (editor.aboutWindow.isVisible());
+    EXPECT_TRUE (editor.mainPanel.isVisible());
+    EXPECT_TRUE (editor.menuButton.isVisible());
+}
+
+TEST_F (EditorWindow, PicturesOfTheWholeEditorInBothThemesAndOfTheAboutWindow)
+{
+    auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("Q718_SNAPSHOT_DIR", {}));
+    if (folder == juce::File())
+        folder = juce::File::getCurrentWorkingDirectory().getChildFile ("snapshots");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto save = [&folder] (const juce::Image& image, const juce::String& name)
+    {
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    };
+
+    for (const auto& [w, h] : { std::pair { 808, 603 }, std::pair { 1617, 1206 } })
+    {
+        juce::Image pictures[2];
+
+        for (const auto option : { 0, 1 })
+        {
+            processor->setExtraProperty (option == 0 ? themes::oldTheme : themes::newTheme, ids::globalTheme, extraChildType);
+            PluginEditor editor (*processor);
+            editor.setSize (w, h);
+            editor.timerCallback (0);
+            pictures[option] = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            save (pictures[option], juce::String ("editor-") + (option == 0 ? "old" : "new") + "-" + juce::String (w) + "x" + juce::String (h));
+        }
+
+        // Two themes, two pictures.
+        EXPECT_GT (skintest::difference (pictures[0], pictures[1], pictures[0].getBounds()), 2.0) << w;
+    }
+
+    PluginEditor editor (*processor);
+    editor.setSize (1212, 904);
+    editor.timerCallback (0);
+    editor.handleMenuResult (1);
+    editor.timerCallback (0);
+    const auto about = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    save (about, "about-1212x904");
+
+    // The text at the right of the logo is drawn light on the dark panel.
+    const auto area = editor.aboutWindow.getBounds();
+    int light = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX() + area.getWidth() / 2; x < area.getRight(); ++x)
+            light += about.getPixelAt (x, y).getBrightness() > 0.8f ? 1 : 0;
+    EXPECT_GT (light, 200);
+}
