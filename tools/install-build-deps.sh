@@ -2,6 +2,9 @@
 # Installs the Debian 12 packages that the build, the tests and the
 # benchmarks need, and only those that are missing: with everything in place
 # it changes nothing and needs no network. Runs as root, or through sudo.
+# With --sanitizers it adds clang with its sanitizer and libFuzzer run-times
+# and the symbolizer that names the frames of a report (the sanitizer builds
+# of the README's developer notes).
 set -euo pipefail
 
 packages=(
@@ -9,6 +12,13 @@ packages=(
     juce-modules-source libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
 )
+
+for option in "$@"; do
+    case "$option" in
+        --sanitizers) packages+=(clang libclang-rt-14-dev llvm) ;;
+        *) echo "usage: $0 [--sanitizers]" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
