@@ -50,16 +50,11 @@ struct HostWindow
     // The framework's X embedding (juce::XEmbedComponent in 7.0.5) answers a
     // resize of the plug-in's window with a message that holds a plain pointer
     // to itself; one still queued when the host window is deleted would run
-    // on freed memory. Take the window off the screen and let the queue drain
-    // before deleting it, as a careful host does.
+    // on freed memory. Let the queue drain before deleting the window.
     ~HostWindow()
     {
         if (editor != nullptr)
-        {
-            editor->setVisible (false);
-            editor->removeFromDesktop();
             drainMessages();
-        }
 
         editor.reset();
     }
