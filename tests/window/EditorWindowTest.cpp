@@ -313,10 +313,14 @@ TEST_F (EditorWindow, AboutWindowOpensOverTheBackdropAndClosesOnAClickElsewhere)
     const auto click = [&editor] (juce::Point<int> screenPoint, bool overLink)
     {
         // The pointer moves through the X server: wait until the link has
-        // seen it arrive or leave, however busy the machine is.
-        juce::Desktop::setMousePosition (screenPoint);
+        // seen it arrive or leave, however busy the machine is. A warp to
+        // where the pointer already is sends no motion, so it nudges the
+        // pointer by a pixel each time round.
         for (int waited = 0; waited < 5000 && editor.aboutWindow.siteLink.isMouseOver (false) != overLink; waited += 20)
+        {
+            juce::Desktop::setMousePosition (screenPoint + juce::Point<int> ((waited / 20) % 2, 0));
             runLoop (20);
+        }
         ASSERT_EQ (editor.aboutWindow.siteLink.isMouseOver (false), overLink);
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto local = editor.getLocalPoint (nullptr, screenPoint).toFloat();
