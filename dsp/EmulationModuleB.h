@@ -57,6 +57,11 @@ public:
     void setClock (MillisecondClock newClock) { clock = std::move (newClock); }
     void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
 
+    // Test seam: the library's sine, logarithm and powers in the shapers,
+    // the compressor and the limiter, in place of the fast forms, as the
+    // reference the fast output is measured against.
+    void setReferenceMath (bool reference) noexcept;
+
     static constexpr int numBands = 4;
     static constexpr int maxIndex = 158;
 
@@ -89,6 +94,9 @@ public:
     bool driftStarted = false, filterDriftStarted = false;
 
 private:
+    // The ten drive stages, in the order index 3 sets their cutoff.
+    std::array<Q_204*, 10> driveStages() const noexcept;
+
     void applyHarmonicAmounts (float drive) noexcept;
     void applyColourAmounts (float colour) noexcept;
     void updateHarmonicGain (float drive) noexcept;
