@@ -5,6 +5,7 @@
 #include "dsp/DspContext.h"
 #include "dsp/MultiModeFilter.h"
 #include "dsp/RandomVariation.h"
+#include "dsp/TptFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -72,7 +73,9 @@ public:
     std::unique_ptr<Q_204> colourStage;
     std::unique_ptr<Q_204> colourReference; // never run; its amount feeds the harmonic stage
     std::unique_ptr<TwoStageLimiter> limiter;
-    juce::dsp::StateVariableTPTFilter<double> sideChainSvf;
+    // The framework's state-variable filter's arithmetic, both channels in
+    // one pass.
+    TptFilter sideChainSvf;
     std::array<std::unique_ptr<MultiModeFilter>, numBands> shelves, bandPasses, lowerPeaks, upperPeaks;
     std::array<float, numBands> shelfQ { 0.907f, 0.707f, 0.707f, 0.707f };
     std::array<float, numBands> bandPassQ { 0.4f, 0.4f, 0.4f, 0.4f };

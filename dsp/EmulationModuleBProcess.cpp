@@ -78,14 +78,9 @@ void EmulationModuleB::processPiece (juce::AudioBuffer<double>& buffer, int star
     if (slot (100) >= 10.0f)
     {
         if (isOn (148))
-        {
-            juce::dsp::AudioBlock<double> block (sideChain);
-            sideChainSvf.process (juce::dsp::ProcessContextReplacing<double> (block));
-        }
+            sideChainSvf.process (sideChain, channels);
         else
-        {
             sideChainHighPass->process (sideChain);
-        }
     }
 
     std::array<juce::AudioBuffer<double>, numBands> copies {
