@@ -9,7 +9,6 @@
 
 #include "core/Platform.h"
 #include "core/PluginProcessor.h"
-#include "../support/TemporaryPaths.h"
 
 #include <cmath>
 #include <cstdint>
@@ -24,7 +23,8 @@ struct Fixture
     {
         // The processors write their default preset: keep it out of the
         // user's documents.
-        documents = testsupport::makeUniqueTemporaryFolder ("q718-fuzz-documents");
+        documents = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("q718-fuzz-documents-" + juce::Uuid().toString(), {}, false);
+        documents.createDirectory();
         platform::setSharedDocumentsFolderOverride (documents);
 
         processor = std::make_unique<PluginProcessor>();

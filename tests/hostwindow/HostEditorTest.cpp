@@ -6,7 +6,6 @@
 #include "HostSession.h"
 
 #include <atomic>
-#include <memory>
 #include <thread>
 
 namespace
@@ -20,17 +19,6 @@ juce::File bundlePath()
 void runLoop (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-// Runs the loop for a moment, then until a message posted now has run: all
-// messages queued before it have run too.
-void drainMessages()
-{
-    runLoop (100);
-    auto drained = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([drained] { drained->store (true); });
-    for (int i = 0; i < 100 && ! drained->load(); ++i)
-        runLoop (20);
 }
 
 constexpr double designAspect = 808.5 / 603.0;
@@ -47,14 +35,15 @@ struct HostWindow
         }
     }
 
-    // The framework's X embedding (juce::XEmbedComponent in 7.0.5) answers a
-    // resize of the plug-in's window with a message that holds a plain pointer
-    // to itself; one still queued when the host window is deleted would run
-    // on freed memory. Let the queue drain before deleting the window.
     ~HostWindow()
     {
-        if (editor != nullptr)
-            drainMessages();
+        // The framework's X embedding answers X events about the embedded
+        // window (a resize, the first mapping) with callbacks it posts to the
+        // message loop holding the raw embedding. On a busy machine those
+        // events arrive late: let every one run before the window goes, or
+        // the callback would run on a deleted embedding.
+        for (int i = 0; i < 6; ++i)
+            runLoop (50);
 
         editor.reset();
     }

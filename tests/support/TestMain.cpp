@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include "support/TemporaryPaths.h"
+#include <cstdlib>
 
 int main (int argc, char** argv)
 {
-    const auto home = testsupport::useTemporaryHome();
+    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getNonexistentChildFile ("q718-test-home-" + juce::Uuid().toString(), {}, false);
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_DOCUMENTS_DIR");
 
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include "support/TemporaryPaths.h"
-
 #include <X11/Xlib.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -40,7 +40,12 @@ int main (int argc, char** argv)
 {
     createWindowManagerAtoms();
 
-    const auto home = testsupport::useTemporaryHome();
+    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getNonexistentChildFile ("q718-test-home-" + juce::Uuid().toString(), {}, false);
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_DOCUMENTS_DIR");
 
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);

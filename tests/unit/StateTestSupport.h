@@ -5,7 +5,6 @@
 #include "core/Identifiers.h"
 #include "core/Platform.h"
 #include "core/PluginProcessor.h"
-#include "support/TemporaryPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,11 +15,14 @@ namespace statetest
 // Points the shared documents folder at a fresh temporary folder for the
 // life of the object, so every processor built meanwhile finds its own
 // preset folder there.
+// Each test process runs in parallel with others: a name of its own keeps
+// two processes from sharing (and deleting) one folder.
 struct ScopedDocumentsFolder
 {
     ScopedDocumentsFolder()
-        : root (testsupport::makeUniqueTemporaryFolder ("q718-docs"))
+        : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("q718-docs-" + juce::Uuid().toString(), {}, false))
     {
+        root.createDirectory();
         platform::setSharedDocumentsFolderOverride (root);
     }
 
@@ -41,7 +43,7 @@ struct ScopedDocumentsFolder
 struct ScopedUnwritableDocumentsFolder
 {
     ScopedUnwritableDocumentsFolder()
-        : file (testsupport::makeUniqueTemporaryFile ("q718-not-a-folder"))
+        : file (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("q718-not-a-folder-" + juce::Uuid().toString(), {}, false))
     {
         file.replaceWithText ("not a folder");
         platform::setSharedDocumentsFolderOverride (file);
