@@ -47,17 +47,24 @@ std::uint64_t pack (float loudest, float latest) noexcept
 }
 
 constexpr int holdTimerLeft = 8;
+constexpr int numHoldSlots = 8;
 } // namespace
 
 void PluginProcessor::handOverMeterLevel (int slot, float level) noexcept
 {
     auto& word = meterLevels[(size_t) slot];
     auto current = word.load (std::memory_order_relaxed);
+    // A hold meter's hold runs from when its maximum was measured, not from
+    // when the message thread gets round to taking it in.
+    const auto now = slot < numHoldSlots ? holdClock() : 0u;
 
     // Only the message thread's take competes, so this settles at once.
     for (;;)
     {
         const auto loudest = current == noLevel ? level : juce::jmax (level, floatOf ((std::uint32_t) (current >> 32)));
+
+        if (slot < numHoldSlots && loudest == level)
+            loudestAtMs[(size_t) slot].store (now, std::memory_order_relaxed);
 
         if (word.compare_exchange_weak (current, pack (loudest, level), std::memory_order_release,
                                         std::memory_order_relaxed))
@@ -65,29 +72,25 @@ void PluginProcessor::handOverMeterLevel (int slot, float level) noexcept
     }
 }
 
-void PluginProcessor::updateFastMeter (int slot, const juce::AudioBuffer<double>& buffer, int channel)
+void PluginProcessor::updateFastMeter (int slot, const BlockLevels& levels, int channel)
 {
     auto level = -100.0f;
 
-    if (channel < totalInputChannels && channel < buffer.getNumChannels())
-        level = levelDb (buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+    if (channel < totalInputChannels && channel < levels.channels)
+        level = levelDb (levels.peakOf (channel));
 
     handOverMeterLevel (slot, level);
 }
 
-void PluginProcessor::updateHoldMeter (int slot, const juce::AudioBuffer<double>& buffer, int channel, int kind)
+void PluginProcessor::updateHoldMeter (int slot, const BlockLevels& levels, int channel, int kind)
 {
     if (channel < 0 || channel > 1)
         return;
 
     auto level = meterFloorDb;
 
-    if (channel < lastInputChannels && channel < buffer.getNumChannels())
-    {
-        const auto numSamples = buffer.getNumSamples();
-        level = levelDb (kind == 1 ? buffer.getMagnitude (channel, 0, numSamples)
-                                   : buffer.getRMSLevel (channel, 0, numSamples));
-    }
+    if (channel < lastInputChannels && channel < levels.channels)
+        level = levelDb (kind == 1 ? levels.peakOf (channel) : levels.rmsOf (channel));
 
     handOverMeterLevel (slot, level);
 }
@@ -132,17 +135,32 @@ int PluginProcessor::takeMeterLevels()
         {
             meter.setCurrentAndTargetValue (loudest);
             peakHoldReleased[channel].store (0, std::memory_order_relaxed);
-            startTimer (holdTimerLeft + (int) channel, 1000);
+            holdStartMs[channel] = loudestAtMs[slot].load (std::memory_order_relaxed);
+            startTimer (holdTimerLeft + (int) channel, (int) peakHoldMs);
             restartedHolds |= 1 << channel;
+            continue;
         }
-        else if (peakHoldReleased[channel].load (std::memory_order_relaxed) != 0
-                 && (double) meterFloorDb != meter.getTargetValue())
-        {
+
+        releaseHoldIfOver ((int) channel);
+
+        if (peakHoldReleased[channel].load (std::memory_order_relaxed) != 0
+            && (double) meterFloorDb != meter.getTargetValue())
             meter.setTargetValue ((double) meterFloorDb);
-        }
     }
 
     return restartedHolds;
+}
+
+void PluginProcessor::releaseHoldIfOver (int channel)
+{
+    // The hold lasts exactly peakHoldMs from the maximum's arrival, however
+    // early or late the hold timer fires: the timer thread may fire a timer
+    // started from another timer's callback early on a loaded machine.
+    const auto ch = (size_t) channel;
+
+    if (peakHoldReleased[ch].load (std::memory_order_relaxed) == 0
+        && holdClock() - holdStartMs[ch] >= peakHoldMs)
+        peakHoldReleased[ch].store (1, std::memory_order_relaxed);
 }
 
 double PluginProcessor::getMeterValue (int slot)
@@ -151,41 +169,65 @@ double PluginProcessor::getMeterValue (int slot)
     return meterValues[(size_t) slot].getCurrentValue();
 }
 
-void PluginProcessor::measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer)
+void PluginProcessor::meterInputLeft (const BlockLevels& levels)
 {
-    updateHoldMeter (0, buffer, 0, 1);
-    updateHoldMeter (4, buffer, 0, 0);
-    updateFastMeter (8, buffer, 0);
+    updateHoldMeter (0, levels, 0, 1);
+    updateHoldMeter (4, levels, 0, 0);
+    updateFastMeter (8, levels, 0);
 }
 
-void PluginProcessor::measureInputLevelsRight (const juce::AudioBuffer<double>& buffer)
+void PluginProcessor::meterInputRight (const BlockLevels& levels)
 {
     if (lastInputChannels > 1)
     {
-        updateHoldMeter (1, buffer, 1, 1);
-        updateHoldMeter (5, buffer, 1, 0);
+        updateHoldMeter (1, levels, 1, 1);
+        updateHoldMeter (5, levels, 1, 0);
     }
 
     if (lastInputChannels == 2)
-        updateFastMeter (9, buffer, 1);
+        updateFastMeter (9, levels, 1);
 }
 
-void PluginProcessor::measureOutputLevels (const juce::AudioBuffer<double>& buffer)
+void PluginProcessor::meterOutput (const BlockLevels& levels)
 {
-    updateFastMeter (10, buffer, 0);
+    updateFastMeter (10, levels, 0);
 
     if (lastInputChannels == 2)
-        updateFastMeter (11, buffer, 1);
+        updateFastMeter (11, levels, 1);
 
-    updateHoldMeter (2, buffer, 0, 1);
-
-    if (lastInputChannels > 1)
-        updateHoldMeter (3, buffer, 1, 1);
-
-    updateHoldMeter (6, buffer, 0, 0);
+    updateHoldMeter (2, levels, 0, 1);
 
     if (lastInputChannels > 1)
-        updateHoldMeter (7, buffer, 1, 0);
+        updateHoldMeter (3, levels, 1, 1);
+
+    updateHoldMeter (6, levels, 0, 0);
+
+    if (lastInputChannels > 1)
+        updateHoldMeter (7, levels, 1, 0);
+}
+
+namespace
+{
+BlockLevels levelsOf (const juce::AudioBuffer<double>& buffer)
+{
+    BlockLevels levels;
+    levels.add (buffer);
+    return levels;
+}
+} // namespace
+
+void PluginProcessor::measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer) { meterInputLeft (levelsOf (buffer)); }
+void PluginProcessor::measureInputLevelsRight (const juce::AudioBuffer<double>& buffer) { meterInputRight (levelsOf (buffer)); }
+void PluginProcessor::measureOutputLevels (const juce::AudioBuffer<double>& buffer) { meterOutput (levelsOf (buffer)); }
+
+void PluginProcessor::applyBlockLevels()
+{
+    if (! inputLevelsLeft.isEmpty())
+        meterInputLeft (inputLevelsLeft);
+    if (! inputLevelsRight.isEmpty())
+        meterInputRight (inputLevelsRight);
+    if (! outputLevels.isEmpty())
+        meterOutput (outputLevels);
 }
 
 void PluginProcessor::prepareMeters()

@@ -11,76 +11,12 @@
 
 namespace
 {
-enum class Action
-{
-    storeOnly, bypass, oversampling, compAttack, compThreshold, compRatio, compScHp, compRelease,
-    compActive, compOutput, highPass, lowPass, model, faderL, faderR, input, bias, smooth,
-    analogStage, eqActive, eqTrim
-};
-
-constexpr int lowBand = 1, lowMidBand = 2, midHighBand = 4, highBand = 8, allBands = 15;
-
-struct DispatchRow
-{
-    const juce::String* id;
-    mirror::Index entry;
-    Action action;
-    int bands;
-};
-
-// Scanned in this order; the first identifier that matches decides.
-const DispatchRow dispatchTable[] = {
-    { &ids::fxSwitch, mirror::fxSwitch, Action::storeOnly, 0 },
-    { &ids::bypass, mirror::bypass, Action::bypass, 0 },
-    { &ids::phaseFlip, mirror::phaseFlip, Action::storeOnly, 0 },
-    { &ids::oversampling, mirror::oversampling, Action::oversampling, 0 },
-    { &ids::compAttack, mirror::compAttack, Action::compAttack, 0 },
-    { &ids::compThreshold, mirror::compThreshold, Action::compThreshold, 0 },
-    { &ids::compRatio, mirror::compRatio, Action::compRatio, 0 },
-    { &ids::compScHp, mirror::compScHp, Action::compScHp, 0 },
-    { &ids::compRelease, mirror::compRelease, Action::compRelease, 0 },
-    { &ids::compActive, mirror::compActive, Action::compActive, 0 },
-    { &ids::compOutput, mirror::compOutput, Action::compOutput, 0 },
-    { &ids::hpf, mirror::hpf, Action::highPass, 0 },
-    { &ids::lpf, mirror::lpf, Action::lowPass, 0 },
-    { &ids::analog, mirror::analog, Action::model, 0 },
-    { &ids::summing, mirror::summing, Action::model, 0 },
-    { &ids::tla, mirror::tla, Action::model, 0 },
-    { &ids::tlaMode, mirror::tlaMode, Action::model, 0 },
-    { &ids::linkFaders, mirror::linkFaders, Action::storeOnly, 0 },
-    { &ids::faderL, mirror::faderL, Action::faderL, 0 },
-    { &ids::faderR, mirror::faderR, Action::faderR, 0 },
-    { &ids::input, mirror::input, Action::input, 0 },
-    { &ids::bias, mirror::bias, Action::bias, 0 },
-    { &ids::punch, mirror::punch, Action::storeOnly, 0 },
-    { &ids::widener, mirror::widener, Action::storeOnly, 0 },
-    { &ids::smooth, mirror::smooth, Action::smooth, 0 },
-    { &ids::analogFilterType, mirror::analogFilterType, Action::analogStage, 0 },
-    { &ids::analogFilterStep, mirror::analogFilterStep, Action::analogStage, 0 },
-    { &ids::eqActive, mirror::eqActive, Action::eqActive, 0 },
-    { &ids::eqTrim, mirror::eqTrim, Action::eqTrim, 0 },
-    // Band controls: stored here, the bands are recomputed afterwards.
-    { &ids::eqLowFreq, mirror::eqLowFreq, Action::storeOnly, lowBand },
-    { &ids::eqLowGain, mirror::eqLowGain, Action::storeOnly, lowBand },
-    { &ids::eqLowBandShape, mirror::eqLowBandShape, Action::storeOnly, lowBand },
-    { &ids::eqLowMidFreq, mirror::eqLowMidFreq, Action::storeOnly, lowMidBand },
-    { &ids::eqLowMidGain, mirror::eqLowMidGain, Action::storeOnly, lowMidBand },
-    { &ids::eqMidHighFreq, mirror::eqMidHighFreq, Action::storeOnly, midHighBand },
-    { &ids::eqMidHighGain, mirror::eqMidHighGain, Action::storeOnly, midHighBand },
-    { &ids::eqHighFreq, mirror::eqHighFreq, Action::storeOnly, highBand },
-    { &ids::eqHighGain, mirror::eqHighGain, Action::storeOnly, highBand },
-    { &ids::eqHighBandShape, mirror::eqHighBandShape, Action::storeOnly, highBand },
-    { &ids::eqMultiplier, mirror::eqMultiplier, Action::storeOnly, allBands },
-};
+using params::Action;
 
 float timeMultiplier (float value) noexcept
 {
     return ((value + 10.0f) * 1.95f / 20.0f + 0.05f) * 0.9f;
 }
-
-const juce::String* const bandControlIds[8] = { &ids::eqLowFreq, &ids::eqLowMidFreq, &ids::eqMidHighFreq,
-                                                &ids::eqHighFreq, &ids::eqLowGain, &ids::eqLowMidGain,
-                                                &ids::eqMidHighGain, &ids::eqHighGain };
 } // namespace
 
 void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
@@ -89,30 +25,20 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     if (parameterID != ids::analogFilterType && parameterID != ids::analogFilterStep
         && parameterID != ids::gainReduction)
     {
-        const auto markRunning = isMessageThread() ? isTimerRunning (0) : modifiedMarkActive.load();
-
-        if (markRunning)
-            stateModified = true;
+        if (modifiedMarkActive.load (std::memory_order_acquire))
+            stateModified.store (true, std::memory_order_relaxed);
     }
 
-    const DispatchRow* row = nullptr;
+    const auto* row = params::findRow (parameterID);
 
-    for (const auto& candidate : dispatchTable)
-    {
-        if (*candidate.id == parameterID)
-        {
-            row = &candidate;
-            break;
-        }
-    }
-
-    if (row == nullptr)
+    if (row == nullptr || row->action == Action::ignored)
         return;
 
     parameterMirror[(size_t) row->entry].exchange (newValue);
 
     switch (row->action)
     {
+        case Action::ignored:
         case Action::storeOnly:
             break;
 
@@ -165,9 +91,20 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
         case Action::eqTrim:        eqTrimRamp->setTarget (gainFromDecibels (newValue)); break;
     }
 
-    for (int band = 0; band < 4; ++band)
-        if ((row->bands & (1 << band)) != 0)
+    // The band gain texts read the factor: it follows "EQ Mult." at once,
+    // not only when the audio thread recomputes the bands.
+    if (row->band.role == params::BandRole::multiplier)
+        eqMultiplierFactor.store (eqMultiplierStepToFactor (truncatedStep (newValue, 0, 2)), std::memory_order_relaxed);
+
+    if (row->band.role == params::BandRole::multiplier)
+    {
+        for (int band = 0; band < 4; ++band)
             requestBandUpdate (band, bandRecompute);
+    }
+    else if (row->band.band >= 0)
+    {
+        requestBandUpdate (row->band.band, bandRecompute);
+    }
 }
 
 //==============================================================================
@@ -329,55 +266,64 @@ void PluginProcessor::restartAnalogDriftTimers()
 
 void PluginProcessor::recomputeEqBand (int band)
 {
-    struct BandControls
-    {
-        API5500<double>* filter;
-        EqBand which;
-        mirror::Index frequency, gain;
-        int shape; // mirror entry of the shape switch, or -1 for a bell-only band
-    };
+    API5500<double>* const filters[] = { &lBand, &lmBand, &mhBand, &hBand };
+    constexpr EqBand bands[] = { EqBand::low, EqBand::lowMid, EqBand::midHigh, EqBand::high };
+    using params::BandRole;
 
-    const BandControls bands[] = {
-        { &lBand, EqBand::low, mirror::eqLowFreq, mirror::eqLowGain, mirror::eqLowBandShape },
-        { &lmBand, EqBand::lowMid, mirror::eqLowMidFreq, mirror::eqLowMidGain, -1 },
-        { &mhBand, EqBand::midHigh, mirror::eqMidHighFreq, mirror::eqMidHighGain, -1 },
-        { &hBand, EqBand::high, mirror::eqHighFreq, mirror::eqHighGain, mirror::eqHighBandShape },
-    };
-
-    const auto& c = bands[band];
-    const auto shape = c.shape < 0 ? 1.0f : mirrorValue ((mirror::Index) c.shape);
-    eqMultiplierFactor = computeEqBand (*c.filter, c.which, mirrorValue (c.frequency), mirrorValue (c.gain),
-                                        mirrorValue (mirror::eqMultiplier), shape);
+    const auto shapeEntry = params::bandEntry (band, BandRole::shape);
+    const auto shape = shapeEntry < 0 ? 1.0f : mirrorValue ((mirror::Index) shapeEntry);
+    computeEqBand (*filters[band], bands[band],
+                   mirrorValue ((mirror::Index) params::bandEntry (band, BandRole::frequency)),
+                   mirrorValue ((mirror::Index) params::bandEntry (band, BandRole::gain)),
+                   mirrorValue (mirror::eqMultiplier), shape);
 }
 
 //==============================================================================
-void PluginProcessor::setEqBandActive (const juce::String& parameterID, int active)
+namespace
 {
-    static const juce::String* const gainIds[4] = { &ids::eqLowGain, &ids::eqLowMidGain, &ids::eqMidHighGain, &ids::eqHighGain };
-    static const mirror::Index gainEntries[4] = { mirror::eqLowGain, mirror::eqLowMidGain, mirror::eqMidHighGain, mirror::eqHighGain };
-
-    for (size_t i = 0; i < 8; ++i)
+// The entry of eqBandActive for a band's frequency (0..3) or gain (4..7)
+// control, compared ignoring case; -1 for any other identifier.
+int bandSwitchIndex (const juce::String& parameterID)
+{
+    for (const auto& row : params::parameterTable)
     {
-        if (! parameterID.equalsIgnoreCase (*bandControlIds[i]))
+        if (! parameterID.equalsIgnoreCase (*row.id))
             continue;
 
-        eqBandActive[i] = active;
-        const auto band = i % 4;
+        if (row.band.role == params::BandRole::frequency)
+            return row.band.band;
 
-        if (active != 0)
-            parameterChanged (*gainIds[band], mirrorValue (gainEntries[band]));
-        else
-            requestBandUpdate ((int) band, bandFlatten);
+        if (row.band.role == params::BandRole::gain)
+            return 4 + row.band.band;
+    }
 
+    return -1;
+}
+} // namespace
+
+void PluginProcessor::setEqBandActive (const juce::String& parameterID, int active)
+{
+    const auto index = bandSwitchIndex (parameterID);
+
+    if (index < 0)
         return;
+
+    eqBandActive[(size_t) index] = active;
+    const auto band = index % 4;
+
+    if (active != 0)
+    {
+        const auto gainEntry = (mirror::Index) params::bandEntry (band, params::BandRole::gain);
+        parameterChanged (*params::rowOf (gainEntry).id, mirrorValue (gainEntry));
+    }
+    else
+    {
+        requestBandUpdate (band, bandFlatten);
     }
 }
 
 bool PluginProcessor::isEqBandActive (const juce::String& parameterID) const
 {
-    for (size_t i = 0; i < 8; ++i)
-        if (parameterID.equalsIgnoreCase (*bandControlIds[i]))
-            return eqBandActive[i] != 0;
-
-    return true;
+    const auto index = bandSwitchIndex (parameterID);
+    return index < 0 || eqBandActive[(size_t) index] != 0;
 }

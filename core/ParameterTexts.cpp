@@ -100,4 +100,78 @@ FromText threshold()
         return v > 0.0f ? -v : v;
     };
 }
+
+ToText forRow (const params::Row& row, std::function<float()> currentFactor)
+{
+    using params::ValueText;
+
+    switch (row.text.rule)
+    {
+        case ValueText::blank:         return blank();
+        case ValueText::onOff:         return onOff();
+        case ValueText::twoState:      return twoState (row.text.onText, row.text.offText);
+        case ValueText::twoDecimal:    return twoDecimal();
+        case ValueText::decibels:      return decibels();
+        case ValueText::plainNumber:   return plain();
+        case ValueText::ratio:         return ratio();
+        case ValueText::filterStep:    return filterStep (*row.text.stepTexts);
+        case ValueText::bandFrequency: return bandFrequency (*row.text.stepValues);
+        case ValueText::bandGain:      return bandGain (std::move (currentFactor));
+        case ValueText::multiplier:    return multiplier();
+    }
+
+    return plain();
+}
+
+namespace
+{
+// A text that starts with a decimal number, as getDoubleValue would read it.
+bool startsWithNumber (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    if (*p == '.')
+        ++p;
+
+    return juce::CharacterFunctions::isDigit (*p);
+}
+} // namespace
+
+FromText typedValue (const params::Row& row, ToText valueToText)
+{
+    const auto reading = row.reading == params::Reading::threshold ? threshold() : number();
+
+    if (! row.isStepped())
+        return reading;
+
+    const auto lowest = (int) row.range.minValue;
+    const auto highest = (int) row.range.maxValue;
+
+    return [lowest, highest, valueToText = std::move (valueToText), reading] (const juce::String& text)
+    {
+        const auto typed = text.trim();
+
+        for (int step = lowest; step <= highest; ++step)
+            if (valueToText ((float) step, 0).trim().equalsIgnoreCase (typed))
+                return (float) step;
+
+        if (startsWithNumber (typed))
+        {
+            const auto typedNumber = typed.getDoubleValue();
+
+            for (int step = lowest; step <= highest; ++step)
+            {
+                const auto shownText = valueToText ((float) step, 0).trim();
+
+                if (startsWithNumber (shownText) && shownText.getDoubleValue() == typedNumber)
+                    return (float) step;
+            }
+        }
+
+        return reading (text);
+    };
+}
 } // namespace texts

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ParameterTable.h"
+
 #include <juce_core/juce_core.h>
 #include <functional>
 
@@ -31,4 +33,14 @@ ToText multiplier();
 
 FromText number();
 FromText threshold();
+
+// The value-to-text function of a row; band gains read the current "EQ Mult."
+// factor through currentFactor.
+ToText forRow (const params::Row& row, std::function<float()> currentFactor);
+
+// The text-to-value function of a row. A stepped parameter first looks for the
+// step whose shown text equals the typed one (trimmed, ignoring case), then for
+// the step whose shown text starts with the same number as the typed text; the
+// row's own reading decides everything else.
+FromText typedValue (const params::Row& row, ToText valueToText);
 } // namespace texts

@@ -1,6 +1,5 @@
 #include "core/PluginProcessor.h"
 #include "core/PresetFiles.h"
-#include "editor/PluginEditor.h"
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -71,7 +70,6 @@ bool PluginProcessor::producesMidi() const { return false; }
 bool PluginProcessor::isMidiEffect() const { return false; }
 juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const { return nullptr; }
 
-juce::AudioProcessorEditor* PluginProcessor::createEditor() { return new PluginEditor (*this); }
 bool PluginProcessor::hasEditor() const { return true; }
 
 int PluginProcessor::getNumPrograms() { return 1; }

@@ -3,8 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "core/BlockLevels.h"
 #include "core/ChoiceTables.h"
 #include "core/Identifiers.h"
+#include "core/ParameterTable.h"
 #include "dsp/Compressor.h"
 #include "dsp/DriveStages.h"
 #include "dsp/DspContext.h"
@@ -14,6 +16,7 @@
 #include "dsp/GainRamp.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/MultiModeFilter.h"
+#include "dsp/RandomVariation.h"
 #include "dsp/StateVariableFilter.h"
 #include "dsp/StereoDelayLine.h"
 
@@ -22,22 +25,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-// Positions of the parameter mirror: one per parameter of the layout and per
-// internal value passed through parameterChanged.
-namespace mirror
-{
-enum Index
-{
-    bypass, phaseFlip, infoDump, compActive, compRatio, compScHp, compThreshold, compAttack,
-    compRelease, compOutput, lpf, hpf, oversampling, analog, summing, tla, tlaMode, faderL,
-    faderR, linkFaders, input, eqLowBandShape, eqHighBandShape, eqLowFreq, eqLowMidFreq,
-    eqMidHighFreq, eqHighFreq, eqLowGain, eqLowMidGain, eqMidHighGain, eqHighGain, eqTrim,
-    eqMultiplier, eqActive, fxSwitch, analogFilterType, analogFilterStep, bias, gainReduction,
-    punch, widener, smooth,
-    count
-};
-} // namespace mirror
 
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
@@ -75,6 +62,18 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback (int timerID) override;
 
+    // Timer 0 paces the modified mark: starting and stopping it through these
+    // tells every thread at once whether changes mark the state. They hide
+    // juce::MultiTimer's own, which the processor's users call by name.
+    void startTimer (int timerID, int intervalMs);
+    void stopTimer (int timerID);
+
+    // The hold meters hold a new maximum this long.
+    static constexpr juce::uint32 peakHoldMs = 1000;
+
+    // The clock that times the meters' peak hold; tests inject a fake.
+    MillisecondClock holdClock = systemMillisecondClock();
+
     void refreshInfoStrings();
 
     juce::var getExtraProperty (const juce::String& key, const juce::String& childType);
@@ -104,8 +103,11 @@ public:
     void measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer);
     void measureInputLevelsRight (const juce::AudioBuffer<double>& buffer);
     void measureOutputLevels (const juce::AudioBuffer<double>& buffer);
-    void updateFastMeter (int slot, const juce::AudioBuffer<double>& buffer, int channel);
-    void updateHoldMeter (int slot, const juce::AudioBuffer<double>& buffer, int channel, int kind);
+    void meterInputLeft (const BlockLevels& levels);
+    void meterInputRight (const BlockLevels& levels);
+    void meterOutput (const BlockLevels& levels);
+    void updateFastMeter (int slot, const BlockLevels& levels, int channel);
+    void updateHoldMeter (int slot, const BlockLevels& levels, int channel, int kind);
     void prepareMeters();
     // Returns a bit per channel whose hold a new maximum restarted.
     int takeMeterLevels();
@@ -138,11 +140,7 @@ public:
     //==============================================================================
     // Members in declared order; the editor reads and writes several directly.
     juce::StringArray parameterIds;
-    std::array<std::atomic<float>, mirror::count> parameterMirror { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                  4, 0, 1, 0, 0, 1, 0, 0, 0, 1,
-                                                                  0, 1, 1, 0, 0, 0, 0, 0, 0, 0,
-                                                                  0, 0, 2, 0, 1, 3, 0, 0, 1, 0,
-                                                                  1, 0 };
+    params::Mirror parameterMirror = params::initialMirror();
     std::atomic<float> meterLPos { 0.0f }, meterRPos { 0.0f };
     std::array<juce::int32, 8> eqBandActive { 1, 1, 1, 1, 1, 1, 1, 1 };
     juce::String wrapperTypeText, osNameText;
@@ -195,6 +193,7 @@ private:
                             float skew, bool symmetricSkew,
                             std::function<juce::String (float, int)> valueToText,
                             std::function<float (const juce::String&)> textToValue);
+    void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const params::Row& row);
 
     void createDelayLines();
 
@@ -242,9 +241,12 @@ private:
     void reportLatency();
     int latencyForCurrentSettings() const noexcept;
     void processEqPath (juce::AudioBuffer<double>& buffer);
+    void applyRamp (GainRamp& ramp, juce::AudioBuffer<double>& buffer, int channel = -1) noexcept;
+    void applyBlockLevels();
     void processFilterSeries (juce::AudioBuffer<double>& buffer, std::initializer_list<API5500<double>*> filters) noexcept;
     void resetMetersToFloor() noexcept;
     void handOverMeterLevel (int slot, float level) noexcept;
+    void releaseHoldIfOver (int channel);
     bool eqRunsOversampled() const noexcept;
     float mirrorValue (mirror::Index index) const noexcept { return parameterMirror[(size_t) index].load(); }
     bool isOn (mirror::Index index) const noexcept { return mirrorValue (index) != 0.0f; }
@@ -255,6 +257,10 @@ private:
     std::array<std::atomic<int>, 4> pendingBandRequests { 0, 0, 0, 0 };
     std::array<std::atomic<std::uint64_t>, 12> meterLevels;
     std::atomic<bool> meterResetRequested { false };
+    // When the loudest level handed over to each hold meter was measured, and
+    // when each channel's held maximum was (message thread).
+    std::array<std::atomic<juce::uint32>, 8> loudestAtMs {};
+    std::array<juce::uint32, 2> holdStartMs { 0u, 0u };
     // The model last asked for (loaded, pending, or waiting for the fade).
     std::atomic<int> requestedModelNumber { 0 };
     std::atomic<int> currentEmulationModel { 0 };
@@ -270,6 +276,13 @@ private:
     int totalInputChannels = 2;
 
     juce::AudioBuffer<double> doubleBuffer, dryBuffer;
+
+    // The host block in progress (audio thread): the chunk's offset in it and
+    // its length (0 outside a block), the levels and the gain reduction that
+    // its chunks gather.
+    int hostBlockOffset = 0, hostBlockLength = 0;
+    BlockLevels inputLevelsLeft, inputLevelsRight, outputLevels;
+    double reductionSum = 0.0, reductionSamples = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

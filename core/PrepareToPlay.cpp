@@ -1,14 +1,15 @@
 #include "core/PluginProcessor.h"
 #include "core/FilterSettings.h"
+#include "dsp/Decibels.h"
 
 #include <cmath>
 
 namespace
 {
-// 10^(0.05 dB) in double precision rounded to single, 0 at or below -100 dB.
+// The gain in double precision rounded to single.
 float preparedGain (float decibels) noexcept
 {
-    return decibels <= -100.0f ? 0.0f : (float) std::pow (10.0, 0.05 * (double) decibels);
+    return (float) gainFromDecibels ((double) decibels);
 }
 } // namespace
 

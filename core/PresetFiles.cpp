@@ -164,10 +164,12 @@ juce::StringArray listPresetFiles (const juce::File& folder)
         if (isInterruptedWriteLeftover (file.getFileName()) && isStaleLeftover (file))
             file.deleteFile();
 
+    // Hidden files, the framework's writes in progress among them, belong to
+    // someone else: they are neither listed nor, through the list, rewritten.
     juce::StringArray list;
 
     for (const auto& file : findPresetFiles (folder))
-        if (! isInterruptedWriteLeftover (file.getFileName()))
+        if (! file.getFileName().startsWithChar ('.'))
             list.add (file.getFullPathName());
 
     return list;

@@ -13,7 +13,7 @@ juce::File getPresetFolder();
 
 // The preset files directly in the folder, after deleting the leftovers of
 // interrupted writes (see isInterruptedWriteLeftover). Leftovers are never
-// listed; every other file with the preset extension is, hidden ones too.
+// listed, nor is any other file whose name starts with ".".
 juce::StringArray listPresetFiles (const juce::File& folder);
 
 // Writes the processor's state as the preset "Default" when no listed file

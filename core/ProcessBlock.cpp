@@ -14,15 +14,17 @@
 // - Work that needs the message thread (timer starts, the host's latency
 //   report, the model fade) becomes a bit in `pendingMessageTasks`; the 50 ms
 //   meter timer (or the dispatch itself, when it runs on the message thread)
-//   carries it out. Hold-timer restarts from the meters are flags, too.
+//   carries it out.
 // - prepareToPlay runs when no block can run (host activation); the preset
 //   bar's reload goes through replaceStateAndPrepare, which holds the
 //   framework's callback lock around the whole state replacement and
 //   re-preparation and reports the latency after releasing it.
 // - Working buffers are sized in prepareToPlay; a host block longer than the
 //   prepared size is processed in chunks of that size, which is what the
-//   equaliser's oversampler was prepared for. Denormals are flushed for the
-//   whole block.
+//   equaliser's oversampler was prepared for. The gain ramps still span the
+//   whole host block, and the meters and the gain reduction measure the whole
+//   host block: the chunks add to the block's levels, which reach the meters
+//   once the block is done. Denormals are flushed for the whole block.
 //
 // Who owns what
 // -------------
@@ -74,9 +76,16 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
 
+    inputLevelsLeft.clear();
+    inputLevelsRight.clear();
+    outputLevels.clear();
+    reductionSum = reductionSamples = 0.0;
+    hostBlockLength = numSamples;
+
     for (int start = 0; start < numSamples; start += preparedBlockSize)
     {
         const auto chunk = juce::jmin (preparedBlockSize, numSamples - start);
+        hostBlockOffset = start;
 
         doubleBuffer.setSize (numChannels, chunk, false, false, true);
 
@@ -107,6 +116,15 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                 out[i] = (float) in[i];
         }
     }
+
+    hostBlockOffset = 0;
+    hostBlockLength = 0;
+    applyBlockLevels();
+}
+
+void PluginProcessor::applyRamp (GainRamp& ramp, juce::AudioBuffer<double>& buffer, int channel) noexcept
+{
+    ramp.apply (buffer, channel, hostBlockOffset, hostBlockLength > 0 ? hostBlockLength : buffer.getNumSamples());
 }
 
 void PluginProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer)
@@ -121,13 +139,13 @@ void PluginProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer)
     }
 
     if (meterLPos.load() == 0.0f)
-        measureInputLevelsLeft (buffer);
+        inputLevelsLeft.add (buffer);
     if (meterRPos.load() == 0.0f)
-        measureInputLevelsRight (buffer);
+        inputLevelsRight.add (buffer);
 
     sideChainBuffer.makeCopyOf (buffer, true);
     processChain (buffer);
-    measureOutputLevels (buffer);
+    outputLevels.add (buffer);
 }
 
 void PluginProcessor::processFilterSeries (juce::AudioBuffer<double>& buffer,
@@ -163,19 +181,19 @@ void PluginProcessor::processEqPath (juce::AudioBuffer<double>& buffer)
 {
     auto* oversampler = eqRunsOversampled() ? eqOversampler.get() : nullptr;
     processEqualiserBands (buffer, oversampler, { &lBand, &lmBand, &mhBand, &hBand });
-    eqTrimRamp->apply (buffer);
+    applyRamp (*eqTrimRamp, buffer);
 }
 
 void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
 
-    inputRamp->apply (buffer);
+    applyRamp (*inputRamp, buffer);
 
     if (meterLPos.load() != 0.0f)
-        measureInputLevelsLeft (buffer);
+        inputLevelsLeft.add (buffer);
     if (meterRPos.load() != 0.0f)
-        measureInputLevelsRight (buffer);
+        inputLevelsRight.add (buffer);
 
     if (isOn (mirror::analog))
         processFilterSeries (buffer, { &txTrFilter, &txHpFilter });
@@ -189,7 +207,7 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
     emulationModuleA.process (buffer);
     emulationModuleB.process (buffer);
 
-    biasPreRamp->apply (buffer);
+    applyRamp (*biasPreRamp, buffer);
 
     if (driveGain != 1.0f)
         buffer.applyGain ((double) driveGain);
@@ -224,10 +242,10 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
     if (numSamples > 0)
         emulationModuleC.process (buffer);
 
-    biasPostRamp->apply (buffer);
+    applyRamp (*biasPostRamp, buffer);
 
-    leftFaderRamp->apply (buffer, 0);
-    rightFaderRamp->apply (buffer, 1);
+    applyRamp (*leftFaderRamp, buffer, 0);
+    applyRamp (*rightFaderRamp, buffer, 1);
 
     if (! isNonRealtime() && editorShowing.load (std::memory_order_relaxed))
     {

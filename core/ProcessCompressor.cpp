@@ -5,6 +5,17 @@
 // and the block's mean reduction becomes the reading of the meters.
 void PluginProcessor::processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer)
 {
-    gainReductionDb.store (compressor->compressBlock (sideChain, buffer), std::memory_order_relaxed);
-    compOutRamp->apply (buffer);
+    const auto reduction = compressor->compressBlock (sideChain, buffer);
+
+    // The reading is the mean over the whole host block, whose chunks each
+    // add their share; a call outside a host block reads its own buffer.
+    if (hostBlockLength == 0)
+        reductionSum = reductionSamples = 0.0;
+
+    reductionSum += (double) reduction * buffer.getNumSamples();
+    reductionSamples += buffer.getNumSamples();
+    gainReductionDb.store (reductionSamples > 0.0 ? (float) (reductionSum / reductionSamples) : reduction,
+                           std::memory_order_relaxed);
+
+    applyRamp (*compOutRamp, buffer);
 }

@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "dsp/Decibels.h"
 
 #include <cmath>
 
@@ -22,8 +23,6 @@ void PluginProcessor::timerCallback (int timerID)
     switch (timerID)
     {
         case modifiedMarkTimer:
-            modifiedMarkActive.store (true);
-
             if (stateModified.exchange (false))
                 setExtraProperty (true, ids::redDotState, extraChildType);
             break;
@@ -48,8 +47,6 @@ void PluginProcessor::timerCallback (int timerID)
 
             // Requests that the audio thread and other threads left for the
             // message thread.
-            modifiedMarkActive.store (isTimerRunning (modifiedMarkTimer));
-
             runMessageTasks();
             break;
         }
@@ -62,7 +59,7 @@ void PluginProcessor::timerCallback (int timerID)
             // A new maximum measured since the meters last took their levels
             // restarts the hold instead of ending it.
             if ((takeMeterLevels() & (1 << channel)) == 0)
-                peakHoldReleased[(size_t) channel] = 1;
+                releaseHoldIfOver (channel);
             break;
         }
 
@@ -70,7 +67,7 @@ void PluginProcessor::timerCallback (int timerID)
         {
             const auto gain = juce::jlimit (0.0f, 1.0f, transitionGain.load() - 0.1f);
             transitionGain = gain;
-            const auto bottom = transitionFloorDb <= -100.0f ? 0.0f : std::pow (10.0f, 0.05f * transitionFloorDb);
+            const auto bottom = gainFromDecibels (transitionFloorDb);
 
             if (gain <= bottom)
             {
@@ -95,6 +92,22 @@ void PluginProcessor::timerCallback (int timerID)
         default:
             break;
     }
+}
+
+void PluginProcessor::startTimer (int timerID, int intervalMs)
+{
+    juce::MultiTimer::startTimer (timerID, intervalMs);
+
+    if (timerID == modifiedMarkTimer)
+        modifiedMarkActive.store (true, std::memory_order_release);
+}
+
+void PluginProcessor::stopTimer (int timerID)
+{
+    if (timerID == modifiedMarkTimer)
+        modifiedMarkActive.store (false, std::memory_order_release);
+
+    juce::MultiTimer::stopTimer (timerID);
 }
 
 void PluginProcessor::startModelFade()

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cmath>
+#include <type_traits>
 
-// 10^(0.05 dB) in single precision; 0 at or below -100 dB, where the
-// processing treats a gain as silence.
-inline float gainFromDecibels (float decibels) noexcept
+// The gain of a level in dB: 10^(0.05 dB), and 0 at or below -100 dB, the
+// floor below which every level of the plug-in counts as silence. Computed in
+// the precision of the argument.
+template <typename Float>
+inline Float gainFromDecibels (Float decibels) noexcept
 {
-    return decibels <= -100.0f ? 0.0f : std::pow (10.0f, 0.05f * decibels);
+    static_assert (std::is_floating_point_v<Float>, "a level in dB is a floating-point number");
+    return decibels <= Float (-100) ? Float (0) : std::pow (Float (10), Float (0.05) * decibels);
 }

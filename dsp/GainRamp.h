@@ -21,23 +21,54 @@ struct GainRamp
     }
 
     // Ramps from the previous block's end to the target over the whole buffer;
-    // channel -1 means every channel.
-    void apply (juce::AudioBuffer<double>& buffer, int channel = -1) noexcept
+    // channel -1 means every channel. A host block processed in pieces ramps
+    // across the whole host block: each piece passes its offset in the host
+    // block and the host block's length, and the ramp ends with the last piece.
+    void apply (juce::AudioBuffer<double>& buffer, int channel = -1, int offset = 0, int total = -1) noexcept
     {
-        const auto t = target.load();
-        const auto l = last.load();
-        const auto startGain = (double) ((float) l * scale);
-        const auto endGain = (double) ((float) t * scale);
+        const auto numSamples = buffer.getNumSamples();
+
+        if (total < 0)
+            total = numSamples;
+
+        // The ends are taken once per host block, so a target that arrives
+        // while the block is in progress waits for the next one.
+        if (offset == 0 || ! inHostBlock)
+        {
+            blockTarget = target.load();
+            blockStart = last.load();
+            inHostBlock = true;
+        }
+
+        auto startGain = (double) ((float) blockStart * scale);
+        auto endGain = (double) ((float) blockTarget * scale);
+
+        if (offset != 0 || numSamples != total)
+        {
+            const auto step = total > 0 ? (endGain - startGain) / (double) total : 0.0;
+            const auto from = startGain + step * (double) offset;
+            endGain = startGain + step * (double) (offset + numSamples);
+            startGain = from;
+        }
 
         if (channel < 0)
-            buffer.applyGainRamp (0, buffer.getNumSamples(), startGain, endGain);
+            buffer.applyGainRamp (0, numSamples, startGain, endGain);
         else if (channel < buffer.getNumChannels())
-            buffer.applyGainRamp (channel, 0, buffer.getNumSamples(), startGain, endGain);
+            buffer.applyGainRamp (channel, 0, numSamples, startGain, endGain);
 
-        last.store (t);
+        if (offset + numSamples >= total)
+        {
+            last.store (blockTarget);
+            inHostBlock = false;
+        }
     }
 
     float scale;
     std::atomic<double> target;
     std::atomic<double> last;
+
+private:
+    // Audio thread only: the ends of the ramp of the host block in progress.
+    double blockStart = 1.0, blockTarget = 1.0;
+    bool inHostBlock = false;
 };

@@ -1,6 +1,7 @@
 #include "editor/ButtonLAF.h"
 
 #include "editor/EmbeddedImages.h"
+#include "resources/ArtworkCatalogue.h"
 
 namespace LAFs
 {
@@ -86,7 +87,7 @@ void ButtonLAF::loadStyleImages (int newStyle)
     {
         strip = EmbeddedImages::get (source.data, source.size);
         if (newStyle == 20)
-            frameCount = 4;
+            frameCount = artwork::cellsOf ("ICON_12_state_copy_png");
     }
     cutStrip();
     offImage = frames.size() > 0 ? frames[0] : juce::Image();

@@ -1,6 +1,7 @@
 #include "editor/SliderLAF.h"
 
 #include "editor/EmbeddedImages.h"
+#include "resources/ArtworkCatalogue.h"
 
 #include <cmath>
 
@@ -15,31 +16,32 @@ struct Filmstrip
     int frames;
 };
 
-#define Q718_FILMSTRIP(name, count) Filmstrip { BinaryData::name, BinaryData::name##Size, count }
+// The frame count is the picture's cell count in the artwork catalogue.
+#define Q718_FILMSTRIP(name) Filmstrip { BinaryData::name, BinaryData::name##Size, artwork::cellsOf (#name) }
 
 Filmstrip filmstripForStyle (int style)
 {
     switch (style)
     {
-        case 7:  return Q718_FILMSTRIP (ICON_05_os_type_png, 3);
-        case 9:  return Q718_FILMSTRIP (KNB_toggle_switch_png, 2);
-        case 10: return Q718_FILMSTRIP (KNB_COLOR_png, 2);
-        case 11: return Q718_FILMSTRIP (KNB_COMP_png, 141);
-        case 12: return Q718_FILMSTRIP (FADER_png, 1);
-        case 16: return Q718_FILMSTRIP (KNB_INPUT_png, 141);
-        case 17: return Q718_FILMSTRIP (KNB_DRIVE_png, 141);
-        case 18: return Q718_FILMSTRIP (KNB_EQ_freq_png, 7);
-        case 19: return Q718_FILMSTRIP (KNB_EQ_gain_png, 11);
-        case 20: return Q718_FILMSTRIP (BTN_toggle_switch_CH_png, 2);
-        case 21: return Q718_FILMSTRIP (KNB_COLOR_analog_png, 2);
-        case 22: return Q718_FILMSTRIP (KNB_COLOR_lineamp_png, 2);
-        case 23: return Q718_FILMSTRIP (ICON_AMP_MOD_png, 3);
-        case 24: return Q718_FILMSTRIP (BTN_toggle_switch_EQ_L_png, 2);
-        case 25: return Q718_FILMSTRIP (BTN_toggle_switch_EQ_H_png, 2);
-        case 26: return Q718_FILMSTRIP (BTN_toggle_switch_EQ_X_png, 3);
-        case 28: return Q718_FILMSTRIP (ICON_EQComp_Pos_png, 2);
-        case 29: return Q718_FILMSTRIP (KNB_SCRW_png, 140);
-        case 30: return Q718_FILMSTRIP (KNB_Punch_png, 4);
+        case 7:  return Q718_FILMSTRIP (ICON_05_os_type_png);
+        case 9:  return Q718_FILMSTRIP (KNB_toggle_switch_png);
+        case 10: return Q718_FILMSTRIP (KNB_COLOR_png);
+        case 11: return Q718_FILMSTRIP (KNB_COMP_png);
+        case 12: return Q718_FILMSTRIP (FADER_png);
+        case 16: return Q718_FILMSTRIP (KNB_INPUT_png);
+        case 17: return Q718_FILMSTRIP (KNB_DRIVE_png);
+        case 18: return Q718_FILMSTRIP (KNB_EQ_freq_png);
+        case 19: return Q718_FILMSTRIP (KNB_EQ_gain_png);
+        case 20: return Q718_FILMSTRIP (BTN_toggle_switch_CH_png);
+        case 21: return Q718_FILMSTRIP (KNB_COLOR_analog_png);
+        case 22: return Q718_FILMSTRIP (KNB_COLOR_lineamp_png);
+        case 23: return Q718_FILMSTRIP (ICON_AMP_MOD_png);
+        case 24: return Q718_FILMSTRIP (BTN_toggle_switch_EQ_L_png);
+        case 25: return Q718_FILMSTRIP (BTN_toggle_switch_EQ_H_png);
+        case 26: return Q718_FILMSTRIP (BTN_toggle_switch_EQ_X_png);
+        case 28: return Q718_FILMSTRIP (ICON_EQComp_Pos_png);
+        case 29: return Q718_FILMSTRIP (KNB_SCRW_png);
+        case 30: return Q718_FILMSTRIP (KNB_Punch_png);
         default: return { nullptr, 0, 0 };
     }
 }
@@ -73,6 +75,13 @@ SliderLAF::~SliderLAF()
 
 void SliderLAF::loadStyleImages (int newStyle)
 {
+    // A new style or theme replaces the pictures: nothing of the old style's
+    // frames or scale may stay behind.
+    style = newStyle;
+    frames.clear();
+    faderLabels.clear();
+    frameCount = 100;
+
     const auto source = filmstripForStyle (newStyle);
     if (newStyle == 30)
         stepCount = 4;

@@ -46,27 +46,4 @@ juce_add_plugin(Q718
 
 target_compile_features(Q718 PRIVATE cxx_std_17)
 
-target_compile_definitions(Q718 PUBLIC
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_USE_FLAC=0
-    JUCE_USE_OGGVORBIS=0
-    JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_STRICT_REFCOUNTEDPOINTER=1)
-
-target_link_libraries(Q718
-    PRIVATE
-        juce::juce_audio_utils
-        juce::juce_audio_processors
-        juce::juce_dsp
-        juce::juce_gui_extra
-    PUBLIC
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_warning_flags)
-
-# Link-time optimisation, except in sanitizer builds (it only slows them).
-if(NOT Q718_SANITIZE)
-    target_link_libraries(Q718 PUBLIC juce::juce_recommended_lto_flags)
-endif()
+# The framework modules and options come with the code layers (CMakeLists.txt).

@@ -2,19 +2,13 @@
 // does, and checks what the host sees of it.
 #include <gtest/gtest.h>
 
-#include "HostSession.h"
+#include "HostTestSupport.h"
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
 namespace
 {
-juce::File bundlePath()
-{
-    const auto fromEnv = juce::SystemStats::getEnvironmentVariable ("Q718_VST3_BUNDLE", {});
-    return fromEnv.isNotEmpty() ? juce::File (fromEnv) : host::defaultBundle();
-}
-
 const char* const expectedNames[] = {
     "InfoDump", "Bypass", "Polarity Flip", "Attack", "Release", "Comp Out", "Ratio", "SC/HP", "Comp Actv",
     "Threshold", "OS SW", "Analog", "Summing", "TLA", "TLA Mode", "Link Faders", "L Fader", "R Fader",
@@ -28,7 +22,7 @@ class HostLevel : public ::testing::Test
 protected:
     host::LoadedPlugin loadPlugin (double rate = 48000.0, int block = 256)
     {
-        auto loaded = host::load (bundlePath(), rate, block);
+        auto loaded = host::load (hosttest::bundlePath(), rate, block);
         EXPECT_NE (loaded.instance, nullptr) << loaded.error;
         EXPECT_TRUE (loaded.error.isEmpty()) << loaded.error;
         return loaded;
@@ -36,10 +30,7 @@ protected:
 
     static juce::AudioProcessorParameter* byName (juce::AudioPluginInstance& plugin, const juce::String& name)
     {
-        for (auto* p : plugin.getParameters())
-            if (p->getName (128) == name)
-                return p;
-        return nullptr;
+        return hosttest::byName (plugin, name);
     }
 };
 } // namespace
@@ -132,36 +123,29 @@ TEST_F (HostLevel, AudioPassesAndStaysFinite)
     EXPECT_LT (outputRms, inputRms * 2.0f);
 }
 
-TEST_F (HostLevel, StateSavedByOneInstanceRestoresIntoAnother)
+// A host's text entry goes through the VST3 controller's text-to-value
+// conversion: the texts the plug-in shows select the values that show them.
+TEST_F (HostLevel, TypedTextsSetTheValuesThatShowThem)
 {
-    auto first = loadPlugin();
-    auto second = loadPlugin();
-    ASSERT_NE (first.instance, nullptr);
-    ASSERT_NE (second.instance, nullptr);
+    auto loaded = loadPlugin();
+    ASSERT_NE (loaded.instance, nullptr);
+    auto& plugin = *loaded.instance;
 
-    const std::pair<const char*, const char*> settings[] = {
-        { "Threshold", "-24.5" }, { "Ratio", "1" }, { "HPF", "3" }, { "EQ L Gain", "-3" },
-        { "L Fader", "-6" }, { "Analog", "1" }, { "EQ Mult.", "1" }, { "BIAS", "12" },
+    struct Case { const char* name; const char* typed; const char* shows; };
+    const Case cases[] = {
+        { "Bypass", "ON", "ON" }, { "OS SW", "off", "OFF" }, { "Ratio", "B", "B" },
+        { "Analog", "Solvane", "Solvane" }, { "Summing", "8 Ch", "8 Ch" }, { "HPF", "20.0", "20.0" },
+        { "HPF", "70", "70" }, { "LPF", "10K", "10K" }, { "EQ L Freq", "100", "100" },
+        { "EQ Mult.", "1.00", "1.00" }, { "EQ L Gain", "6", "6.00" }, { "Threshold", "12", "-12.00" },
+        { "Input", "-6 dB", "-6.00 dB" }, { "Punch", "2", "2" },
     };
 
-    for (const auto& [name, text] : settings)
+    for (const auto& c : cases)
     {
-        auto* p = byName (*first.instance, name);
-        ASSERT_NE (p, nullptr) << name;
-        p->setValueNotifyingHost (p->getValueForText (text));
-    }
-
-    juce::MemoryBlock state;
-    first.instance->getStateInformation (state);
-    ASSERT_GT (state.getSize(), 0u);
-    second.instance->setStateInformation (state.getData(), (int) state.getSize());
-
-    for (const auto& [name, text] : settings)
-    {
-        auto* from = byName (*first.instance, name);
-        auto* to = byName (*second.instance, name);
-        ASSERT_NE (to, nullptr) << name;
-        EXPECT_FLOAT_EQ (to->getValue(), from->getValue()) << name;
-        EXPECT_EQ (to->getCurrentValueAsText(), from->getCurrentValueAsText()) << name;
+        SCOPED_TRACE (juce::String (c.name) + " typed '" + c.typed + "'");
+        auto* p = byName (plugin, c.name);
+        ASSERT_NE (p, nullptr);
+        p->setValueNotifyingHost (p->getValueForText (c.typed));
+        EXPECT_EQ (p->getCurrentValueAsText(), juce::String (c.shows));
     }
 }

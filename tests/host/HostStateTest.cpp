@@ -3,27 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "HostSession.h"
+#include "HostTestSupport.h"
 
-#include <cstdlib>
 
 namespace
 {
-juce::File bundle()
-{
-    if (const auto* path = std::getenv ("Q718_VST3_BUNDLE"); path != nullptr && *path != 0)
-        return juce::File (path);
-
-    return host::defaultBundle();
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadInstance()
-{
-    auto loaded = host::load (bundle(), 48000.0, 512);
-    EXPECT_NE (loaded.instance, nullptr) << loaded.error;
-    EXPECT_TRUE (loaded.error.isEmpty()) << loaded.error;
-    return std::move (loaded.instance);
-}
+std::unique_ptr<juce::AudioPluginInstance> loadInstance() { return hosttest::loadInstance (48000.0, 512); }
 
 // Host parameter changes reach the plug-in with the next block.
 void runOneBlock (juce::AudioPluginInstance& plugin)
@@ -79,6 +64,7 @@ void expectSameParameterValues (juce::AudioPluginInstance& expected, juce::Audio
 
         SCOPED_TRACE (p->getName (64));
         EXPECT_NEAR (actual.getParameters()[i]->getValue(), p->getValue(), 1.0e-6f);
+        EXPECT_EQ (actual.getParameters()[i]->getCurrentValueAsText(), p->getCurrentValueAsText());
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/BandCalibration.h"
 #include "core/ChoiceTables.h"
-#include "ResponseMeasurement.h"
+#include "support/ResponseMeasurement.h"
 
 #include <memory>
 

@@ -150,6 +150,8 @@ TEST (ButtonLAF, StyleZeroDrawsNothingAndStaysClickable)
     EXPECT_TRUE (skintest::isBlank (skintest::snapshot (b.button), { 0, 0, 50, 40 }));
 }
 
+// The release is driven through the skin's timer: its interval is the delay,
+// and its tick puts the button out without telling the listeners.
 TEST (ButtonLAF, MomentaryButtonGoesDarkAfterItsDelayWithoutTellingListeners)
 {
     for (auto delay : { 300, 100 })
@@ -160,8 +162,12 @@ TEST (ButtonLAF, MomentaryButtonGoesDarkAfterItsDelayWithoutTellingListeners)
         b.click ({ 30, 19 });
         EXPECT_TRUE (b.button.getToggleState());
         EXPECT_EQ (b.counter.clicks, 1);
-        const auto took = skintest::waitUntil ([&] { return ! b.button.getToggleState(); }, 3000);
-        EXPECT_GE (took, delay - 20) << "lit until the delay has passed";
+        ASSERT_TRUE (b.skin.isTimerRunning (LAFs::ButtonLAF::momentaryTimer));
+        EXPECT_EQ (b.skin.getTimerInterval (LAFs::ButtonLAF::momentaryTimer), delay);
+
+        b.skin.timerCallback (LAFs::ButtonLAF::momentaryTimer);
+        EXPECT_FALSE (b.button.getToggleState());
+        EXPECT_FALSE (b.skin.isTimerRunning (LAFs::ButtonLAF::momentaryTimer));
         EXPECT_EQ (b.counter.clicks, 1) << "the release is silent";
     }
 }
@@ -175,8 +181,10 @@ TEST (ButtonLAF, SizeButtonIgnoresClicksInItsUpperLeftTriangle)
 
     b.click ({ 30, 20 });
     EXPECT_TRUE (b.button.getToggleState());
-    const auto took = skintest::waitUntil ([&] { return ! b.button.getToggleState(); }, 3000);
-    EXPECT_GE (took, 250);
+    ASSERT_TRUE (b.skin.isTimerRunning (LAFs::ButtonLAF::momentaryTimer));
+    EXPECT_EQ (b.skin.getTimerInterval (LAFs::ButtonLAF::momentaryTimer), 300);
+    b.skin.timerCallback (LAFs::ButtonLAF::momentaryTimer);
+    EXPECT_FALSE (b.button.getToggleState());
 }
 
 TEST (ButtonLAF, RatioStyleOnlyAcceptsClicksInsideItsCentreBox)
@@ -200,19 +208,21 @@ TEST (ButtonLAF, BlinkingSkinAlternatesTheLitImageEveryHalfSecond)
     EXPECT_EQ (b.shownCell (cells), 1);
 
     // The lit button shows the unlit and the lit cell in turn, 500 ms each.
+    ASSERT_TRUE (b.skin.isTimerRunning (LAFs::ButtonLAF::blinkTimer));
+    EXPECT_EQ (b.skin.getTimerInterval (LAFs::ButtonLAF::blinkTimer), 500);
     int expected = 0;
     for (int step = 0; step < 3; ++step, expected = 1 - expected)
     {
         SCOPED_TRACE (step);
-        const auto took = skintest::waitUntil ([&] { return b.shownCell (cells) == expected; }, 3000);
-        EXPECT_GE (took, step == 0 ? 450 : 400);
+        b.skin.timerCallback (LAFs::ButtonLAF::blinkTimer);
+        EXPECT_EQ (b.shownCell (cells), expected);
     }
 
     // An off button shows its off image whatever the blink phase.
     b.button.setToggleState (false, juce::dontSendNotification);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 3; ++i)
     {
-        skintest::runFor (200);
+        b.skin.timerCallback (LAFs::ButtonLAF::blinkTimer);
         EXPECT_EQ (b.shownCell (cells), 0);
     }
 }

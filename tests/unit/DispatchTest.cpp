@@ -176,7 +176,7 @@ TEST_F (Dispatch, ChangesMarkTheStateModifiedOnlyWhileTheMarkTimerRuns)
         SCOPED_TRACE (*c.id);
         processor.stateModified = false;
         processor.parameterChanged (*c.id, 1.0f);
-        EXPECT_EQ (processor.stateModified, c.marks);
+        EXPECT_EQ (processor.stateModified.load(), c.marks);
     }
 
     // The re-send at the end of a preparation counts as a change too.
@@ -188,6 +188,26 @@ TEST_F (Dispatch, ChangesMarkTheStateModifiedOnlyWhileTheMarkTimerRuns)
     processor.timerCallback (0);
     EXPECT_FALSE (processor.stateModified);
     processor.stopTimer (0);
+}
+
+// Automation arrives on the host's threads: a change right after timer 0
+// starts marks the state, one right after it stops does not.
+TEST_F (Dispatch, ChangesFromAnotherThreadFollowTheMarkTimerAtOnce)
+{
+    const auto changeOnAnotherThread = [this]
+    {
+        std::thread automation ([this] { processor.parameterChanged (ids::input, 2.0f); });
+        automation.join();
+    };
+
+    processor.startTimer (0, 1000);
+    changeOnAnotherThread();
+    EXPECT_TRUE (processor.stateModified.load());
+
+    processor.stopTimer (0);
+    processor.stateModified = false;
+    changeOnAnotherThread();
+    EXPECT_FALSE (processor.stateModified.load());
 }
 
 TEST (DispatchAax, GainReductionFeedFollowsTheReductionAndMarksNothing)
@@ -328,24 +348,21 @@ TEST_F (Dispatch, TransitionRunsOnTheMessageLoop)
     processor.parameterChanged (ids::tlaMode, 1.0f);
     const auto start = juce::Time::getMillisecondCounter();
 
-    while (processor.getModelSelectionCount() == selections && juce::Time::getMillisecondCounter() - start < 2000)
+    // The one test on the real message loop: the framework's timers carry the
+    // transition through, bounded only by a time-out (the fade's timing is
+    // checked by driving the timers directly).
+    while (processor.getModelSelectionCount() == selections && juce::Time::getMillisecondCounter() - start < 10000)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         runBlock(); // the selection itself is made between blocks
     }
 
-    const auto switchedAfter = juce::Time::getMillisecondCounter() - start;
     EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
-    // Five 30 ms fade steps come first (their exact count is checked by
-    // driving the timer directly); the framework's timer thread catches up
-    // late ticks early, so only a clear lower bound is checked here.
-    EXPECT_GE (switchedAfter, 100u);
 
-    while (processor.transitionGain < 1.0f && juce::Time::getMillisecondCounter() - start < 3000)
+    while (processor.transitionGain < 1.0f && juce::Time::getMillisecondCounter() - start < 10000)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
     EXPECT_EQ (processor.transitionGain, 1.0f);
-    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 220u);
 }
 
 TEST_F (Dispatch, AnalogStageLookupConfiguresBothFiltersAndTheirDriftTimers)
@@ -365,11 +382,22 @@ TEST_F (Dispatch, AnalogStageLookupConfiguresBothFiltersAndTheirDriftTimers)
     EXPECT_EQ (processor.txHpFilter.driftAmount, (double) 0.1f);
     EXPECT_EQ (processor.txTrFilter.driftAmount, (double) 1.6f);
 
+    // Type 1, step 2 (factor 1): TXHP 16.75 Hz Q 0.43, TXTR 19.58 Hz Q 1.0953
+    // drift scale 0.971.
+    processor.parameterChanged (ids::analogFilterType, 1.0f);
+    processor.parameterChanged (ids::analogFilterStep, 2.0f);
+    EXPECT_EQ (processor.txHpFilter.cutoff, (double) 16.75f);
+    EXPECT_EQ (processor.txHpFilter.resonance, (double) 0.43f);
+    EXPECT_EQ (processor.txTrFilter.cutoff, (double) 19.58f);
+    EXPECT_EQ (processor.txTrFilter.resonance, (double) 1.0953f);
+    EXPECT_EQ (processor.txTrFilter.driftScale.load(), (double) 0.971f);
+
     // Type 3 (the start value) matches no row: the filters keep their settings.
     processor.parameterChanged (ids::analogFilterType, 3.0f);
-    processor.parameterChanged (ids::analogFilterStep, 2.0f);
-    EXPECT_EQ (processor.txHpFilter.driftAmount, (double) 0.1f);
-    EXPECT_EQ (processor.txTrFilter.driftAmount, (double) 1.6f);
+    processor.parameterChanged (ids::analogFilterStep, 1.0f);
+    EXPECT_EQ (processor.txHpFilter.cutoff, (double) 16.75f);
+    EXPECT_EQ (processor.txHpFilter.driftAmount, 0.5);
+    EXPECT_EQ (processor.txTrFilter.driftAmount, 3.0);
 }
 
 TEST_F (Dispatch, SmoothSwitchesTheDriftSmoothingOfEveryFilter)

@@ -44,14 +44,13 @@ double largestDifference (const juce::AudioBuffer<double>& a, const juce::AudioB
 
 TEST (ModuleBProcess, RatioOneLeavesTheCompressorGainAtExactlyOne)
 {
-    struct Case { int model; bool reduces; };
-    const Case cases[] = { { 2, false }, { 4, false }, { 5, true }, { 1, true } };
-
-    for (const auto& c : cases)
+    // Models 2, 3 and 4 set a ratio of 1; every other model compresses.
+    for (int model = 1; model <= numModels; ++model)
     {
-        SCOPED_TRACE (c.model);
+        SCOPED_TRACE (model);
+        const auto reduces = model < 2 || model > 4;
         auto module = preparedModule (48000.0);
-        applySet (*module, setOfModel (c.model));
+        loadModel (*module, model);
 
         float largestReduction = 0.0f;
 
@@ -63,15 +62,17 @@ TEST (ModuleBProcess, RatioOneLeavesTheCompressorGainAtExactlyOne)
             module->process (buffer);
             largestReduction = std::max (largestReduction, module->gainReductionDb);
 
-            if (! c.reduces)
+            if (! reduces)
             {
                 ASSERT_EQ (module->gainReductionDb, 0.0f);
                 ASSERT_EQ (module->compressor->lastGain, 1.0f);
             }
         }
 
-        if (c.reduces)
-            EXPECT_GT (largestReduction, 0.5f);
+        // The gentlest of them (model 10, ratio 1.26) takes about 0.25 dB
+        // off this signal.
+        if (reduces)
+            EXPECT_GT (largestReduction, 0.1f);
     }
 }
 
@@ -142,7 +143,7 @@ TEST (ModuleBProcess, OneChannelSkipsTheLinkAndDetectsItsOwnSignal)
     auto linked = preparedModule (48000.0, 512, 2);
 
     for (auto* m : { mono.get(), twin.get(), linked.get() })
-        applySet (*m, setOfModel (5));
+        loadModel (*m, 5);
 
     double linkEffect = 0.0;
 
@@ -303,7 +304,7 @@ TEST (ModuleBProcess, LongBlocksMatchThePreparedSizeInPieces)
     auto whole = preparedModule (44100.0, 512);
     auto pieces = preparedModule (44100.0, 512);
     for (auto* m : { whole.get(), pieces.get() })
-        applySet (*m, setOfModel (7));
+        loadModel (*m, 7);
 
     const auto input = noise (2, 4096, 3, 0.7);
     auto a = input;
@@ -345,23 +346,19 @@ TEST (ModuleBProcess, OutputStaysFiniteAndBoundedAtEveryRateAndBlockSize)
         }
     }
 
-    std::vector<const HandWrittenSet*> sets { nullptr }; // the module defaults
-    for (const auto& set : handWrittenSets)
-        sets.push_back (&set);
-
     double largest = 0.0;
 
-    for (const auto* set : sets)
+    // Model 0 stands for the module's own defaults, before any set arrives.
+    for (int model = 0; model <= numModels; ++model)
     {
         for (const auto rate : rates)
         {
             for (const auto blockSize : blockSizes)
             {
-                SCOPED_TRACE (juce::String (set != nullptr ? set->model : 0) + ", " + juce::String (rate) + " Hz, "
+                SCOPED_TRACE ("model " + juce::String (model) + ", " + juce::String (rate) + " Hz, "
                               + juce::String (blockSize));
                 auto module = preparedModule (rate, 512);
-                if (set != nullptr)
-                    applySet (*module, *set);
+                loadModel (*module, model);
 
                 auto buffer = signal;
                 for (int start = 0; start < length; start += blockSize)
@@ -397,7 +394,7 @@ TEST (ModuleBProcess, ProcessAndSetsNeitherAllocateNorLock)
     const int sizes[] = { 1, 17, 512, 4096 };
     int round = 0;
 
-    for (const auto& set : handWrittenSets)
+    for (int model = 1; model <= numModels; ++model)
     {
         for (const auto size : sizes)
         {
@@ -407,7 +404,7 @@ TEST (ModuleBProcess, ProcessAndSetsNeitherAllocateNorLock)
                 block.copyFrom (ch, 0, input, ch, 0, size);
 
             rtcheck::ScopedCount count (counts);
-            applySet (*module, set);
+            loadModel (*module, model);
             module->setParameter (12, (float) (round % 2));
             module->process (block);
         }

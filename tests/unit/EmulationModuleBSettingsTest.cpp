@@ -359,7 +359,7 @@ TEST (ModuleBSettings, SmoothSwitchReachesEveryBandFilterAndTheSideChainHighPass
 TEST (ModuleBSettings, UnhandledIndicesChangeNothing)
 {
     auto module = preparedModule (48000.0);
-    applySet (*module, handWrittenSets[0]);
+    loadModel (*module, 1);
     const auto before = observableState (*module);
 
     for (const auto index : { 4, 5, 10, 134, 142, 200, 0, -1, 159, 12345 })
@@ -406,7 +406,7 @@ TEST (ModuleBSettings, PrepareSendsTheSlotsAgainInItsOrder)
     EXPECT_EQ (module.calls, expected);
 
     // Each call carried the stored value: a set's values survive a prepare.
-    applySet (module, handWrittenSets[2]);
+    loadModel (module, 4);
     const auto before = observableState (module);
     module.calls.clear();
     module.initialiseStages();

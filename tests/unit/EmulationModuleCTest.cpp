@@ -1,4 +1,4 @@
-#include "ResponseMeasurement.h"
+#include "support/ResponseMeasurement.h"
 #include "dsp/CoefficientSets.h"
 #include "dsp/EmulationModuleC.h"
 #include "support/AllocationCounter.h"

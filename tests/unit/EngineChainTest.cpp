@@ -246,6 +246,26 @@ TEST_F (OutputGains, ATargetSetBetweenBlocksIsReachedLinearlyByTheEndOfTheNextBl
         ASSERT_NEAR (after.getSample (1, i), end, 1e-5f) << i;
 }
 
+// A host block longer than the prepared size is processed in chunks, but a
+// new gain is still spread over the whole host block.
+TEST_F (OutputGains, AHostBlockLongerThanPreparedRampsAcrossTheWholeBlock)
+{
+    prepareBoth (48000.0, 256);
+    gainOfNextBlock (4096);
+
+    setParameter (tested, ids::faderR, -12.0f);
+    const auto ramp = gainOfNextBlock (4096);
+    const auto end = dbGain (-12.0f);
+    const auto step = (end - 1.0f) / 4096.0f;
+
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_NEAR (ramp.getSample (1, i), 1.0f + step * (float) i, 2e-5f) << i;
+
+    const auto after = gainOfNextBlock (4096);
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_NEAR (after.getSample (1, i), end, 1e-5f) << i;
+}
+
 TEST_F (OutputGains, FadersActOnTheirOwnChannel)
 {
     setParameter (tested, ids::faderL, -12.0f);
@@ -392,6 +412,36 @@ TEST_F (EngineChain, BlocksLongerThanPreparedMatchPreparedSizeBlocks)
             for (int i = 0; i < n; ++i)
                 ASSERT_EQ (part.getSample (ch, i), longBlock.getSample (ch, start + i)) << ch << " " << start + i;
     }
+}
+
+// The meters of a host block longer than the prepared size read the whole
+// block, not its last chunk.
+TEST_F (EngineChain, AHostBlockLongerThanPreparedIsMeteredWhole)
+{
+    auto makePrepared = []
+    {
+        auto p = std::make_unique<PluginProcessor>();
+        p->prepareToPlay (48000.0, 256);
+        return p;
+    };
+
+    // Loud in the first chunk only, quiet afterwards.
+    auto input = constantBuffer (4096, 0.1f, 0.1f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            input.setSample (ch, i, (i % 2 == 0 ? 0.9f : -0.9f));
+
+    auto whole = makePrepared();
+    auto block = input;
+    processBlock (*whole, block);
+
+    // Input meters tap before the input gain: peak 0.9, and the RMS of the
+    // whole block, not that of its quiet end.
+    const auto expectedRms = std::sqrt ((256.0 * 0.81 + 3840.0 * 0.01) / 4096.0);
+    EXPECT_NEAR (whole->getMeterValue (8), 20.0 * std::log10 (0.9), 1e-3);
+    EXPECT_NEAR (whole->getMeterValue (0), 20.0 * std::log10 (0.9), 1e-3);
+    EXPECT_NEAR (whole->getMeterValue (4), 20.0 * std::log10 (expectedRms), 1e-3);
+
 }
 
 TEST_F (EngineChain, InformationalParametersLeaveTheAudioUnchanged)

@@ -18,7 +18,11 @@ enum Slot
 class MeterBallistics : public ::testing::Test
 {
 protected:
-    void SetUp() override { processor.prepareToPlay (48000.0, 480); }
+    void SetUp() override
+    {
+        processor.holdClock = [this] { return now; };
+        processor.prepareToPlay (48000.0, 480);
+    }
 
     // Read as the editor does, on the message thread: levels measured since
     // the last look are taken in first.
@@ -55,6 +59,7 @@ protected:
         measure (buffer);
     }
 
+    juce::uint32 now = 0;
     PluginProcessor processor;
 };
 } // namespace
@@ -120,12 +125,12 @@ TEST_F (MeterBallistics, FastMetersFallAndHoldMetersHoldUntilReleased)
         processor.timerCallback (7);
     EXPECT_EQ (meter (inFastL), -100.0);
 
-    // Channel 0's hold ends; channel 1 still holds.
+    // The hold ends one second after the maximum.
+    now = 1000;
     processor.timerCallback (8);
     silence();
     EXPECT_EQ (target (inPeakL), -60.0);
     EXPECT_EQ (target (inRmsL), -60.0);
-    EXPECT_NEAR (target (inPeakR), 0.0, 1e-4);
 
     // Peak with hold falls over 2 s of ramp (96000 samples), RMS over 4 s; the
     // timer skips 4800 samples every 50 ms, so the peak lands after 20 ticks.
@@ -135,13 +140,50 @@ TEST_F (MeterBallistics, FastMetersFallAndHoldMetersHoldUntilReleased)
     processor.timerCallback (7);
     EXPECT_EQ (meter (inPeakL), -60.0);
     EXPECT_NEAR (meter (inRmsL), -3.0103 + (-60.0 + 3.0103) / 2.0, 1e-3);
-    EXPECT_NEAR (meter (inPeakR), 0.0, 1e-4);
+}
+
+// The hold lasts exactly 1000 ms from the last new maximum, whether the hold
+// timer fires early (as a timer started from another timer's callback can) or
+// late.
+TEST_F (MeterBallistics, HoldLastsExactlyOneSecond)
+{
+    now = 5000;
+    sine (1.0f);
+    processor.timerCallback (7);
+
+    now = 5999;
+    processor.timerCallback (8);
+    processor.timerCallback (9);
+    silence();
+    for (auto slot : { inPeakL, inPeakR, outPeakL, outPeakR })
+        EXPECT_NEAR (target (slot), 0.0, 1e-4) << "slot " << slot << " still holds";
+    EXPECT_EQ (processor.peakHoldReleased[0].load(), 0);
+
+    // No timer has fired: the measurement itself ends the hold.
+    now = 6000;
+    silence();
+    for (auto slot : { inPeakL, inPeakR, outPeakL, outPeakR, inRmsL, outRmsR })
+        EXPECT_EQ (target (slot), -60.0) << "slot " << slot;
+    EXPECT_EQ (processor.peakHoldReleased[1].load(), 1);
+
+    // The millisecond counter wraps after 2^32 ms; the hold does not notice.
+    for (int tick = 0; tick < 40; ++tick)
+        processor.timerCallback (7);
+    now = 0xffffff00u;
+    sine (1.0f);
+    now += 999;
+    silence();
+    EXPECT_NEAR (target (inPeakL), 0.0, 1e-4);
+    now += 1;
+    silence();
+    EXPECT_EQ (target (inPeakL), -60.0);
 }
 
 TEST_F (MeterBallistics, ALouderBlockJumpsUpAndAnEqualLevelDoesNotRestartTheHold)
 {
     sine (0.25f);
     processor.timerCallback (7);
+    now = 1000;
     processor.timerCallback (8);
     EXPECT_EQ (holdReleased (0), 1);
 
@@ -191,12 +233,15 @@ TEST_F (MeterBallistics, InputMetersTapBeforeOrAfterTheInputGain)
 TEST (MeterRates, GlideLengthsFollowTheSampleRate)
 {
     PluginProcessor processor;
+    juce::uint32 now = 0;
+    processor.holdClock = [&now] { return now; };
     processor.prepareToPlay (96000.0, 960);
 
     auto buffer = sineBuffer (960, 1000.0, 96000.0, 1.0f);
     processBlock (processor, buffer);
     ASSERT_NEAR (processor.getMeterValue (0), 0.0, 1e-4);
     processor.timerCallback (7);
+    now = 1000;
     processor.timerCallback (8);
     buffer.clear();
     processBlock (processor, buffer);

@@ -1,6 +1,6 @@
 #include "CoefficientSetChecksums.h"
 #include "EngineTestSupport.h"
-#include "ResponseMeasurement.h"
+#include "support/ResponseMeasurement.h"
 #include "core/ModelSelection.h"
 #include "support/AllocationCounter.h"
 

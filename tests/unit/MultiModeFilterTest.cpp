@@ -2,7 +2,7 @@
 
 #include "dsp/MultiModeFilter.h"
 #include "EquivalenceSupport.h"
-#include "ResponseMeasurement.h"
+#include "support/ResponseMeasurement.h"
 
 #include <memory>
 

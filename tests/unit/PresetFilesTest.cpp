@@ -384,7 +384,9 @@ TEST (PresetFiles, LeftoverNamesAreThoseOfTheFrameworksTemporaryFiles)
     }
 }
 
-TEST (PresetFiles, ListingRemovesStaleLeftoversOnly)
+// Hidden files are the user's or another program's: never listed, never
+// written; only the framework's own stale leftovers are removed.
+TEST (PresetFiles, HiddenFilesAreNeitherListedNorWrittenAndStaleLeftoversGo)
 {
     ScopedDocumentsFolder documents;
     const auto folder = documents.presetFolder();
@@ -392,7 +394,7 @@ TEST (PresetFiles, ListingRemovesStaleLeftoversOnly)
 
     const auto staleLeftovers = juce::Array<juce::File> { writeFile (folder, ".Default_temp1a2b3c4d.Q718Preset", block),
                                                           writeFile (folder, ".A_tempdeadbeef2.Q718Preset", block) };
-    const auto userFile = writeFile (folder, ".Hidden.Q718Preset", block);
+    const auto userFile = writeFile (folder, ".hidden.Q718Preset", block);
     const auto freshLeftover = writeFile (folder, ".B_temp00ff.Q718Preset", block);
     const auto preset = writeFile (folder, "Default.Q718Preset", block);
     for (const auto& file : staleLeftovers)
@@ -403,13 +405,16 @@ TEST (PresetFiles, ListingRemovesStaleLeftoversOnly)
 
     for (const auto& file : staleLeftovers)
         EXPECT_FALSE (file.exists()) << file.getFileName();
-    EXPECT_TRUE (userFile.exists());
     EXPECT_TRUE (freshLeftover.exists()) << "a write in progress elsewhere is not disturbed";
+    EXPECT_EQ (fileNames (list), juce::StringArray ({ "Default.Q718Preset" }));
 
-    auto names = fileNames (list);
-    names.sort (true);
-    EXPECT_EQ (names, juce::StringArray ({ ".Hidden.Q718Preset", "Default.Q718Preset" }));
+    // A processor's start-up and a refresh of the list leave the hidden file
+    // as it was: no index or name entry is written into it.
+    PluginProcessor processor;
+    EXPECT_EQ (fileNames (processor.presetFiles), juce::StringArray ({ "Default.Q718Preset" }));
+    refreshList (folder);
     EXPECT_EQ (bytesOf (userFile), block);
+    EXPECT_EQ (userFile.getLastModificationTime(), longAgo);
 }
 
 TEST (PresetFiles, OnlyFilesWhoseContentChangesAreWritten)

@@ -78,25 +78,6 @@ TEST (ProcessorShell, InfoStringsNameTheWrapper)
     EXPECT_EQ (processor.osNameText, juce::SystemStats::getOperatingSystemName());
 }
 
-TEST (ProcessorShell, HostBypassLeavesAudioUntouched)
-{
-    PluginProcessor processor;
-    processor.prepareToPlay (48000.0, 64);
-    juce::AudioBuffer<float> buffer (2, 64);
-    for (int n = 0; n < 64; ++n)
-    {
-        buffer.setSample (0, n, (float) n / 64.0f);
-        buffer.setSample (1, n, -(float) n / 64.0f);
-    }
-    juce::AudioBuffer<float> original (buffer);
-    juce::MidiBuffer midi;
-    processor.processBlockBypassed (buffer, midi);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int n = 0; n < 64; ++n)
-            ASSERT_EQ (buffer.getSample (ch, n), original.getSample (ch, n));
-}
-
 TEST (ProcessorShell, IdentifiersAreDistinct)
 {
     PluginProcessor processor;

@@ -300,68 +300,107 @@ TEST (SliderLAF, TextBoxFollowsTheStyleLayout)
     }
 }
 
+// The label's fades and hold are driven through the skin's timers: each
+// check asks for the running timer and its interval, then delivers its tick.
+namespace
+{
+void tick (LAFs::SliderLAF& skin, int timerId, int expectedIntervalMs)
+{
+    ASSERT_TRUE (skin.isTimerRunning (timerId)) << "timer " << timerId;
+    EXPECT_EQ (skin.getTimerInterval (timerId), expectedIntervalMs) << "timer " << timerId;
+    skin.timerCallback (timerId);
+}
+
+// Ticks the fade-out until it stops; returns the number of ticks.
+int fadeOut (LAFs::SliderLAF& skin)
+{
+    int ticks = 0;
+    while (skin.isTimerRunning (LAFs::SliderLAF::fadeOutTimer) && ticks < 100)
+    {
+        tick (skin, LAFs::SliderLAF::fadeOutTimer, 50);
+        ++ticks;
+    }
+    return ticks;
+}
+} // namespace
+
 TEST (SliderLAF, ValueLabelFadesInOnHoverAndOutAfterTheMouseLeaves)
 {
+    using T = LAFs::SliderLAF::TimerIds;
     SkinnedSlider s (16, 0, 111, 180, -12, 12, 0.01);
     auto& label = *s.skin.valueLabel;
     s.skin.mouseEnter (skintest::mouseAt (s.slider, { 50, 50 }));
     EXPECT_EQ (label.getAlpha(), 0.0f) << "fades in rather than showing at once";
-    ASSERT_GE (skintest::waitUntil ([&] { return label.getAlpha() > 0.0f; }, 2000), 0);
+
+    tick (s.skin, T::fadeInTimer, 25);
     EXPECT_NEAR (label.getAlpha(), 0.2f, 0.01f) << "steps of 0.2";
-    ASSERT_GE (skintest::waitUntil ([&] { return label.getAlpha() >= 1.0f; }, 2000), 0);
-    skintest::runFor (40);
+    for (int step = 0; step < 4; ++step)
+        tick (s.skin, T::fadeInTimer, 25);
+    EXPECT_EQ (label.getAlpha(), 1.0f);
+    EXPECT_FALSE (s.skin.isTimerRunning (T::fadeInTimer));
     EXPECT_TRUE (label.isEditableOnSingleClick()) << "the value can be typed while it shows";
 
+    // Leaving holds the label for a second, then it fades in steps of 0.1.
     s.skin.mouseExit (skintest::mouseAt (s.slider, { 150, 50 }));
-    const auto held = skintest::waitUntil ([&] { return label.getAlpha() < 1.0f; }, 4000);
-    // The framework's timer thread runs late ticks early to catch up, so the
-    // bound leaves room below the nominal second.
-    EXPECT_GE (held, 850) << "held for about a second";
-    EXPECT_NEAR (label.getAlpha(), 0.9f, 0.01f) << "then fades in steps of 0.1";
-    EXPECT_GE (skintest::waitUntil ([&] { return label.getAlpha() <= 0.0f; }, 4000), 250) << "over several 50 ms steps";
+    EXPECT_EQ (label.getAlpha(), 1.0f);
+    tick (s.skin, T::holdTimer, 1000);
+    EXPECT_FALSE (s.skin.isTimerRunning (T::holdTimer));
+    tick (s.skin, T::fadeOutTimer, 50);
+    EXPECT_NEAR (label.getAlpha(), 0.9f, 0.01f);
+    EXPECT_GE (fadeOut (s.skin), 8) << "over several 50 ms steps";
+    EXPECT_EQ (label.getAlpha(), 0.0f);
 }
 
 TEST (SliderLAF, ValueLabelStaysWhileItIsBeingEdited)
 {
+    using T = LAFs::SliderLAF::TimerIds;
     SkinnedSlider s (16, 0, 111, 180, -12, 12, 0.01);
     auto& label = *s.skin.valueLabel;
     s.skin.mouseEnter (skintest::mouseAt (s.slider, { 50, 50 }));
-    ASSERT_GE (skintest::waitUntil ([&] { return label.getAlpha() >= 1.0f; }, 2000), 0);
+    for (int step = 0; step < 5; ++step)
+        tick (s.skin, T::fadeInTimer, 25);
     label.showEditor();
     ASSERT_TRUE (label.isBeingEdited());
+
     s.skin.mouseExit (skintest::mouseAt (s.slider, { 150, 50 }));
-    skintest::runFor (2200);
+    for (int second = 0; second < 3; ++second)
+        tick (s.skin, T::holdTimer, 1000);
+    EXPECT_FALSE (s.skin.isTimerRunning (T::fadeOutTimer));
     EXPECT_EQ (label.getAlpha(), 1.0f);
+
     label.hideEditor (false);
-    EXPECT_GE (skintest::waitUntil ([&] { return label.getAlpha() <= 0.0f; }, 4000), 0);
+    tick (s.skin, T::holdTimer, 1000);
+    EXPECT_GT (fadeOut (s.skin), 0);
+    EXPECT_EQ (label.getAlpha(), 0.0f);
 }
 
 TEST (SliderLAF, ClickOnAGainKnobShowsItsValueForAboutASecond)
 {
+    using T = LAFs::SliderLAF::TimerIds;
     SkinnedSlider s (19, 0, 111, 170, -5, 5, 1);
     s.skin.showValueOnClick = 1;
     auto& label = *s.skin.valueLabel;
     s.skin.mouseMove (skintest::mouseAt (s.slider, { 50, 50 }));
-    skintest::runFor (200);
-    EXPECT_EQ (label.getAlpha(), 0.0f) << "hovering shows nothing";
+    EXPECT_FALSE (s.skin.isTimerRunning (T::fadeInTimer)) << "hovering shows nothing";
+    EXPECT_EQ (label.getAlpha(), 0.0f);
 
     s.skin.mouseDown (skintest::mouseAt (s.slider, { 50, 50 }));
     EXPECT_EQ (label.getAlpha(), 1.0f) << "shown at once";
     label.showEditor();
     ASSERT_NE (label.getCurrentTextEditor(), nullptr);
     label.getCurrentTextEditor()->setText ("3", false);
-    // Held for about a second. The framework's timer thread can fire a chained
-    // timer hundreds of milliseconds early on a loaded machine, so the bound
-    // only rules out a label that starts fading at once.
-    const auto held = skintest::waitUntil ([&] { return label.getAlpha() < 1.0f; }, 4000);
-    EXPECT_GE (held, 300);
-    EXPECT_GE (skintest::waitUntil ([&] { return label.getAlpha() <= 0.0f; }, 4000), 0);
+
+    // Held for a second (even while edited), then faded out.
+    tick (s.skin, T::fadeInTimer, 25);
+    tick (s.skin, T::holdTimer, 1000);
+    EXPECT_GT (fadeOut (s.skin), 0);
+    EXPECT_EQ (label.getAlpha(), 0.0f);
     EXPECT_FALSE (label.isBeingEdited()) << "the fade closes the editor";
     EXPECT_EQ (s.slider.getValue(), 0.0) << "and discards what was typed";
 
     // A value change (the step buttons around the knob) shows it too.
     s.slider.setValue (3, juce::sendNotificationSync);
-    EXPECT_GE (skintest::waitUntil ([&] { return label.getAlpha() >= 1.0f; }, 2000), 0);
+    EXPECT_TRUE (s.skin.isTimerRunning (T::fadeInTimer));
 }
 
 TEST (SliderLAF, WithoutASliderOrWithStyleZeroNothingHappens)
@@ -375,4 +414,26 @@ TEST (SliderLAF, WithoutASliderOrWithStyleZeroNothingHappens)
     EXPECT_TRUE (skintest::isBlank (none.shot(), { 0, 0, 90, 60 }));
     none.skin.mouseEnter (skintest::mouseAt (none.slider, { 1, 1 }));
     EXPECT_FALSE (none.skin.isTimerRunning (LAFs::SliderLAF::fadeInTimer));
+}
+
+// A theme or style change reloads the pictures: the frames, the fader scale
+// and the style are those of the new style only.
+TEST (SliderLAF, LoadingAStyleReplacesTheOldFramesAndStyle)
+{
+    LAFs::SliderLAF skin (12, 0);
+    ASSERT_EQ (skin.frames.size(), 1);
+    ASSERT_EQ (skin.faderLabels.size(), 11);
+
+    struct Case { int style; int frames; int labels; };
+    const Case cases[] = { { 11, 141, 0 }, { 11, 141, 0 }, { 18, 7, 0 }, { 12, 1, 11 }, { 0, 0, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("style " + juce::String (c.style));
+        skin.loadStyleImages (c.style);
+        EXPECT_EQ (skin.style, c.style);
+        EXPECT_EQ (skin.frames.size(), c.frames);
+        EXPECT_EQ (skin.faderLabels.size(), c.labels);
+        EXPECT_EQ (skin.frameCount, c.frames > 0 ? c.frames : 100);
+    }
 }

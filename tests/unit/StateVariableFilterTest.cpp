@@ -4,7 +4,7 @@
 #include "core/FilterSettings.h"
 #include "core/PluginProcessor.h"
 #include "dsp/StateVariableFilter.h"
-#include "ResponseMeasurement.h"
+#include "support/ResponseMeasurement.h"
 
 #include <algorithm>
 #include <memory>
@@ -382,40 +382,6 @@ TEST (StateVariableFilter, StepSettersAndUltrasonicFilterGiveTheirResponses)
     const auto h = impulse (us, Path::channelByChannel);
     const Setting usSetting { 0, 40000.0, 0.707, 1.0, 0.0 };
     EXPECT_NEAR (std::abs (response::dft (h[0], 20000.0, rate)), std::abs (expectedResponse (usSetting, 20000.0, rate)), 1.0e-5);
-}
-
-TEST (StateVariableFilter, AnalogStageLookupConfiguresBothFilters)
-{
-    API5500<double> txHp ("TXHP"), txTr ("TXTR");
-    txTr.mode = 5;
-    txHp.mode = 1;
-    txHp.prepare ({ 48000.0, 512, 2 });
-    txTr.prepare ({ 48000.0, 512, 2 });
-
-    // Type 3 (the initial value) and factors outside 1, 0.5, 0.25 match nothing.
-    EXPECT_EQ (applyAnalogStageSettings (txHp, txTr, 3.0f, 2.0f), 0);
-    EXPECT_EQ (txHp.cutoff, 1000.0);
-
-    // Type 1, step 2 (factor 1): TXHP 16.75 Hz Q 0.43, TXTR 19.58 Hz Q 1.0953 scale 0.971.
-    EXPECT_EQ (applyAnalogStageSettings (txHp, txTr, 1.0f, 2.0f), 1);
-    EXPECT_EQ (txHp.timerIntervalMs.load(), 60.0);
-    EXPECT_EQ (txTr.timerIntervalMs.load(), 30.0);
-    EXPECT_EQ (txTr.driftAmount.load(), (double) 3.0f);
-
-    txHp.driftAmount = 0.0;
-    txTr.driftAmount = 0.0;
-    txHp.timerCallback (txHp.timerId);
-    txTr.timerCallback (txTr.timerId);
-    const auto hh = impulse (txHp, Path::channelByChannel, 2, 1 << 17);
-    const auto ht = impulse (txTr, Path::channelByChannel, 2, 1 << 17);
-    const Setting hpSetting { 1, (double) 16.75f, (double) 0.43f, 1.0, 0.0 };
-    const Setting trSetting { 5, (double) 19.58f, (double) 1.0953f, (double) 0.971f, 0.0 };
-
-    for (double f : { 10.0, 19.58, 100.0 })
-    {
-        EXPECT_NEAR (std::abs (response::dft (hh[0], f, 48000.0)), std::abs (expectedResponse (hpSetting, f, 48000.0)), 1.0e-4);
-        EXPECT_NEAR (std::abs (response::dft (ht[0], f, 48000.0)), std::abs (expectedResponse (trSetting, f, 48000.0)), 1.0e-4);
-    }
 }
 
 TEST (StateVariableFilter, OversampledEqualiserPathFollowsTheBandsAtTwiceTheRate)

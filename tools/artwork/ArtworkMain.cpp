@@ -5,9 +5,11 @@
 // The build runs it before the pictures are compiled into the plug-in.
 
 #include "Catalogue.h"
+#include "resources/ArtworkCatalogue.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <iostream>
 
 int main (int argc, char** argv)
@@ -36,6 +38,37 @@ int main (int argc, char** argv)
     auto entries = art::controlPictures();
     for (auto& e : art::panelPictures())
         entries.push_back (std::move (e));
+
+    // The generator draws exactly the pictures of the artwork catalogue, at
+    // its sizes and cell counts; the build embeds what the catalogue lists.
+    int mismatches = 0;
+    for (const auto& picture : artwork::catalogue)
+    {
+        const auto painter = std::find_if (entries.begin(), entries.end(),
+                                           [&] (const art::Entry& e) { return e.fileName == picture.fileName; });
+        if (painter == entries.end())
+        {
+            std::cerr << "q718_artwork: no painter for " << picture.fileName << "\n";
+            ++mismatches;
+        }
+        else if (painter->width != picture.width || painter->height != picture.height || painter->cells != picture.cells)
+        {
+            std::cerr << "q718_artwork: " << picture.fileName << " is drawn " << painter->width << "x" << painter->height
+                      << " in " << painter->cells << " cells, the catalogue says " << picture.width << "x"
+                      << picture.height << " in " << picture.cells << "\n";
+            ++mismatches;
+        }
+    }
+    for (const auto& e : entries)
+    {
+        if (artwork::find (e.fileName.replaceCharacter ('.', '_').toStdString()) == nullptr)
+        {
+            std::cerr << "q718_artwork: " << e.fileName << " is not in the artwork catalogue\n";
+            ++mismatches;
+        }
+    }
+    if (mismatches > 0)
+        return 1;
 
     if (list)
     {

@@ -28,6 +28,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "support/ResponseMeasurement.h"
+
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -37,7 +39,7 @@
 
 namespace
 {
-using Complex = std::complex<double>;
+using Complex = response::Complex;
 constexpr double fitRate = 96000.0;
 
 struct BandSetting
@@ -60,35 +62,9 @@ public:
         band.setDriftScale (s.scale);
         band.setGainDecibels (s.dryGainDb);
 
-        juce::AudioBuffer<double> buffer (1, blockSize);
-        const auto step = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f / rate);
-        Complex phasor (1.0, 0.0), sum {};
-
-        for (int start = 0; start < maxLength; start += blockSize)
-        {
-            buffer.clear();
-
-            if (start == 0)
-                buffer.setSample (0, 0, 1.0);
-
-            band.process (buffer);
-            double peak = 0.0;
-
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const auto v = buffer.getSample (0, i);
-                sum += v * phasor;
-                phasor *= step;
-                peak = std::max (peak, std::abs (v));
-            }
-
-            phasor /= std::abs (phasor);
-
-            if (start > 0 && peak < 1.0e-13)
-                break;
-        }
-
-        return sum;
+        const auto h = response::impulseResponseUntilSilent (maxLength, blockSize, 1.0e-13,
+                                                             [this] (juce::AudioBuffer<double>& buffer) { band.process (buffer); });
+        return response::dft (h, f, rate);
     }
 
     double gainDb (const BandSetting& s, double f, double rate = fitRate)

@@ -1,6 +1,7 @@
 #pragma once
 
-// Helpers for measuring filters with signals: an impulse goes through the
+// Helpers for measuring filters with signals, shared by the tests and the
+// equaliser calibration generator: an impulse goes through the
 // object under test, and the response at a frequency is the discrete Fourier
 // sum of what comes out. Analytic responses come from the analogue prototype
 // mapped through the bilinear transform prewarped at the cutoff, which is what
@@ -73,6 +74,38 @@ inline std::vector<std::vector<double>> impulseResponses (int channels, int leng
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < n; ++i)
                 out[(size_t) ch][(size_t) (start + i)] = buffer.getSample (ch, i);
+    }
+
+    return out;
+}
+
+// The impulse response of a one-channel process, run `blockSize` samples at
+// a time until a block after the first stays below `silence` or `maxLength`
+// samples have passed.
+inline std::vector<double> impulseResponseUntilSilent (int maxLength, int blockSize, double silence,
+                                                       const std::function<void (juce::AudioBuffer<double>&)>& process)
+{
+    std::vector<double> out;
+    juce::AudioBuffer<double> buffer (1, blockSize);
+
+    for (int start = 0; start < maxLength; start += blockSize)
+    {
+        buffer.clear();
+
+        if (start == 0)
+            buffer.setSample (0, 0, 1.0);
+
+        process (buffer);
+        double peak = 0.0;
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            out.push_back (buffer.getSample (0, i));
+            peak = std::max (peak, std::abs (buffer.getSample (0, i)));
+        }
+
+        if (start > 0 && peak < silence)
+            break;
     }
 
     return out;
