@@ -85,18 +85,21 @@ struct LawPass
     float floorGain, floorGainDb;
 };
 
-// Level in dB and base-2 logarithm of the gain (see lawLog2Gain) of one
-// envelope value, and the same for four at once.
 // std::round of a level (at least -100 dB and, since the envelope is a
 // finite double, below 6200 dB): the whole part by conversion, plus one
-// where the exact remainder reaches a half, with the level's sign.
+// where the exact remainder reaches a half, with the level's sign. The
+// magnitude is held below 2^30 only so that the conversion is defined.
+constexpr double largestRoundedLevel = 1073741824.0;
+
 inline double roundLevel (double level) noexcept
 {
-    const auto magnitude = std::abs (level);
+    const auto magnitude = std::min (std::abs (level), largestRoundedLevel);
     const auto whole = (double) (int) magnitude;
     return std::copysign (magnitude - whole >= 0.5 ? whole + 1.0 : whole, level);
 }
 
+// Level in dB, its rounded value and the base-2 logarithm of the gain (see
+// lawLog2Gain) of one envelope value.
 inline void lawLevel (const LawPass& law, double e, double logEnv, double& levelDb, double& rounded,
                       double& log2Gain) noexcept
 {
@@ -122,10 +125,7 @@ inline void lawGain (const LawPass& law, double lg, double power, float& gain, f
     const auto g = reduces ? (float) power : 1.0f;
     const auto gDb = reduces ? (scaled < -100.0f ? -100.0f : scaled) : 0.0f;
 
-    const auto floored = law.floorDb > (double) gDb;
-    const auto silent = gDb <= -100.0f;
-    gain = floored ? law.floorGain : (silent ? 0.0f : g);
-    gainDb = floored ? law.floorGainDb : (silent ? -100.0f : gDb);
+    floorGain (law.floorDb, g, gDb, law.floorGain, law.floorGainDb, gain, gainDb);
 }
 
 #if Q718_HAS_VECTOR_TYPES
@@ -145,6 +145,7 @@ inline To bitCast4 (From v) noexcept
     std::memcpy (&t, &v, sizeof (t));
     return t;
 }
+
 inline FloatMask4 toFloatMask (Mask4 m) noexcept { return __builtin_convertvector (m, FloatMask4); }
 #endif
 
@@ -173,7 +174,8 @@ Q718_KERNEL_BODY void lawLevelsBody (const LawPass& law, const double* env, cons
 
         // roundLevel, lane by lane.
         const auto signBit = bitCast4<Mask4> (broadcast4 (-0.0));
-        const auto magnitude = bitCast4<Double4> (bitCast4<Mask4> (level) & ~signBit);
+        auto magnitude = bitCast4<Double4> (bitCast4<Mask4> (level) & ~signBit);
+        magnitude = magnitude < largestRoundedLevel ? magnitude : broadcast4 (largestRoundedLevel);
         const auto whole = __builtin_convertvector (__builtin_convertvector (magnitude, Int4), Double4);
         const auto up = magnitude - whole >= 0.5 ? whole + 1.0 : whole;
         const auto roundedLevel = bitCast4<Double4> (bitCast4<Mask4> (up) | (bitCast4<Mask4> (level) & signBit));
@@ -206,6 +208,7 @@ Q718_KERNEL_BODY void lawGainsBody (const LawPass& law, const double* log2Gain, 
         const auto g = reduces ? toFloat4 (load4 (power + i)) : one;
         const auto gDb = reduces ? (scaled < silence ? silence : scaled) : zero;
 
+        // floorGain's rule, lane by lane.
         const auto floored = toFloatMask (law.floorDb > toDouble4 (gDb));
         const auto silent = gDb <= silence;
         const auto gain = floored ? floorGainValue : (silent ? zero : g);

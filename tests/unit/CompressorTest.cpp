@@ -891,6 +891,8 @@ TEST (ChannelCompressorBlocks, BlockLawMatchesThePerSampleLaw)
             EXPECT_NEAR (blockReduction, referenceReduction, 1.0e-6 * std::max (1.0f, std::abs (referenceReduction)));
             EXPECT_EQ (block.envelope, reference.envelope);
             EXPECT_EQ (block.direction, reference.direction);
+            EXPECT_EQ (block.lastLevelDb, reference.lastLevelDb);
+            EXPECT_NEAR (block.lastGain, reference.lastGain, 1.0e-6f);
         }
     }
 }

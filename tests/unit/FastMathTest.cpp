@@ -9,6 +9,11 @@
 #include <cstring>
 #include <vector>
 
+// Four-double vectors are only passed between inlined helpers here.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 // The error figures that dsp/FastMath.h states, measured here against the
 // library's functions (and the division), on both copies of the vector
 // kernels.
@@ -55,40 +60,47 @@ TEST (FastMath, StepsBetweenCountsRepresentableValues)
 TEST (FastMath, Log2AndExp2ErrorAgainstTheLibrary)
 {
     constexpr int count = 1 << 22;
-    juce::Random random (3);
-    std::vector<double> wide, spread (count), nearOne (count), powers (count), fractions (count), out (count);
-
-    // Across the whole exponent range, and densely where log2 is near 0.
-    for (int i = 0; i < count; ++i)
-    {
-        spread[(size_t) i] = std::ldexp (1.0 + random.nextDouble(), random.nextInt ({ -1021, 1023 }));
-        nearOne[(size_t) i] = 0.5 + 1.5 * i / count;
-        powers[(size_t) i] = -1022.0 * random.nextDouble();
-        fractions[(size_t) i] = -(double) i / count;
-    }
 
     struct Range
     {
         const char* name;
-        const std::vector<double>* inputs;
         bool logarithm;
         std::int64_t statedSteps;
+        double statedAbsolute; // 0 where only the steps are stated
     };
 
-    const Range ranges[] = { { "log2 across the exponents", &spread, true, 1 },
-                             { "log2 in [0.5, 2)", &nearOne, true, 2 },
-                             { "exp2 in [-1022, 0]", &powers, false, 1 },
-                             { "exp2 in [-1, 0]", &fractions, false, 1 } };
+    // Across the whole exponent range, and densely where log2 is near 0.
+    const Range ranges[] = { { "log2 across the exponents", true, 1, 0.0 },
+                             { "log2 in [0.5, 2)", true, 2, 1.2e-16 },
+                             { "exp2 in [-1022, 0]", false, 1, 0.0 },
+                             { "exp2 in [-1, 0]", false, 1, 0.0 } };
 
-    for (const auto& range : ranges)
+    std::vector<double> x ((size_t) count), out ((size_t) count), first;
+    juce::Random random (3);
+
+    for (int r = 0; r < 4; ++r)
     {
-        std::vector<double> first;
+        const auto& range = ranges[r];
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto& v = x[(size_t) i];
+
+            switch (r)
+            {
+                case 0: v = std::ldexp (1.0 + random.nextDouble(), random.nextInt ({ -1021, 1023 })); break;
+                case 1: v = 0.5 + 1.5 * i / count; break;
+                case 2: v = -1022.0 * random.nextDouble(); break;
+                default: v = -(double) i / count; break;
+            }
+        }
+
+        first.clear();
 
         for (const auto& path : equivalence::vectorPaths())
         {
             SCOPED_TRACE (std::string (range.name) + ", " + path.describe());
             const equivalence::ScopedVectorPath usePath (path);
-            const auto& x = *range.inputs;
 
             if (range.logarithm)
                 fastmath::log2Array (x.data(), out.data(), count);
@@ -103,8 +115,11 @@ TEST (FastMath, Log2AndExp2ErrorAgainstTheLibrary)
             }
 
             EXPECT_LE (worst.steps, range.statedSteps);
-            if (range.logarithm && &x == &nearOne)
-                EXPECT_LE (worst.absolute, 1.2e-16);
+
+            if (range.statedAbsolute > 0.0)
+            {
+                EXPECT_LE (worst.absolute, range.statedAbsolute);
+            }
 
             // Both copies give the same bits.
             if (first.empty())
