@@ -1,0 +1,230 @@
+// The audio-dimming transition of a model switch, heard through the built
+// VST3 bundle with its editor open in a host window: the output steps down
+// to half its level (6 dB), the model changes at the bottom and the output
+// steps back up under the new model.
+#include <gtest/gtest.h>
+
+#include "host/ModelSwitching.h"
+
+#include <atomic>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+using namespace hosttest;
+
+namespace
+{
+struct HostWindow
+{
+    explicit HostWindow (juce::AudioProcessorEditor* e) : editor (e)
+    {
+        if (editor != nullptr)
+        {
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+// Per-block RMS levels of the output, written by the audio thread into room
+// reserved beforehand.
+struct LevelTrace
+{
+    explicit LevelTrace (size_t capacity) : levels (capacity) {}
+
+    void push (float level) noexcept
+    {
+        const auto n = count.load (std::memory_order_relaxed);
+        if (n < levels.size())
+        {
+            levels[n] = level;
+            count.store (n + 1, std::memory_order_release);
+        }
+    }
+
+    size_t size() const noexcept { return count.load (std::memory_order_acquire); }
+
+    std::vector<float> levels;
+    std::atomic<size_t> count { 0 };
+};
+
+// The host's audio thread, at about the pace of real time: one period of
+// the 1 kHz test sine per block, so every block's RMS is the level of the
+// gain that block got.
+struct AudioThread
+{
+    static constexpr int blockSize = 48;
+
+    explicit AudioThread (juce::AudioPluginInstance& p) : plugin (p), thread ([this] { run(); }) {}
+
+    ~AudioThread()
+    {
+        done.store (true);
+        thread.join();
+    }
+
+    void run()
+    {
+        TestSine sine;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        while (! done.load())
+        {
+            sine.fill (buffer);
+            plugin.processBlock (buffer, midi);
+            trace.push (buffer.getRMSLevel (0, 0, blockSize));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    LevelTrace trace { 400000 };
+    std::atomic<bool> done { false };
+    std::thread thread;
+};
+
+double levelOf (int model)
+{
+    return std::pow (10.0, modelSounds[model - 1].levelDb / 20.0);
+}
+
+template <typename Condition>
+bool runLoopUntil (Condition&& condition)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    while (! condition() && juce::Time::getMillisecondCounter() - start < 20000)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return condition();
+}
+
+// Whether the blocks from `first` on went through a dip, and what steps they
+// took: tenths of the first model's level on the way down, half of either
+// model's at the bottom (the switch happens there, and the new model's
+// filters settle within a few blocks), tenths of the new model's on the way
+// up. A block on none of these steps is a failure; a jump straight to the
+// new model's level is a switch without the dip.
+struct Fade
+{
+    bool dipped = false, fellOffTheSteps = false, endedUp = false;
+    int lastTenths = 11;
+    juce::String visited;
+};
+
+Fade followFade (const LevelTrace& trace, size_t first, size_t end, double before, double after)
+{
+    enum Phase { down, bottom, up };
+    Phase phase = down;
+    Fade fade;
+
+    for (auto k = first; k < end; ++k)
+    {
+        const auto onOld = trace.levels[k] / before, onNew = trace.levels[k] / after;
+        const auto tenthsOld = (int) std::lround (10.0 * onOld), tenthsNew = (int) std::lround (10.0 * onNew);
+        const auto atBottom = std::abs (onOld - 0.5) < 0.015 || std::abs (onNew - 0.5) < 0.015;
+        const auto downStep = phase == down && tenthsOld >= 6 && tenthsOld <= 10 && tenthsOld <= fade.lastTenths
+                              && std::abs (onOld - tenthsOld / 10.0) < 0.006;
+        const auto upStep = phase != down && tenthsNew >= 6 && tenthsNew <= 10 && tenthsNew >= fade.lastTenths
+                            && std::abs (onNew - tenthsNew / 10.0) < 0.006;
+        const auto tenths = downStep ? tenthsOld : (upStep ? tenthsNew : 5);
+
+        if (phase == down && ! downStep && std::abs (onNew - 1.0) < 0.006)
+        {
+            fade.visited << "new 10 without a dip";
+            break;
+        }
+
+        if (downStep || upStep)
+            phase = upStep ? up : phase;
+        else if (atBottom && phase != up)
+            phase = bottom;
+        else
+        {
+            fade.fellOffTheSteps = true;
+            fade.visited << "then " << onOld << " of the first model's level (" << onNew << " of the new one's)";
+            break;
+        }
+
+        if (tenths != fade.lastTenths)
+            fade.visited << (phase == up ? "new " : (phase == down ? "old " : "half ")) << tenths << ", ";
+
+        fade.lastTenths = tenths;
+        fade.dipped = fade.dipped || phase == bottom;
+    }
+
+    fade.endedUp = phase == up;
+    return fade;
+}
+} // namespace
+
+TEST (HostModelFade, ASwitchDipsTheOutputSixDecibelsAndReturnsUnderTheNewModel)
+{
+    auto plugin = loadInstance (48000.0, AudioThread::blockSize);
+    ASSERT_NE (plugin, nullptr);
+    auto* summing = byName (*plugin, "Summing");
+    ASSERT_NE (summing, nullptr);
+    ASSERT_EQ (summing->getValue(), 0.0f);
+
+    {
+        AudioThread audio (*plugin);
+        auto& trace = audio.trace;
+
+        // The editor, once open, turns the transition on (the setting is on
+        // unless a saved preset says otherwise) and, from its first timer
+        // tick, tells the processor it shows.
+        HostWindow window (plugin->createEditorIfNeeded());
+        ASSERT_NE (window.editor, nullptr);
+
+        // "Summing" switches between model 2 and model 5, whose levels differ
+        // by 3 %, five times the tolerance of a step. A switch made before the
+        // editor's first tick changes the model without a dip (the processor
+        // does not dim a stream nobody watches); the next one dips.
+        Fade fade;
+
+        for (int attempt = 0; attempt < 6 && ! fade.dipped; ++attempt)
+        {
+            const auto from = attempt % 2 == 0 ? 2 : 5, to = attempt % 2 == 0 ? 5 : 2;
+            const auto before = levelOf (from), after = levelOf (to);
+            SCOPED_TRACE ("model " + juce::String (from) + " to " + juce::String (to));
+
+            // Settled under the first model.
+            ASSERT_TRUE (runLoopUntil ([&]
+            {
+                const auto n = trace.size();
+                return n > 300 && std::abs (trace.levels[n - 1] / before - 1.0) < 0.006;
+            }));
+
+            const auto switchedAt = trace.size();
+            summing->setValueNotifyingHost (to == 5 ? 1.0f : 0.0f);
+
+            // Until the level has been back at the new model's for a while.
+            ASSERT_TRUE (runLoopUntil ([&]
+            {
+                const auto n = trace.size();
+                size_t stable = 0;
+                for (auto k = switchedAt; k < n; ++k)
+                    stable = std::abs (trace.levels[k] / after - 1.0) < 0.006 ? stable + 1 : 0;
+                return stable > 200;
+            }));
+
+            fade = followFade (trace, switchedAt, trace.size(), before, after);
+            std::cout << "[ figure   ] level after switch " << attempt << ", in tenths: " << fade.visited << std::endl;
+
+            // Down in tenths, the switch at half (6 dB down, never lower), up
+            // in tenths of the new level to the whole of it.
+            EXPECT_FALSE (fade.fellOffTheSteps) << fade.visited;
+            if (fade.dipped)
+            {
+                EXPECT_TRUE (fade.endedUp) << fade.visited;
+                EXPECT_EQ (fade.lastTenths, 10) << fade.visited;
+            }
+        }
+
+        EXPECT_TRUE (fade.dipped);
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
