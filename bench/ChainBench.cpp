@@ -11,7 +11,7 @@
 #include "core/PluginProcessor.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 namespace
 {
@@ -77,7 +77,8 @@ void runChain (benchmark::State& state, double rate, bool everyStage, bool silen
 // Every model configures all three modules and the chain always runs them,
 // so they cannot be switched out; instead each iteration times processBlock
 // and then the processor's own three modules on a double copy of the same
-// input block, and counts the difference (manual time).
+// input block, and counts the difference (manual time, in the thread's
+// processor time).
 void wholeChainWithoutModules (benchmark::State& state)
 {
     constexpr int blockSize = 512;
@@ -101,16 +102,24 @@ void wholeChainWithoutModules (benchmark::State& state)
     }
 
     juce::MidiBuffer midi;
-    using Clock = std::chrono::steady_clock;
+
+    // The thread's own processor time, so time the thread spends waiting on
+    // a busy machine does not count.
+    auto threadSeconds = []
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    };
 
     for (auto _ : state)
     {
         buffer.makeCopyOf (noise, true);
         moduleBuffer.makeCopyOf (moduleInput, true);
 
-        const auto chainStart = Clock::now();
+        const auto chainStart = threadSeconds();
         processor.processBlock (buffer, midi);
-        const auto chainEnd = Clock::now();
+        const auto chainEnd = threadSeconds();
 
         {
             juce::ScopedNoDenormals noDenormals;
@@ -119,12 +128,11 @@ void wholeChainWithoutModules (benchmark::State& state)
             processor.emulationModuleC.process (moduleBuffer);
         }
 
-        const auto modulesEnd = Clock::now();
+        const auto modulesEnd = threadSeconds();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::DoNotOptimize (moduleBuffer.getReadPointer (0));
 
-        const std::chrono::duration<double> chain = chainEnd - chainStart, modules = modulesEnd - chainEnd;
-        state.SetIterationTime (std::max (0.0, chain.count() - modules.count()));
+        state.SetIterationTime (std::max (0.0, (chainEnd - chainStart) - (modulesEnd - chainEnd)));
     }
 
     setStereoSampleCounters (state, blockSize, rate);
