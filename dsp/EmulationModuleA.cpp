@@ -113,12 +113,6 @@ void copyInto (juce::AudioBuffer<double>& destination, const juce::AudioBuffer<d
         destination.copyFrom (ch, 0, source, ch, 0, source.getNumSamples());
 }
 
-void addInto (juce::AudioBuffer<double>& destination, const juce::AudioBuffer<double>& source) noexcept
-{
-    for (int ch = 0; ch < destination.getNumChannels(); ++ch)
-        destination.addFrom (ch, 0, source, ch, 0, destination.getNumSamples());
-}
-
 double midOf (double left, double right) noexcept
 {
     return (double) (float) ((left + right) * 0.5);
@@ -218,7 +212,7 @@ void EmulationModuleA::prepare (const juce::dsp::ProcessSpec& newSpec)
     preparedBlockSize = (int) juce::jmax (1u, spec.maximumBlockSize);
     levelSkipSteps = (int) (levelSkipSeconds * spec.sampleRate);
 
-    for (auto* buffer : { &dryBuffer, &lfBuffer, &hfBuffer1, &hfBuffer2, &scratchA, &scratchB })
+    for (auto* buffer : { &dryBuffer, &scratchA, &scratchB })
         buffer->setSize (juce::jmax (2, preparedChannels), preparedBlockSize, false, true, false);
 
     outputLevelRamp.reset ((int) std::floor (spec.sampleRate * levelRampSeconds));
@@ -693,17 +687,19 @@ void EmulationModuleA::processBlock (juce::AudioBuffer<double>& block) noexcept
 
     peakFilter->process (block);
 
+    auto* const* channels = block.getArrayOfWritePointers();
+
     if (isOn (lfPathOn))
     {
-        copyInto (lfBuffer, block, numChannels);
-        lfBuffer.applyGain ((double) lfPathGain);
-        lfFilter->process (lfBuffer, numChannels);
-
-        if (isOn (lfInvert))
-            lfBuffer.applyGain (-1.0);
-
-        addInto (block, lfBuffer);
+        const auto sign = isOn (lfInvert) ? -1.0 : 1.0;
+        const Svf::ParallelPath path { lfFilter.get(), (double) lfPathGain, sign, 0.0 };
+        Svf::processParallel (&path, 1, channels, numChannels, numSamples);
     }
+
+    // The band groups' sections in one pass: fixed, main, and the companion
+    // only where the group cuts.
+    MultiModeFilter* bandSections[9];
+    int numBandSections = 0;
 
     for (int group = 0; group < 3; ++group)
     {
@@ -712,18 +708,26 @@ void EmulationModuleA::processBlock (juce::AudioBuffer<double>& block) noexcept
         if (! isOn (first + bandOn))
             continue;
 
-        bandFilter (group, 2).process (block);
-        bandFilter (group, 0).process (block);
+        bandSections[numBandSections++] = &bandFilter (group, 2);
+        bandSections[numBandSections++] = &bandFilter (group, 0);
 
         if (slot (first + bandGain) < 0.0f)
-            bandFilter (group, 1).process (block);
+            bandSections[numBandSections++] = &bandFilter (group, 1);
     }
+
+    if (numBandSections > 0)
+        MultiModeFilter::processSeries (bandSections, numBandSections, block);
 
     if (isOn (hfPathsOn))
     {
-        // The second path filters the signal that already holds the first.
-        processHfPath (block, hfBuffer1, *hfFilter1, hf1Gain, hf1TargetGain);
-        processHfPath (block, hfBuffer2, *hfFilter2, hf2Gain, hf2TargetGain);
+        // The second path filters the signal that already holds the first;
+        // each path's gain ramps over the block from its last value.
+        const auto sign = isOn (hfInvert) ? -1.0 : 1.0;
+        const Svf::ParallelPath paths[] = { hfPath (*hfFilter1, hf1Gain, hf1TargetGain, sign, numSamples),
+                                            hfPath (*hfFilter2, hf2Gain, hf2TargetGain, sign, numSamples) };
+        Svf::processParallel (paths, 2, channels, numChannels, numSamples);
+        hf1Gain = hf1TargetGain;
+        hf2Gain = hf2TargetGain;
     }
 
     if (isOn (saturationOn))
@@ -757,19 +761,14 @@ void EmulationModuleA::processBlock (juce::AudioBuffer<double>& block) noexcept
         block.applyGain (-1.0);
 }
 
-void EmulationModuleA::processHfPath (juce::AudioBuffer<double>& block, juce::AudioBuffer<double>& path,
-                                      Svf& filter, float& gain, float target) noexcept
+TptFilter::ParallelPath EmulationModuleA::hfPath (Svf& filter, float gain, float target, double sign,
+                                                  int numSamples) noexcept
 {
-    const auto numChannels = block.getNumChannels();
-    copyInto (path, block, numChannels);
-    filter.process (path, numChannels);
-    path.applyGainRamp (0, path.getNumSamples(), (double) gain, (double) target);
-    gain = target;
-
-    if (isOn (setting::hfInvert))
-        path.applyGain (-1.0);
-
-    addInto (block, path);
+    // The framework's gain ramp: a step of (end - start) / n added after
+    // every sample; a constant gain when both ends are equal.
+    const auto start = (double) gain;
+    const auto step = gain == target ? 0.0 : ((double) target - start) / (float) numSamples;
+    return { &filter, 1.0, sign * start, sign * step };
 }
 
 void EmulationModuleA::processSaturation (juce::AudioBuffer<double>& block) noexcept
@@ -779,7 +778,11 @@ void EmulationModuleA::processSaturation (juce::AudioBuffer<double>& block) noex
 
     // Every stage keeps per-channel state only, so whole runs per stage give
     // the same samples as stepping the stages sample by sample.
-    for (int ch = 0; ch < numChannels; ++ch)
+    if (numChannels >= 2)
+        Q_204::processTwo (*saturationStage1, block.getWritePointer (0), 0,
+                           *saturationStage1, block.getWritePointer (1), 1, numSamples);
+
+    for (int ch = numChannels >= 2 ? 2 : 0; ch < numChannels; ++ch)
         saturationStage1->process (block.getWritePointer (ch), numSamples, ch);
 
     if (numChannels >= 2)
@@ -792,19 +795,41 @@ void EmulationModuleA::processSaturation (juce::AudioBuffer<double>& block) noex
     if (! isOn (setting::diffStageOn))
         return;
 
-    // x + D(B(x)) - C(A(x))
+    // x + D(B(x)) - C(A(x)). Every stage keeps per-channel state only, so
+    // both chains of both channels run side by side.
     copyInto (scratchA, block, numChannels);
     copyInto (scratchB, block, numChannels);
     const auto gain = (double) differenceGain;
 
+    for (int first = 0; first < numChannels; first += 2)
+    {
+        const auto pair = std::min (2, numChannels - first);
+        Q_204* firstStages[4];
+        Q_204* secondStages[4];
+        double* runs[4];
+        int runChannels[4];
+        int numRuns = 0;
+
+        for (int c = 0; c < pair; ++c)
+        {
+            firstStages[numRuns] = diffStageB.get(); secondStages[numRuns] = diffStageD.get();
+            runs[numRuns] = scratchA.getWritePointer (first + c); runChannels[numRuns++] = first + c;
+        }
+
+        for (int c = 0; c < pair; ++c)
+        {
+            firstStages[numRuns] = diffStageA.get(); secondStages[numRuns] = diffStageC.get();
+            runs[numRuns] = scratchB.getWritePointer (first + c); runChannels[numRuns++] = first + c;
+        }
+
+        Q_204::processRuns (firstStages, runs, runChannels, numRuns, numSamples);
+        Q_204::processRuns (secondStages, runs, runChannels, numRuns, numSamples);
+    }
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto* a = scratchA.getWritePointer (ch);
-        auto* b = scratchB.getWritePointer (ch);
-        diffStageB->process (a, numSamples, ch);
-        diffStageA->process (b, numSamples, ch);
-        Q_204::processTwo (*diffStageD, a, ch, *diffStageC, b, ch, numSamples);
-
+        const auto* a = scratchA.getReadPointer (ch);
+        const auto* b = scratchB.getReadPointer (ch);
         auto* x = block.getWritePointer (ch);
 
         if (gain == 1.0)
@@ -881,8 +906,8 @@ void EmulationModuleA::processCrosstalk (juce::AudioBuffer<double>& block) noexc
     const auto numSamples = block.getNumSamples();
     copyInto (scratchA, block, 2);
 
-    for (int ch = 0; ch < 2; ++ch)
-        crosstalkDrive->process (scratchA.getWritePointer (ch), numSamples, ch);
+    Q_204::processTwo (*crosstalkDrive, scratchA.getWritePointer (0), 0,
+                       *crosstalkDrive, scratchA.getWritePointer (1), 1, numSamples);
 
     const auto mode = slot (setting::crosstalkMode);
 

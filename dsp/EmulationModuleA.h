@@ -136,15 +136,14 @@ private:
     bool driftDue (int stamp, double periodMs) noexcept;
 
     void processBlock (juce::AudioBuffer<double>& block) noexcept;
-    void processHfPath (juce::AudioBuffer<double>& block, juce::AudioBuffer<double>& path, Svf& filter,
-                        float& gain, float target) noexcept;
+    static TptFilter::ParallelPath hfPath (Svf& filter, float gain, float target, double sign, int numSamples) noexcept;
     void processSaturation (juce::AudioBuffer<double>& block) noexcept;
     void processStereoModes (juce::AudioBuffer<double>& block) noexcept;
     void processCrosstalk (juce::AudioBuffer<double>& block) noexcept;
     void processWidth (juce::AudioBuffer<double>& block) noexcept;
 
     // Scratch buffers sized in prepare(); a block only shrinks their view.
-    juce::AudioBuffer<double> dryBuffer, lfBuffer, hfBuffer1, hfBuffer2, scratchA, scratchB;
+    juce::AudioBuffer<double> dryBuffer, scratchA, scratchB;
     int preparedChannels = 0;
     int preparedBlockSize = 0;
     int levelSkipSteps = 4;

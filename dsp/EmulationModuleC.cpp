@@ -110,7 +110,7 @@ float Q37::getParameter (int index) const noexcept
 void Q37::initialiseStateVariableFilters()
 {
     using Type = juce::dsp::StateVariableTPTFilterType;
-    const std::pair<juce::dsp::StateVariableTPTFilter<double>*, Type> filters[] = {
+    const std::pair<TptFilter*, Type> filters[] = {
         { &bandASvf, Type::lowpass }, { &bandBSvf, Type::highpass }, { &bandCSvf, Type::highpass },
         { &lowPassSvf, Type::lowpass }, { &highPassSvf, Type::highpass }
     };
@@ -171,7 +171,7 @@ void Q37::prepare (const juce::dsp::ProcessSpec& newSpec)
 }
 
 //==============================================================================
-void Q37::setStateVariableCutoff (juce::dsp::StateVariableTPTFilter<double>& filter, double hz) noexcept
+void Q37::setStateVariableCutoff (TptFilter& filter, double hz) noexcept
 {
     const auto highest = maxStateVariableRatio * spec.sampleRate;
     filter.setCutoffFrequency (hz > 1.0 ? juce::jmin (hz, highest) : 1.0);
@@ -446,52 +446,50 @@ void Q37::bumpDrift() noexcept
     bumpDriftTimeMs = clock();
 }
 
-void Q37::addParallelBand (juce::AudioBuffer<double>& x, juce::dsp::StateVariableTPTFilter<double>& filter,
-                           float gain) noexcept
+void Q37::applyDrift() noexcept
 {
-    // x + gain * filter (x) in one pass: what filtering a copy, scaling it
-    // and adding it back gives, without the copy.
-    const auto g = (double) gain;
-
-    for (int ch = 0; ch < x.getNumChannels(); ++ch)
-    {
-        auto* data = x.getWritePointer (ch);
-
-        for (int i = 0; i < x.getNumSamples(); ++i)
-            data[i] += g * filter.processSample (ch, data[i]);
-    }
-
-   #if JUCE_DSP_ENABLE_SNAP_TO_ZERO
-    filter.snapToZero();
-   #endif
+    driveDrift();
+    bumpDrift();
 }
 
 void Q37::processCore (juce::AudioBuffer<double>& x) noexcept
 {
-    driveDrift();
-    bumpDrift();
+    applyDrift();
 
-    juce::dsp::AudioBlock<double> block (x);
+    const auto numChannels = x.getNumChannels();
+    const auto numSamples = x.getNumSamples();
+    auto* const* channels = x.getArrayOfWritePointers();
 
     if (slot (svfFilters) != 0.0f)
     {
         if (slot (lpfOn) != 0.0f)
-            lowPassSvf.process (juce::dsp::ProcessContextReplacing<double> (block));
+            lowPassSvf.process (x, numChannels);
         if (slot (hpfOn) != 0.0f)
-            highPassSvf.process (juce::dsp::ProcessContextReplacing<double> (block));
+            highPassSvf.process (x, numChannels);
     }
     else
     {
-        lowPass->process (x);
-        highPass->process (x);
+        MultiModeFilter* filters[] = { lowPass.get(), highPass.get() };
+        MultiModeFilter::processSeries (filters, 2, x);
     }
+
+    // Parallel bands (x := x + gain * band (x)) run in one pass; a band in
+    // its peak form ends the run before it.
+    TptFilter::ParallelPath paths[3];
+    int numPaths = 0;
+
+    auto runPaths = [&]
+    {
+        TptFilter::processParallel (paths, numPaths, channels, numChannels, numSamples);
+        numPaths = 0;
+    };
 
     struct Band
     {
         bool on;
         float form;
         MultiModeFilter& peak;
-        juce::dsp::StateVariableTPTFilter<double>& filter;
+        TptFilter& filter;
         float gain;
     };
 
@@ -506,13 +504,28 @@ void Q37::processCore (juce::AudioBuffer<double>& x) noexcept
             continue;
 
         if (band.form == 1.0f)
+        {
+            runPaths();
             band.peak.process (x);
+        }
         else if (band.form == 0.0f)
-            addParallelBand (x, band.filter, band.gain);
+        {
+            paths[numPaths++] = { &band.filter, 1.0, (double) band.gain, 0.0 };
+        }
     }
 
-    addParallelBand (x, bandCSvf, gainFromDecibels (slot (bandCGainDb)));
+    paths[numPaths++] = { &bandCSvf, 1.0, (double) gainFromDecibels (slot (bandCGainDb)), 0.0 };
+    runPaths();
 
-    for (int ch = 0; ch < x.getNumChannels(); ++ch)
-        driftDrive->process (x.getWritePointer (ch), x.getNumSamples(), ch);
+    // Per-channel state only: both channels' trackers may run side by side.
+    int ch = 0;
+
+    if (numChannels >= 2)
+    {
+        Q_204::processTwo (*driftDrive, channels[0], 0, *driftDrive, channels[1], 1, numSamples);
+        ch = 2;
+    }
+
+    for (; ch < numChannels; ++ch)
+        driftDrive->process (channels[ch], numSamples, ch);
 }

@@ -4,6 +4,7 @@
 #include "dsp/DspContext.h"
 #include "dsp/MultiModeFilter.h"
 #include "dsp/RandomVariation.h"
+#include "dsp/TptFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -62,6 +63,10 @@ public:
     // under the sets in use).
     void processCore (juce::AudioBuffer<double>& x) noexcept;
 
+    // The core's drifts of one block (drive, then bump); processCore runs
+    // it first.
+    void applyDrift() noexcept;
+
     // Drift draws come from the module's own generator, paced by this clock.
     void setRandomSeed (juce::int64 seed) { random.setSeed (seed); }
     void setClock (MillisecondClock newClock) { clock = std::move (newClock); }
@@ -79,7 +84,7 @@ public:
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
     DspContext context;
     std::unique_ptr<MultiModeFilter> lowPass, highPass;
-    juce::dsp::StateVariableTPTFilter<double> bandASvf, bandBSvf, bandCSvf, lowPassSvf, highPassSvf;
+    TptFilter bandASvf, bandBSvf, bandCSvf, lowPassSvf, highPassSvf;
     std::unique_ptr<Q_204> driftDrive;
     juce::AudioBuffer<double> dryBuffer;
     std::unique_ptr<MultiModeFilter> lowBump;
@@ -94,15 +99,13 @@ private:
     float slot (int index) const noexcept { return slots[(size_t) slotOf (index)].load (std::memory_order_relaxed); }
     int channelCount() const noexcept { return (int) spec.numChannels; }
 
-    void setStateVariableCutoff (juce::dsp::StateVariableTPTFilter<double>& filter, double hz) noexcept;
+    void setStateVariableCutoff (TptFilter& filter, double hz) noexcept;
     void updateBandPeak (MultiModeFilter& filter, float level, float frequency) noexcept;
     void processPiece (juce::AudioBuffer<double>& buffer) noexcept;
     void driveDrift() noexcept;
     void bumpDrift() noexcept;
     void processDrivePair (juce::AudioBuffer<double>& buffer, int numChannels) noexcept;
     void runDrivePair (juce::AudioBuffer<double>& buffer, int numChannels) noexcept;
-    void addParallelBand (juce::AudioBuffer<double>& x, juce::dsp::StateVariableTPTFilter<double>& filter,
-                          float gain) noexcept;
     int msModeValue() const noexcept;
 
     juce::Random random;

@@ -80,3 +80,83 @@ TEST (TptFilter, GivesTheFrameworkFiltersSamples)
         }
     }
 }
+
+// Paths run in one pass must give what running them one after the other on
+// whole blocks gives: copy, input gain, filter, the framework's gain ramp
+// (or constant gain), add. Mixed types, subtracted and ramped paths, an
+// input gain of 0, odd channel counts and block lengths, silence at the end.
+TEST (TptFilter, ParallelPathsGiveTheOneAfterTheOtherSamples)
+{
+    using Type = juce::dsp::StateVariableTPTFilterType;
+
+    struct PathSetting { Type type; double cutoff, inputGain, startGain, endGain; };
+    const PathSetting settings[] = {
+        { Type::lowpass, 150.0, 0.24, -1.0, -1.0 },
+        { Type::highpass, 8270.0, 1.0, 0.0375837, 0.041 },
+        { Type::bandpass, 1929.0, 0.0, 1.0, 1.0 },
+        { Type::highpass, 18000.0, 1.0, -0.0431519, -0.02 },
+    };
+
+    for (const auto numPaths : { 1, 2, 3, 4 })
+    {
+        for (const auto channels : { 1, 2, 3 })
+        {
+            SCOPED_TRACE (juce::String (numPaths) + " paths, " + juce::String (channels) + " ch");
+            const juce::dsp::ProcessSpec spec { 48000.0, 1024, (juce::uint32) channels };
+            std::vector<TptFilter> fused ((size_t) numPaths), separate ((size_t) numPaths);
+
+            for (int p = 0; p < numPaths; ++p)
+            {
+                for (auto* f : { &fused[(size_t) p], &separate[(size_t) p] })
+                {
+                    f->setType (settings[p].type);
+                    f->prepare (spec);
+                    f->setCutoffFrequency (settings[p].cutoff);
+                }
+            }
+
+            juce::Random random (numPaths * 10 + channels);
+
+            for (int b = 0; b < 12; ++b)
+            {
+                const auto numSamples = b == 3 ? 1 : 97 + 131 * (b % 5);
+                auto expected = noiseBlock (channels, numSamples, random, b < 8 ? 0.5 : 0.0);
+                auto actual = expected;
+                std::vector<TptFilter::ParallelPath> paths;
+
+                for (int p = 0; p < numPaths; ++p)
+                {
+                    const auto& s = settings[p];
+                    // Ramps only on odd blocks; constant gains otherwise.
+                    const auto end = b % 2 == 1 ? s.endGain : s.startGain;
+
+                    juce::AudioBuffer<double> copy (expected);
+                    copy.applyGain (s.inputGain);
+                    separate[(size_t) p].process (copy, channels);
+
+                    if (s.startGain < 0.0)
+                    {
+                        copy.applyGainRamp (0, numSamples, -s.startGain, -end);
+                        copy.applyGain (-1.0);
+                    }
+                    else
+                    {
+                        copy.applyGainRamp (0, numSamples, s.startGain, end);
+                    }
+
+                    for (int ch = 0; ch < channels; ++ch)
+                        expected.addFrom (ch, 0, copy, ch, 0, numSamples);
+
+                    const auto step = end == s.startGain ? 0.0 : (end - s.startGain) / (float) numSamples;
+                    paths.push_back ({ &fused[(size_t) p], s.inputGain, s.startGain, step });
+                }
+
+                TptFilter::processParallel (paths.data(), numPaths, actual.getArrayOfWritePointers(), channels, numSamples);
+
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < numSamples; ++i)
+                        ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << "block " << b << ", channel " << ch << ", sample " << i;
+            }
+        }
+    }
+}
