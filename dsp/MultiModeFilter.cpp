@@ -238,72 +238,21 @@ inline void snapState (double& x) noexcept
 }
 } // namespace
 
-namespace
-{
-// Each section is the framework's transposed direct form II, both channels
-// side by side (left in the first lane).
-struct StereoSection
-{
-    vectortypes::Double2 b0, b1, b2, a1, a2, s1, s2;
-    MultiModeFilter* filter;
-    bool second;
-};
-
-// count sections in series over both channels, every section in the same
-// pass so their recursions overlap. The count is a constant here, so the
-// states stay in registers instead of going through memory at every sample.
-template <int count>
-void runStereoSections (StereoSection* sections, double* left, double* right, int numSamples) noexcept
-{
-    using vectortypes::Double2;
-    Double2 s1[(size_t) count], s2[(size_t) count];
-
-    for (int k = 0; k < count; ++k)
-    {
-        s1[k] = sections[k].s1;
-        s2[k] = sections[k].s2;
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        auto x = Double2 { left[i], right[i] };
-
-        for (int k = 0; k < count; ++k)
-        {
-            const auto& c = sections[k];
-            const auto out = (x * c.b0) + s1[k];
-
-            if (c.second)
-            {
-                s1[k] = (x * c.b1) - (out * c.a1) + s2[k];
-                s2[k] = (x * c.b2) - (out * c.a2);
-            }
-            else
-            {
-                s1[k] = (x * c.b1) - (out * c.a1);
-            }
-
-            x = out;
-        }
-
-        left[i] = x[0];
-        right[i] = x[1];
-    }
-
-    for (int k = 0; k < count; ++k)
-    {
-        sections[k].s1 = s1[k];
-        sections[k].s2 = s2[k];
-    }
-}
-} // namespace
-
 void MultiModeFilter::processSeries (MultiModeFilter* const* series, int count, juce::AudioBuffer<double>& buffer) noexcept
 {
     using vectortypes::Double2;
     using vectortypes::broadcast2;
     constexpr int maxSections = 8;
-    using Section = StereoSection;
+
+    // Each section is the framework's transposed direct form II, both
+    // channels side by side (left in the first lane) and every section of
+    // the series in the same pass, so their recursions overlap.
+    struct Section
+    {
+        Double2 b0, b1, b2, a1, a2, s1, s2;
+        MultiModeFilter* filter;
+        bool second;
+    };
 
     Section sections[maxSections];
     int numSections = 0;
@@ -320,16 +269,30 @@ void MultiModeFilter::processSeries (MultiModeFilter* const* series, int count, 
             auto* left = buffer.getWritePointer (0);
             auto* right = buffer.getWritePointer (1);
 
-            switch (numSections)
+            for (int i = 0; i < numSamples; ++i)
             {
-                case 1: runStereoSections<1> (sections, left, right, numSamples); break;
-                case 2: runStereoSections<2> (sections, left, right, numSamples); break;
-                case 3: runStereoSections<3> (sections, left, right, numSamples); break;
-                case 4: runStereoSections<4> (sections, left, right, numSamples); break;
-                case 5: runStereoSections<5> (sections, left, right, numSamples); break;
-                case 6: runStereoSections<6> (sections, left, right, numSamples); break;
-                case 7: runStereoSections<7> (sections, left, right, numSamples); break;
-                default: runStereoSections<8> (sections, left, right, numSamples); break;
+                auto x = Double2 { left[i], right[i] };
+
+                for (int k = 0; k < numSections; ++k)
+                {
+                    auto& s = sections[k];
+                    const auto out = (x * s.b0) + s.s1;
+
+                    if (s.second)
+                    {
+                        s.s1 = (x * s.b1) - (out * s.a1) + s.s2;
+                        s.s2 = (x * s.b2) - (out * s.a2);
+                    }
+                    else
+                    {
+                        s.s1 = (x * s.b1) - (out * s.a1);
+                    }
+
+                    x = out;
+                }
+
+                left[i] = x[0];
+                right[i] = x[1];
             }
         }
         else if (channels == 1)
