@@ -242,36 +242,62 @@ void untrackedSineMix (double* x, const float* shaped, int n, double dry) noexce
         x[i] = (double) (sineMakeup * shaped[i]) + dry * x[i];
 }
 
+// What of a tracker's step does not wait for the step before it, for a whole
+// run at once: the input's share, rest * v.
+Q718_KERNEL_BODY void trackerInputsBody (const float* shaped, double rest, double* inputs, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        inputs[i] = rest * (double) shaped[i];
+}
+
+// The tracked sine shaper's output mixed with the dry signal, in place, from
+// the tracker's outputs.
+Q718_KERNEL_BODY void trackedMixBody (double* x, const float* shaped, const float* tracked, double dry, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = (double) (sineMakeup * (shaped[i] - tracked[i])) + dry * x[i];
+}
+
+Q718_VECTOR_KERNEL (trackerInputs, (const float* shaped, double rest, double* inputs, int n) noexcept,
+                    (shaped, rest, inputs, n))
+Q718_VECTOR_KERNEL (trackedMix, (double* x, const float* shaped, const float* tracked, double dry, int n) noexcept,
+                    (x, shaped, tracked, dry, n))
+
 // Up to eight DC trackers of runs of one length stepped in one loop: each
 // step waits for the one before it, so independent trackers overlap their
-// waits. The state and coefficient stay in registers for the whole run.
+// waits. Only the recursion itself runs in that loop, with the state and
+// coefficient in registers; the input's share before it and the mix after
+// it run as vector passes.
 template <int count>
 void trackRuns (const TrackedRun* runs) noexcept
 {
     float state[(size_t) count], coefficient[(size_t) count];
-    double rest[(size_t) count];
+    double inputs[(size_t) count][Q_204::chunkLength];
+    float outputs[(size_t) count][Q_204::chunkLength];
     const auto n = runs[0].n;
 
     for (int r = 0; r < count; ++r)
     {
         state[r] = runs[r].tracker->state;
         coefficient[r] = runs[r].tracker->coefficient;
-        rest[r] = 1.0 - (double) coefficient[r];
+        trackerInputs (runs[r].shaped, 1.0 - (double) coefficient[r], inputs[r], n);
     }
 
     for (int i = 0; i < n; ++i)
     {
         for (int r = 0; r < count; ++r)
         {
-            const auto v = runs[r].shaped[i];
             const float decayed = coefficient[r] * state[r];
-            state[r] = (float) (rest[r] * (double) v + (double) decayed);
-            runs[r].x[i] = (double) (sineMakeup * (v - state[r])) + runs[r].dry * runs[r].x[i];
+            state[r] = (float) (inputs[r][i] + (double) decayed);
+            outputs[r][i] = state[r];
         }
     }
 
     for (int r = 0; r < count; ++r)
+    {
         runs[r].tracker->state = state[r];
+        trackedMix (runs[r].x, runs[r].shaped, outputs[r], runs[r].dry, n);
+    }
 }
 
 constexpr int maxTrackedRuns = 8;
