@@ -623,8 +623,9 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
     double gainDbSum = 0.0;
 
     // Random timing changes the envelope's coefficients from one sample to
-    // the next, so that law runs sample by sample.
-    const auto timesMayChange = (randomiseRelease && ! autoRelease) || (randomiseAttack && ! autoAttack);
+    // the next, so that law runs sample by sample (as does the reference
+    // mode).
+    const auto timesMayChange = (randomiseRelease && ! autoRelease) || (randomiseAttack && ! autoAttack) || referenceMath;
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -830,28 +831,132 @@ void ChannelCompressor::process (const juce::dsp::ProcessContextReplacing<double
     const auto numSamples = (int) output.getNumSamples();
     const auto exponent = invRatio - 1.0;
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // The block passes take (e / threshold)^p as 2^(p log2 (e / threshold)),
+    // which needs p <= 0 (a ratio of 1 or more) to stay within exp2Array's
+    // range; any other ratio, and the reference mode, take the library's
+    // power sample by sample.
+    if (referenceMath || ! (exponent <= 0.0))
     {
-        auto* x = output.getChannelPointer ((size_t) ch);
-        auto e = envelope[(size_t) ch];
-
-        for (int i = 0; i < numSamples; ++i)
+        for (int ch = 0; ch < numChannels; ++ch)
         {
-            auto d = std::abs (x[i]);
-            if (! (d <= std::numeric_limits<double>::max()))
-                d = 0.0;
+            auto* x = output.getChannelPointer ((size_t) ch);
+            auto e = envelope[(size_t) ch];
 
-            e = (e - d) * (d > e ? attackCoef : releaseCoef) + d;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                auto d = std::abs (x[i]);
+                if (! (d <= std::numeric_limits<double>::max()))
+                    d = 0.0;
 
-            auto gain = e < thresholdGain ? 1.0 : std::pow (e * invThreshold, exponent);
-            if (! (gain >= 0.0 && gain <= std::numeric_limits<double>::max()))
-                gain = 1.0;
+                e = (e - d) * (d > e ? attackCoef : releaseCoef) + d;
 
-            lastGain = (float) gain;
+                auto gain = e < thresholdGain ? 1.0 : std::pow (e * invThreshold, exponent);
+                if (! (gain >= 0.0 && gain <= std::numeric_limits<double>::max()))
+                    gain = 1.0;
+
+                lastGain = (float) gain;
+                x[i] *= gain;
+            }
+
+            envelope[(size_t) ch] = e;
+        }
+
+        return;
+    }
+
+    // The envelope's recursion over a short run (two channels side by side,
+    // so their recursions overlap), then the logarithms and powers of the
+    // samples at or above the threshold in vector passes.
+    constexpr int chunkSize = 256;
+    double env[2][chunkSize], logs[chunkSize], power[chunkSize];
+    const auto log2InvThreshold = std::log2 (invThreshold);
+
+    auto detectorLevel = [] (double x) noexcept
+    {
+        const auto d = std::abs (x);
+        return d <= std::numeric_limits<double>::max() ? d : 0.0;
+    };
+
+    auto applyGains = [&] (double* x, const double* envelopeValues, int n) noexcept
+    {
+        bool anyAbove = false;
+        for (int i = 0; i < n; ++i)
+            anyAbove = anyAbove || ! (envelopeValues[i] < thresholdGain);
+
+        if (! anyAbove)
+        {
+            lastGain = 1.0f;
+            return;
+        }
+
+        fastmath::log2Array (envelopeValues, logs, n);
+
+        // The logarithm of the gain, held at 0 or below as exp2Array wants: a
+        // rounding step above 0 would stand for a gain a unit in the last
+        // place above 1, and a NaN (the library's power has no value there
+        // either) becomes a gain of 1.
+        for (int i = 0; i < n; ++i)
+            logs[i] = std::min (0.0, exponent * (logs[i] + log2InvThreshold));
+
+        fastmath::exp2Array (logs, power, n);
+
+        auto gain = 1.0;
+
+        // With no threshold left (a gain of 0 for it) the logarithm is
+        // -infinity and the library's power exactly 0; exp2Array stops at
+        // 2^-1022.
+        for (int i = 0; i < n; ++i)
+        {
+            gain = envelopeValues[i] < thresholdGain ? 1.0 : (logs[i] == -HUGE_VAL ? 0.0 : power[i]);
             x[i] *= gain;
         }
 
-        envelope[(size_t) ch] = e;
+        lastGain = (float) gain;
+    };
+
+    for (int first = 0; first < numChannels; first += 2)
+    {
+        const auto pair = numChannels - first >= 2;
+        auto* left = output.getChannelPointer ((size_t) first);
+        auto* right = pair ? output.getChannelPointer ((size_t) first + 1) : nullptr;
+        auto e0 = envelope[(size_t) first];
+        auto e1 = pair ? envelope[(size_t) first + 1] : 0.0;
+
+        for (int start = 0; start < numSamples; start += chunkSize)
+        {
+            const auto n = std::min (chunkSize, numSamples - start);
+
+            if (pair)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto d0 = detectorLevel (left[start + i]);
+                    const auto d1 = detectorLevel (right[start + i]);
+                    e0 = (e0 - d0) * (d0 > e0 ? attackCoef : releaseCoef) + d0;
+                    e1 = (e1 - d1) * (d1 > e1 ? attackCoef : releaseCoef) + d1;
+                    env[0][i] = e0;
+                    env[1][i] = e1;
+                }
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto d0 = detectorLevel (left[start + i]);
+                    e0 = (e0 - d0) * (d0 > e0 ? attackCoef : releaseCoef) + d0;
+                    env[0][i] = e0;
+                }
+            }
+
+            applyGains (left + start, env[0], n);
+
+            if (pair)
+                applyGains (right + start, env[1], n);
+        }
+
+        envelope[(size_t) first] = e0;
+        if (pair)
+            envelope[(size_t) first + 1] = e1;
     }
 }
 

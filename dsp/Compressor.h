@@ -71,7 +71,10 @@ public:
     float compressBlock (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer) noexcept;
 
     // Plain law (hard knee, no expander, no range floor, no random timing),
-    // the sample being its own detector input.
+    // the sample being its own detector input. For ratios of 1 or more the
+    // gains are worked out in block passes with fastmath's logarithm and
+    // power of two (within a few units in the last place of the library's
+    // power).
     void process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept;
 
     // exp(expFactor / ms), 0 for times under 1 us, kept within 0..1.
@@ -106,6 +109,10 @@ public:
     double lastLevelDb = -999.0;
     bool randomiseAttack = false;
     bool randomiseRelease = false;
+
+    // Reference mode for tests: the law sample by sample with the library's
+    // logarithm and powers, in place of the block passes with fastmath's.
+    bool referenceMath = false;
 
     // Draws of the random timing; like the rest of the compressor, used on
     // the audio thread only. Tests may seed it.

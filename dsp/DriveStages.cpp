@@ -26,11 +26,24 @@ constexpr int chunkSize = Q_204::chunkLength;
 using fastmath::piHigh;
 using fastmath::sinWithinPi;
 
+template <typename Sine>
+inline float sineStepsWith (float s, Sine sine) noexcept
+{
+    s = sine (std::abs (s * s * s * s * s * s * s * s) + s - 0.1f);
+    s = sine (std::abs (s * s * s * s) + s - 0.1f);
+    return std::abs (s * s) + s - 0.1f;
+}
+
 inline float sineSteps (float s) noexcept
 {
-    s = sinWithinPi (std::abs (s * s * s * s * s * s * s * s) + s - 0.1f);
-    s = sinWithinPi (std::abs (s * s * s * s) + s - 0.1f);
-    return std::abs (s * s) + s - 0.1f;
+    return sineStepsWith (s, [] (float v) { return sinWithinPi (v); });
+}
+
+// The whole sine shaper with the library's sine, the reference the series
+// is measured against.
+float referenceSineShape (float y) noexcept
+{
+    return sineStepsWith (std::sin (y), [] (float v) { return std::sin (v); });
 }
 // Clamped to +-1, then u -> (1 - u^2 / 3) * 1.5 u three times: the square in
 // single precision, the rest in double; each step rounded to float. The
@@ -128,7 +141,7 @@ float Q_204::rawSineShape (float y) noexcept
 
 double Q_204::sineShaper (float y, int channel) noexcept
 {
-    auto v = rawSineShape (y);
+    auto v = referenceSine ? referenceSineShape (y) : rawSineShape (y);
 
     // Only the two main channels have a tracker; further channels keep the
     // shaper's DC.
@@ -353,7 +366,11 @@ void Q_204::shapeRuns (Q_204* const* stages, double* const* runs, const int* cha
             continue;
         }
 
-        sineShapeRun (x, shaped[r], n, (double) stage.amount);
+        if (stage.referenceSine)
+            for (int i = 0; i < n; ++i)
+                shaped[r][i] = referenceSineShape ((float) ((double) stage.amount * x[i]));
+        else
+            sineShapeRun (x, shaped[r], n, (double) stage.amount);
 
         // Only the two main channels have a tracker; further channels keep
         // the shaper's DC.

@@ -104,6 +104,9 @@ public:
     using ShaperFn = double (Q_204::*) (float, int) noexcept;
 
     float amount = 0.5f;
+    // Reference mode for tests: the sine shaper with the library's sine in
+    // place of the series.
+    bool referenceSine = false;
     ProcessFn processFn = &Q_204::bypassSample;
     ShaperFn shaperFn = &Q_204::cubicShaper;
     int shaperMode = 0;

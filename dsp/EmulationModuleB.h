@@ -5,6 +5,7 @@
 #include "dsp/DspContext.h"
 #include "dsp/MultiModeFilter.h"
 #include "dsp/RandomVariation.h"
+#include "dsp/TptFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -57,6 +58,11 @@ public:
     void setClock (MillisecondClock newClock) { clock = std::move (newClock); }
     void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
 
+    // Test seam: the library's sine, logarithm and powers in the shapers,
+    // the compressor and the limiter, in place of the fast forms, as the
+    // reference the fast output is measured against.
+    void setReferenceMath (bool reference) noexcept;
+
     static constexpr int numBands = 4;
     static constexpr int maxIndex = 158;
 
@@ -67,7 +73,9 @@ public:
     std::unique_ptr<Q_204> colourStage;
     std::unique_ptr<Q_204> colourReference; // never run; its amount feeds the harmonic stage
     std::unique_ptr<TwoStageLimiter> limiter;
-    juce::dsp::StateVariableTPTFilter<double> sideChainSvf;
+    // The framework's state-variable filter's arithmetic, both channels in
+    // one pass.
+    TptFilter sideChainSvf;
     std::array<std::unique_ptr<MultiModeFilter>, numBands> shelves, bandPasses, lowerPeaks, upperPeaks;
     std::array<float, numBands> shelfQ { 0.907f, 0.707f, 0.707f, 0.707f };
     std::array<float, numBands> bandPassQ { 0.4f, 0.4f, 0.4f, 0.4f };
@@ -89,6 +97,9 @@ public:
     bool driftStarted = false, filterDriftStarted = false;
 
 private:
+    // The ten drive stages, in the order index 3 sets their cutoff.
+    std::array<Q_204*, 10> driveStages() const noexcept;
+
     void applyHarmonicAmounts (float drive) noexcept;
     void applyColourAmounts (float colour) noexcept;
     void updateHarmonicGain (float drive) noexcept;

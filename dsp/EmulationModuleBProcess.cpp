@@ -78,14 +78,9 @@ void EmulationModuleB::processPiece (juce::AudioBuffer<double>& buffer, int star
     if (slot (100) >= 10.0f)
     {
         if (isOn (148))
-        {
-            juce::dsp::AudioBlock<double> block (sideChain);
-            sideChainSvf.process (juce::dsp::ProcessContextReplacing<double> (block));
-        }
+            sideChainSvf.process (sideChain, channels);
         else
-        {
             sideChainHighPass->process (sideChain);
-        }
     }
 
     std::array<juce::AudioBuffer<double>, numBands> copies {
@@ -149,46 +144,97 @@ void EmulationModuleB::applyBands (juce::AudioBuffer<double>& main, juce::AudioB
     // copy is taken before any band changes its target, and every band-pass
     // runs each block so its state follows the signal while the band is off.
     for (int k = 0; k < numBands; ++k)
+        copyChannels (copies[(size_t) k], k < 2 ? main : sideChain);
+
+    // The filters of a target's bands, in order, until the first band that
+    // adds its band-pass copy: the sum must see what the bands before it did.
+    // Those filters run in one pass with the four band-passes; the bands from
+    // the adding one on follow in order.
+    constexpr int maxFilters = 4;
+    MultiModeFilter* targetFilters[2][maxFilters] = {};
+    int numTargetFilters[2] = { 0, 0 };
+    int firstLeftOver[2] = { 2, 4 };
+
+    for (int t = 0; t < 2; ++t)
     {
-        auto& copy = copies[(size_t) k];
-        copyChannels (copy, k < 2 ? main : sideChain);
-        bandPasses[(size_t) k]->process (copy);
+        for (int k = 2 * t; k < 2 * t + 2; ++k)
+        {
+            if (! isOn (138 + k))
+                continue;
+
+            const auto mode = integerPart (slot (125 + k));
+            auto* filters = targetFilters[t];
+            auto& n = numTargetFilters[t];
+
+            if (mode == 0)
+            {
+                filters[n++] = shelves[(size_t) k].get();
+            }
+            else if (mode == 2)
+            {
+                filters[n++] = lowerPeaks[(size_t) k].get();
+                filters[n++] = upperPeaks[(size_t) k].get();
+            }
+            else if (mode == 1)
+            {
+                firstLeftOver[t] = k;
+                break;
+            }
+        }
     }
+
+    MultiModeFilter* bandPassOf[numBands];
+    MultiModeFilter::Lane lanes[numBands + 2];
 
     for (int k = 0; k < numBands; ++k)
     {
-        const auto band = k + 1;
+        bandPassOf[k] = bandPasses[(size_t) k].get();
+        lanes[k] = { &bandPassOf[k], 1, &copies[(size_t) k] };
+    }
 
-        if (! isOn (137 + band))
-            continue;
+    lanes[numBands] = { targetFilters[0], numTargetFilters[0], &main };
+    lanes[numBands + 1] = { targetFilters[1], numTargetFilters[1], &sideChain };
+    MultiModeFilter::processLanes (lanes, numBands + 2);
 
-        auto& target = k < 2 ? main : sideChain;
-
-        switch (integerPart (slot (124 + band)))
+    for (int t = 0; t < 2; ++t)
+    {
+        for (int k = firstLeftOver[t]; k < 2 * t + 2; ++k)
         {
-            case 0:
-                shelves[(size_t) k]->process (target);
-                break;
+            const auto band = k + 1;
 
-            case 1:
+            if (! isOn (137 + band))
+                continue;
+
+            auto& target = t == 0 ? main : sideChain;
+
+            switch (integerPart (slot (124 + band)))
             {
-                // The band-pass copy only reaches the output in this form, so
-                // its gain is applied only here.
-                auto& copy = copies[(size_t) k];
-                copy.applyGain ((double) slot (109 + 2 * band));
+                case 0:
+                    shelves[(size_t) k]->process (target);
+                    break;
 
-                for (int ch = 0; ch < target.getNumChannels(); ++ch)
-                    target.addFrom (ch, 0, copy, ch, 0, target.getNumSamples());
-                break;
+                case 1:
+                {
+                    // The band-pass copy only reaches the output in this form, so
+                    // its gain is applied only here.
+                    auto& copy = copies[(size_t) k];
+                    copy.applyGain ((double) slot (109 + 2 * band));
+
+                    for (int ch = 0; ch < target.getNumChannels(); ++ch)
+                        target.addFrom (ch, 0, copy, ch, 0, target.getNumSamples());
+                    break;
+                }
+
+                case 2:
+                {
+                    MultiModeFilter* peaks[] = { lowerPeaks[(size_t) k].get(), upperPeaks[(size_t) k].get() };
+                    MultiModeFilter::processSeries (peaks, 2, target);
+                    break;
+                }
+
+                default:
+                    break;
             }
-
-            case 2:
-                lowerPeaks[(size_t) k]->process (target);
-                upperPeaks[(size_t) k]->process (target);
-                break;
-
-            default:
-                break;
         }
     }
 }
@@ -214,20 +260,46 @@ void EmulationModuleB::applyHarmonicStage (juce::AudioBuffer<double>& work, juce
     copyChannels (b, work);
 
     const auto numSamples = work.getNumSamples();
+    const auto channels = juce::jmin (2, work.getNumChannels());
     const auto g = (double) harmonicGain;
 
-    // Each stage keeps state per channel only, so running the chains channel
-    // by channel gives what running them sample by sample would.
-    for (int ch = 0; ch < work.getNumChannels(); ++ch)
+    // Each stage keeps state per channel only, so the chains may run a stage
+    // at a time over the block instead of sample by sample: the two cubic
+    // stages on both channels as one group, then the two sine stages, whose
+    // four trackers overlap their recursions.
+    Q_204* cubics[4];
+    Q_204* sines[4];
+    double* runs[4];
+    int runChannels[4];
+    int numRuns = 0;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        cubics[numRuns] = harmonicHardCubic.get(); sines[numRuns] = harmonicHardSine.get();
+        runs[numRuns] = a.getWritePointer (ch); runChannels[numRuns] = ch; ++numRuns;
+        cubics[numRuns] = harmonicSoftCubic.get(); sines[numRuns] = harmonicSoftSine.get();
+        runs[numRuns] = b.getWritePointer (ch); runChannels[numRuns] = ch; ++numRuns;
+    }
+
+    Q_204::processRuns (cubics, runs, runChannels, numRuns, numSamples);
+    Q_204::processRuns (sines, runs, runChannels, numRuns, numSamples);
+
+    // Channels beyond the first two have no tracker and go on their own.
+    for (int ch = channels; ch < work.getNumChannels(); ++ch)
     {
         auto* x = a.getWritePointer (ch);
         auto* y = b.getWritePointer (ch);
-
         harmonicHardCubic->process (x, numSamples, ch);
         harmonicSoftCubic->process (y, numSamples, ch);
         Q_204::processTwo (*harmonicHardSine, x, ch, *harmonicSoftSine, y, ch, numSamples);
+    }
 
+    for (int ch = 0; ch < work.getNumChannels(); ++ch)
+    {
         auto* w = work.getWritePointer (ch);
+        const auto* x = a.getReadPointer (ch);
+        const auto* y = b.getReadPointer (ch);
+
         for (int i = 0; i < numSamples; ++i)
             w[i] += (x[i] - y[i]) * g;
     }

@@ -135,6 +135,23 @@ void EmulationModuleB::initialiseStages()
     setSideChainSvfCutoff (slot (100));
 }
 
+std::array<Q_204*, 10> EmulationModuleB::driveStages() const noexcept
+{
+    return { preDriveCubic.get(), preDriveSine.get(), colourStage.get(), colourReference.get(),
+             postDriveCubic.get(), postDriveSine.get(), harmonicSoftCubic.get(),
+             harmonicHardCubic.get(), harmonicSoftSine.get(), harmonicHardSine.get() };
+}
+
+void EmulationModuleB::setReferenceMath (bool reference) noexcept
+{
+    for (auto* stage : driveStages())
+        stage->referenceSine = reference;
+
+    compressor->referenceMath = reference;
+    limiter->stage1.referenceMath = reference;
+    limiter->stage2.referenceMath = reference;
+}
+
 void EmulationModuleB::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
@@ -274,9 +291,7 @@ void EmulationModuleB::setParameter (int index, float value)
         {
             const auto cutoff = dcCutoffFor (store());
 
-            for (auto* stage : { preDriveCubic.get(), preDriveSine.get(), colourStage.get(), colourReference.get(),
-                                 postDriveCubic.get(), postDriveSine.get(), harmonicSoftCubic.get(),
-                                 harmonicHardCubic.get(), harmonicSoftSine.get(), harmonicHardSine.get() })
+            for (auto* stage : driveStages())
                 stage->setCutoff (cutoff);
             break;
         }

@@ -240,42 +240,78 @@ inline void snapState (double& x) noexcept
 
 void MultiModeFilter::processSeries (MultiModeFilter* const* series, int count, juce::AudioBuffer<double>& buffer) noexcept
 {
+    const Lane lane { series, count, &buffer };
+    processLanes (&lane, 1);
+}
+
+void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
+{
     using vectortypes::Double2;
     using vectortypes::broadcast2;
-    constexpr int maxSections = 8;
+    constexpr int maxSections = 16;
 
     // Each section is the framework's transposed direct form II, both
-    // channels side by side (left in the first lane) and every section of
-    // the series in the same pass, so their recursions overlap.
+    // channels side by side (left in the first lane of the vector), and every
+    // section of every series in the same pass, so their recursions overlap.
+    // A section that starts a series (or the part of one that a full table
+    // cut off) reads its buffer; the last one writes it back.
     struct Section
     {
         Double2 b0, b1, b2, a1, a2, s1, s2;
         MultiModeFilter* filter;
-        bool second;
+        double* left;
+        double* right;
+        bool second, reads, writes;
     };
+
+    // Buffers of two channels and of one are run in separate passes; lanes of
+    // other lengths than the first one's are run on their own.
+    if (numLanes > 1)
+    {
+        const auto length = lanes[0].buffer->getNumSamples();
+        const auto stereo = lanes[0].buffer->getNumChannels() >= 2;
+        bool alike = true;
+
+        for (int l = 1; l < numLanes; ++l)
+            alike = alike && lanes[l].buffer->getNumSamples() == length
+                    && (lanes[l].buffer->getNumChannels() >= 2) == stereo;
+
+        if (! alike)
+        {
+            for (int l = 0; l < numLanes; ++l)
+                processLanes (lanes + l, 1);
+            return;
+        }
+    }
+
+    if (numLanes <= 0)
+        return;
 
     Section sections[maxSections];
     int numSections = 0;
-    const auto channels = juce::jmin (2, buffer.getNumChannels());
-    const auto numSamples = buffer.getNumSamples();
+    const auto channels = juce::jmin (2, lanes[0].buffer->getNumChannels());
+    const auto numSamples = lanes[0].buffer->getNumSamples();
 
     auto runSections = [&]
     {
         if (numSections == 0)
             return;
 
+        sections[numSections - 1].writes = true;
+
         if (channels == 2)
         {
-            auto* left = buffer.getWritePointer (0);
-            auto* right = buffer.getWritePointer (1);
-
             for (int i = 0; i < numSamples; ++i)
             {
-                auto x = Double2 { left[i], right[i] };
+                auto x = broadcast2 (0.0);
 
                 for (int k = 0; k < numSections; ++k)
                 {
                     auto& s = sections[k];
+
+                    if (s.reads)
+                        x = Double2 { s.left[i], s.right[i] };
+
                     const auto out = (x * s.b0) + s.s1;
 
                     if (s.second)
@@ -289,23 +325,28 @@ void MultiModeFilter::processSeries (MultiModeFilter* const* series, int count, 
                     }
 
                     x = out;
-                }
 
-                left[i] = x[0];
-                right[i] = x[1];
+                    if (s.writes)
+                    {
+                        s.left[i] = x[0];
+                        s.right[i] = x[1];
+                    }
+                }
             }
         }
         else if (channels == 1)
         {
-            auto* data = buffer.getWritePointer (0);
-
             for (int i = 0; i < numSamples; ++i)
             {
-                auto x = data[i];
+                auto x = 0.0;
 
                 for (int k = 0; k < numSections; ++k)
                 {
                     auto& s = sections[k];
+
+                    if (s.reads)
+                        x = s.left[i];
+
                     const auto out = (x * s.b0[0]) + s.s1[0];
 
                     if (s.second)
@@ -319,9 +360,10 @@ void MultiModeFilter::processSeries (MultiModeFilter* const* series, int count, 
                     }
 
                     x = out;
-                }
 
-                data[i] = x;
+                    if (s.writes)
+                        s.left[i] = x;
+                }
             }
         }
 
@@ -344,47 +386,70 @@ void MultiModeFilter::processSeries (MultiModeFilter* const* series, int count, 
         numSections = 0;
     };
 
-    for (int f = 0; f < count; ++f)
+    for (int l = 0; l < numLanes; ++l)
     {
-        auto* filter = series[f];
+        const auto& lane = lanes[l];
+        auto& buffer = *lane.buffer;
+        auto* left = channels > 0 ? buffer.getWritePointer (0) : nullptr;
+        auto* right = channels > 1 ? buffer.getWritePointer (1) : left;
+        auto startsRun = true;
 
-        if (filter == nullptr)
-            continue;
-
-        filter->advanceRamps();
-
-        if (filter->bypassed.load (std::memory_order_relaxed))
-            continue;
-
-        buffer.setNotClear();
-        const auto* l = filter->filters[0].coefficients->getRawCoefficients();
-        const auto* r = filter->filters[1].coefficients->getRawCoefficients();
-        auto& s = sections[numSections];
-        s.filter = filter;
-        s.second = filter->filters[0].coefficients->getFilterOrder() == 2;
-        jassert (filter->filters[1].coefficients->getFilterOrder() == filter->filters[0].coefficients->getFilterOrder());
-
-        if (s.second)
+        for (int f = 0; f < lane.count; ++f)
         {
-            s.b0 = Double2 { l[0], r[0] }; s.b1 = Double2 { l[1], r[1] }; s.b2 = Double2 { l[2], r[2] };
-            s.a1 = Double2 { l[3], r[3] }; s.a2 = Double2 { l[4], r[4] };
-        }
-        else
-        {
-            s.b0 = Double2 { l[0], r[0] }; s.b1 = Double2 { l[1], r[1] }; s.b2 = broadcast2 (0.0);
-            s.a1 = Double2 { l[2], r[2] }; s.a2 = broadcast2 (0.0);
-        }
+            auto* filter = lane.series[f];
 
-        s.s1 = Double2 { filter->sectionState[0][0], filter->sectionState[1][0] };
-        s.s2 = Double2 { filter->sectionState[0][1], filter->sectionState[1][1] };
+            if (filter == nullptr)
+                continue;
 
-        if (++numSections == maxSections)
-            runSections();
+            filter->advanceRamps();
+
+            if (filter->bypassed.load (std::memory_order_relaxed))
+                continue;
+
+            if (numSections == maxSections)
+            {
+                runSections();
+                startsRun = true;
+            }
+
+            buffer.setNotClear();
+            const auto* l = filter->filters[0].coefficients->getRawCoefficients();
+            const auto* r = filter->filters[1].coefficients->getRawCoefficients();
+
+            if (! startsRun)
+                sections[numSections - 1].writes = false;
+
+            auto& s = sections[numSections];
+            s.filter = filter;
+            s.left = left;
+            s.right = right;
+            s.reads = startsRun;
+            s.writes = true;
+            startsRun = false;
+            s.second = filter->filters[0].coefficients->getFilterOrder() == 2;
+            jassert (filter->filters[1].coefficients->getFilterOrder() == filter->filters[0].coefficients->getFilterOrder());
+
+            if (s.second)
+            {
+                s.b0 = Double2 { l[0], r[0] }; s.b1 = Double2 { l[1], r[1] }; s.b2 = Double2 { l[2], r[2] };
+                s.a1 = Double2 { l[3], r[3] }; s.a2 = Double2 { l[4], r[4] };
+            }
+            else
+            {
+                s.b0 = Double2 { l[0], r[0] }; s.b1 = Double2 { l[1], r[1] }; s.b2 = broadcast2 (0.0);
+                s.a1 = Double2 { l[2], r[2] }; s.a2 = broadcast2 (0.0);
+            }
+
+            s.s1 = Double2 { filter->sectionState[0][0], filter->sectionState[1][0] };
+            s.s2 = Double2 { filter->sectionState[0][1], filter->sectionState[1][1] };
+            ++numSections;
+        }
     }
 
     runSections();
 
-    for (int f = 0; f < count; ++f)
-        if (series[f] != nullptr)
-            series[f]->followRamps();
+    for (int l = 0; l < numLanes; ++l)
+        for (int f = 0; f < lanes[l].count; ++f)
+            if (lanes[l].series[f] != nullptr)
+                lanes[l].series[f]->followRamps();
 }

@@ -105,6 +105,20 @@ public:
     // skipped.
     static void processSeries (MultiModeFilter* const* series, int count, juce::AudioBuffer<double>& buffer) noexcept;
 
+    // A series of filters over one buffer.
+    struct Lane
+    {
+        MultiModeFilter* const* series;
+        int count;
+        juce::AudioBuffer<double>* buffer;
+    };
+
+    // Several series, each over its own buffer (distinct buffers, no filter
+    // in two lanes), in one pass over the samples, so independent filters
+    // overlap their recursions; each filter gives exactly what its own
+    // process() gives.
+    static void processLanes (const Lane* lanes, int numLanes) noexcept;
+
     // Highest frequency the sections are computed with, as a share of the rate.
     static constexpr double maxFrequencyRatio = 0.476;
 

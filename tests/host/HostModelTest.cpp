@@ -58,10 +58,11 @@ TEST (HostModels, EachModelGivesItsOwnSoundOnASine)
 
     // Pairs whose sets differ, at 1 kHz on a mono signal, only in module C's
     // output gain: its mid path scales a mono signal by input gain x output
-    // gain. Models 2 and 3 differ besides in module A's low shelf (-4.54 or
-    // -4.68 dB, far below 1 kHz); models 7 and 8 in module C's side-path
-    // settings and their Analog-stage type (filters near 10 Hz), whose drift
-    // moves these two levels the most.
+    // gain, and the side is silent. Models 2 and 3 differ besides in module
+    // A's low shelf (-4.54 or -4.68 dB, far below 1 kHz); models 7 and 8 in
+    // module C's side path and their Analog-stage type (filters near 10 Hz).
+    // Models 6 to 8 drift the most between runs (model 8 came out 0.00 to
+    // 0.05 dB above model 7 plus the ratio).
     struct Pair { int a, b; double outputGainA, outputGainB, toleranceDb; };
     for (const auto& p : { Pair { 2, 3, 0.852119, 0.862728, 0.03 }, Pair { 7, 8, 1.660735, 1.727827, 0.08 } })
         EXPECT_NEAR (levels[p.b - 1] - levels[p.a - 1], 20.0 * std::log10 (p.outputGainB / p.outputGainA), p.toleranceDb)

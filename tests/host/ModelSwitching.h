@@ -5,18 +5,13 @@
 // tests.
 
 #include "host/HostTestSupport.h"
+#include "support/ModelSwitches.h"
 #include "support/ResponseMeasurement.h"
 
 #include <cmath>
 
 namespace hosttest
 {
-// "Analog", "Summing", "TLA", "TLA Mode" of each model, 1 to 10.
-inline constexpr float modelSwitches[10][4] = {
-    { 0, 0, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 1, 1 }, { 0, 1, 0, 0 }, { 0, 1, 1, 0 },
-    { 1, 0, 0, 0 }, { 1, 0, 1, 0 }, { 1, 0, 1, 1 }, { 1, 1, 0, 0 }, { 1, 1, 1, 0 },
-};
-
 inline const char* const switchNames[4] = { "Analog", "Summing", "TLA", "TLA Mode" };
 
 // What the built plug-in gives the test sine (1 kHz, 0.1 peak, the same on

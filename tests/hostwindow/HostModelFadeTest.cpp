@@ -131,7 +131,9 @@ Fade followFade (const LevelTrace& trace, size_t first, size_t end, double befor
                             && std::abs (onNew - tenthsNew / 10.0) < 0.006;
         const auto tenths = downStep ? tenthsOld : (upStep ? tenthsNew : 5);
 
-        if (phase == down && ! downStep && std::abs (onNew - 1.0) < 0.006)
+        // A jump, without going down, towards the new level (a switch made
+        // before the editor showed).
+        if (phase == down && ! downStep && ! atBottom && onOld > 0.9 && onNew > 0.9)
         {
             fade.visited << "new 10 without a dip";
             break;
@@ -160,6 +162,30 @@ Fade followFade (const LevelTrace& trace, size_t first, size_t end, double befor
 }
 } // namespace
 
+// Runs the message loop until the output has settled at `level`.
+bool settleAt (const LevelTrace& trace, double level)
+{
+    return runLoopUntil ([&]
+    {
+        const auto n = trace.size();
+        return n > 300 && std::abs (trace.levels[n - 1] / level - 1.0) < 0.006;
+    });
+}
+
+// Runs the message loop until the output has been at `level` for a while
+// since block `first`.
+bool returnTo (const LevelTrace& trace, size_t first, double level)
+{
+    return runLoopUntil ([&]
+    {
+        const auto n = trace.size();
+        size_t stable = 0;
+        for (auto k = first; k < n; ++k)
+            stable = std::abs (trace.levels[k] / level - 1.0) < 0.006 ? stable + 1 : 0;
+        return stable > 200;
+    });
+}
+
 TEST (HostModelFade, ASwitchDipsTheOutputSixDecibelsAndReturnsUnderTheNewModel)
 {
     auto plugin = loadInstance (48000.0, AudioThread::blockSize);
@@ -178,37 +204,25 @@ TEST (HostModelFade, ASwitchDipsTheOutputSixDecibelsAndReturnsUnderTheNewModel)
         HostWindow window (plugin->createEditorIfNeeded());
         ASSERT_NE (window.editor, nullptr);
 
-        // "Summing" switches between model 2 and model 5, whose levels differ
-        // by 3 %, five times the tolerance of a step. A switch made before the
+        // "Summing" on switches model 2 to model 5, whose level is 3 % higher,
+        // five times the tolerance of a step. A switch made before the
         // editor's first tick changes the model without a dip (the processor
-        // does not dim a stream nobody watches); the next one dips.
+        // does not dim a stream nobody watches); then it goes back and again.
+        const auto before = levelOf (2), after = levelOf (5);
         Fade fade;
 
-        for (int attempt = 0; attempt < 6 && ! fade.dipped; ++attempt)
+        for (int attempt = 0; attempt < 3 && ! fade.dipped; ++attempt)
         {
-            const auto from = attempt % 2 == 0 ? 2 : 5, to = attempt % 2 == 0 ? 5 : 2;
-            const auto before = levelOf (from), after = levelOf (to);
-            SCOPED_TRACE ("model " + juce::String (from) + " to " + juce::String (to));
-
-            // Settled under the first model.
-            ASSERT_TRUE (runLoopUntil ([&]
+            if (attempt > 0)
             {
-                const auto n = trace.size();
-                return n > 300 && std::abs (trace.levels[n - 1] / before - 1.0) < 0.006;
-            }));
+                summing->setValueNotifyingHost (0.0f);
+                ASSERT_TRUE (returnTo (trace, trace.size(), before));
+            }
 
+            ASSERT_TRUE (settleAt (trace, before));
             const auto switchedAt = trace.size();
-            summing->setValueNotifyingHost (to == 5 ? 1.0f : 0.0f);
-
-            // Until the level has been back at the new model's for a while.
-            ASSERT_TRUE (runLoopUntil ([&]
-            {
-                const auto n = trace.size();
-                size_t stable = 0;
-                for (auto k = switchedAt; k < n; ++k)
-                    stable = std::abs (trace.levels[k] / after - 1.0) < 0.006 ? stable + 1 : 0;
-                return stable > 200;
-            }));
+            summing->setValueNotifyingHost (1.0f);
+            ASSERT_TRUE (returnTo (trace, switchedAt, after));
 
             fade = followFade (trace, switchedAt, trace.size(), before, after);
             std::cout << "[ figure   ] level after switch " << attempt << ", in tenths: " << fade.visited << std::endl;
@@ -227,4 +241,64 @@ TEST (HostModelFade, ASwitchDipsTheOutputSixDecibelsAndReturnsUnderTheNewModel)
     }
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
+// With the transition switched off in the saved settings, a switch changes
+// the model with the next block, without a dip, even with the editor open.
+TEST (HostModelFade, WithTheTransitionOffASwitchLandsAtTheNextBlock)
+{
+    auto plugin = loadInstance (48000.0, AudioThread::blockSize);
+    ASSERT_NE (plugin, nullptr);
+    auto* summing = byName (*plugin, "Summing");
+    ASSERT_NE (summing, nullptr);
+
+    // The instance wrote the preset "Default"; the editor reads the setting
+    // from there when it opens.
+    const auto defaultPreset = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                   .getChildFile ("Varnel Kestrin/Q718 HVX Tandrel/Presets/Default.Q718Preset");
+    juce::MemoryBlock data;
+    ASSERT_TRUE (defaultPreset.loadFileAsData (data));
+    auto state = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    ASSERT_NE (state, nullptr);
+    auto* setting = state->createNewChildElement ("EXTRA");
+    setting->setAttribute ("id", "vk_q718_fxswitch");
+    setting->setAttribute ("value", "0");
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*state, edited);
+    ASSERT_TRUE (defaultPreset.replaceWithData (edited.getData(), edited.getSize()));
+
+    {
+        AudioThread audio (*plugin);
+        auto& trace = audio.trace;
+        HostWindow window (plugin->createEditorIfNeeded());
+        ASSERT_NE (window.editor, nullptr);
+
+        for (const auto to : { 5, 2 })
+        {
+            const auto from = to == 5 ? 2 : 5;
+            SCOPED_TRACE ("model " + juce::String (from) + " to " + juce::String (to));
+            const auto before = levelOf (from), after = levelOf (to);
+
+            ASSERT_TRUE (settleAt (trace, before));
+            const auto switchedAt = trace.size();
+            summing->setValueNotifyingHost (to == 5 ? 1.0f : 0.0f);
+            ASSERT_TRUE (returnTo (trace, switchedAt, after));
+
+            // The level leaves the first model's in the block running when the
+            // host changed the value, or the next; it settles at the new
+            // model's within some 30 ms (the switch's click is what the
+            // transition hides), never dipping on the way.
+            auto firstChanged = switchedAt;
+            while (firstChanged < trace.size() && std::abs (trace.levels[firstChanged] / before - 1.0) < 0.005)
+                ++firstChanged;
+
+            EXPECT_LE (firstChanged, switchedAt + 2);
+
+            for (auto k = switchedAt; k < trace.size(); ++k)
+                ASSERT_GT (trace.levels[k], 0.9 * std::min (before, after)) << "block " << k - switchedAt;
+        }
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    defaultPreset.replaceWithData (data.getData(), data.getSize());
 }

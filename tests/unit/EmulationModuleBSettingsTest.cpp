@@ -450,10 +450,22 @@ TEST (ModuleBSettings, SideChainStateVariableHighPassRunsAtThePreparedRate)
         reference.setType (juce::dsp::StateVariableTPTFilterType::highpass);
         reference.setCutoffFrequency (500.0);
 
+        // Both channels of a block against the framework's filter, sample by
+        // sample.
+        juce::AudioBuffer<double> block (2, 200);
         for (int i = 0; i < 200; ++i)
         {
-            const auto x = std::sin (0.01 * i);
-            EXPECT_DOUBLE_EQ (module->sideChainSvf.processSample (0, x), reference.processSample (0, x));
+            block.setSample (0, i, std::sin (0.01 * i));
+            block.setSample (1, i, std::sin (0.01 * i));
+        }
+
+        module->sideChainSvf.process (block, 2);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            reference.reset();
+            for (int i = 0; i < 200; ++i)
+                EXPECT_DOUBLE_EQ (block.getSample (ch, i), reference.processSample (0, std::sin (0.01 * i)));
         }
     }
 }

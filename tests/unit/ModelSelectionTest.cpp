@@ -1,5 +1,6 @@
 #include "CoefficientSetChecksums.h"
 #include "EngineTestSupport.h"
+#include "support/ModelSwitches.h"
 #include "support/ResponseMeasurement.h"
 #include "core/ModelSelection.h"
 #include "support/AllocationCounter.h"
@@ -261,16 +262,14 @@ double chainLevel (int model, bool analogPath, double f)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 480;
-    const float switches[10][4] = { { 0, 0, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 1, 1 }, { 0, 1, 0, 0 }, { 0, 1, 1, 0 },
-                                    { 1, 0, 0, 0 }, { 1, 0, 1, 0 }, { 1, 0, 1, 1 }, { 1, 1, 0, 0 }, { 1, 1, 1, 0 } };
 
     PluginProcessor processor;
     holdEmulationDrift (processor);
     processor.parameterChanged (ids::fxSwitch, 0.0f);
-    setParameter (processor, ids::analog, switches[model - 1][0]);
-    setParameter (processor, ids::summing, switches[model - 1][1]);
-    setParameter (processor, ids::tla, switches[model - 1][2]);
-    setParameter (processor, ids::tlaMode, switches[model - 1][3]);
+    setParameter (processor, ids::analog, modelSwitches[model - 1][0]);
+    setParameter (processor, ids::summing, modelSwitches[model - 1][1]);
+    setParameter (processor, ids::tla, modelSwitches[model - 1][2]);
+    setParameter (processor, ids::tlaMode, modelSwitches[model - 1][3]);
     processor.prepareToPlay (rate, blockSize);
 
     if (! analogPath)

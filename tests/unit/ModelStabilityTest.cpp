@@ -2,6 +2,7 @@
 // stays finite and bounded for noise, sines, silence and full-scale bursts.
 
 #include "EngineTestSupport.h"
+#include "support/ModelSwitches.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,6 @@ using namespace enginetest;
 
 namespace
 {
-// "Analog", "Summing", "TLA", "TLA Mode" of each model.
-constexpr float modelSwitches[10][4] = { { 0, 0, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 1, 1 }, { 0, 1, 0, 0 }, { 0, 1, 1, 0 },
-                                         { 1, 0, 0, 0 }, { 1, 0, 1, 0 }, { 1, 0, 1, 1 }, { 1, 1, 0, 0 }, { 1, 1, 1, 0 } };
-
 enum class Signal { noise, sine, silence, burst };
 
 float sampleOf (Signal signal, int n, int channel, double rate, juce::Random& random)

@@ -369,3 +369,85 @@ TEST (MultiModeFilter, SeriesInOnePassMatchesTheFrameworksSections)
         EXPECT_TRUE (equivalence::compare (expected, actual).identical);
     }
 }
+
+//==============================================================================
+// Several series, each over its own buffer, in one pass against every filter
+// run on its own, bit for bit: lanes of one filter, of several, an empty
+// one, and a lane longer than the pass's table of sections, which is cut
+// and carried on in a second pass.
+TEST (MultiModeFilter, LanesInOnePassMatchEachFilterOnItsOwn)
+{
+    const int types[] = { 3, 8, 0, 4, 7, 2, 5, 1 };
+    const int laneLengths[] = { 1, 3, 0, 20, 2 };
+    constexpr int numLanes = (int) std::size (laneLengths);
+
+    for (const auto& c : equivalence::allCases())
+    {
+        for (const auto channels : { 1, 2 })
+        {
+            SCOPED_TRACE (c.describe() + ", " + std::to_string (channels) + " channels");
+
+            // Two identical sets of filters: one runs in lanes, the other filter by filter.
+            std::vector<std::unique_ptr<MultiModeFilter>> sets[2];
+            std::vector<std::vector<MultiModeFilter*>> series (numLanes);
+            int n = 0;
+
+            for (int lane = 0; lane < numLanes; ++lane)
+            {
+                for (int k = 0; k < laneLengths[lane]; ++k, ++n)
+                {
+                    for (auto& set : sets)
+                    {
+                        auto& f = *set.emplace_back (std::make_unique<MultiModeFilter> (types[n % 8]));
+                        f.prepare ({ c.rate, (juce::uint32) c.blockSize, (juce::uint32) channels });
+                        f.setFrequency (200.0f + 300.0f * (float) n, 250.0f + 300.0f * (float) n);
+                        f.setQ (0.5f + 0.1f * (float) (n % 5), -1.0f);
+                        f.setGain (0.7f + 0.05f * (float) (n % 9), -1.0f);
+                        f.setFrequencyDrift (0.01f, -0.02f);
+                    }
+
+                    series[(size_t) lane].push_back (sets[0].back().get());
+                }
+            }
+
+            sets[0][4]->bypassed = true;
+            sets[1][4]->bypassed = true;
+
+            std::vector<juce::AudioBuffer<double>> inputs;
+            for (int lane = 0; lane < numLanes; ++lane)
+            {
+                auto signal = equivalence::makeSignal (c.signal, c.rate, 3000, 0.3 + 0.1 * lane);
+                signal.setSize (channels, signal.getNumSamples(), true);
+                inputs.push_back (signal);
+            }
+
+            auto lanesOutput = inputs;
+            auto ownOutput = inputs;
+
+            for (int start = 0; start < 3000; start += c.blockSize)
+            {
+                const auto length = std::min (c.blockSize, 3000 - start);
+                std::vector<juce::AudioBuffer<double>> blocks, ownBlocks;
+                for (int lane = 0; lane < numLanes; ++lane)
+                {
+                    blocks.emplace_back (lanesOutput[(size_t) lane].getArrayOfWritePointers(), channels, start, length);
+                    ownBlocks.emplace_back (ownOutput[(size_t) lane].getArrayOfWritePointers(), channels, start, length);
+                }
+
+                std::vector<MultiModeFilter::Lane> lanes;
+                for (int lane = 0; lane < numLanes; ++lane)
+                    lanes.push_back ({ series[(size_t) lane].data(), laneLengths[lane], &blocks[(size_t) lane] });
+                MultiModeFilter::processLanes (lanes.data(), numLanes);
+
+                int m = 0;
+                for (int lane = 0; lane < numLanes; ++lane)
+                    for (int k = 0; k < laneLengths[lane]; ++k, ++m)
+                        sets[1][(size_t) m]->process (ownBlocks[(size_t) lane]);
+            }
+
+            for (int lane = 0; lane < numLanes; ++lane)
+                EXPECT_TRUE (equivalence::compare (ownOutput[(size_t) lane], lanesOutput[(size_t) lane]).identical)
+                    << "lane " << lane;
+        }
+    }
+}
