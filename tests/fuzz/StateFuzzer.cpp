@@ -23,7 +23,7 @@ struct Fixture
     {
         // The processors write their default preset: keep it out of the
         // user's documents.
-        documents = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("q718-fuzz-documents", {}, false);
+        documents = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("q718-fuzz-documents-" + juce::Uuid().toString(), {}, false);
         documents.createDirectory();
         platform::setSharedDocumentsFolderOverride (documents);
 

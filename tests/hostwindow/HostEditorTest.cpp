@@ -35,7 +35,18 @@ struct HostWindow
         }
     }
 
-    ~HostWindow() { editor.reset(); }
+    ~HostWindow()
+    {
+        // The framework's X embedding answers X events about the embedded
+        // window (a resize, the first mapping) with callbacks it posts to the
+        // message loop holding the raw embedding. On a busy machine those
+        // events arrive late: let every one run before the window goes, or
+        // the callback would run on a deleted embedding.
+        for (int i = 0; i < 6; ++i)
+            runLoop (50);
+
+        editor.reset();
+    }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };

@@ -41,7 +41,7 @@ int main (int argc, char** argv)
     createWindowManagerAtoms();
 
     auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("q718-test-home", {}, false);
+                    .getNonexistentChildFile ("q718-test-home-" + juce::Uuid().toString(), {}, false);
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);

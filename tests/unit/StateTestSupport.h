@@ -15,10 +15,12 @@ namespace statetest
 // Points the shared documents folder at a fresh temporary folder for the
 // life of the object, so every processor built meanwhile finds its own
 // preset folder there.
+// Each test process runs in parallel with others: a name of its own keeps
+// two processes from sharing (and deleting) one folder.
 struct ScopedDocumentsFolder
 {
     ScopedDocumentsFolder()
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("q718-docs", {}, false))
+        : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("q718-docs-" + juce::Uuid().toString(), {}, false))
     {
         root.createDirectory();
         platform::setSharedDocumentsFolderOverride (root);
@@ -41,7 +43,7 @@ struct ScopedDocumentsFolder
 struct ScopedUnwritableDocumentsFolder
 {
     ScopedUnwritableDocumentsFolder()
-        : file (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("q718-not-a-folder", {}, false))
+        : file (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("q718-not-a-folder-" + juce::Uuid().toString(), {}, false))
     {
         file.replaceWithText ("not a folder");
         platform::setSharedDocumentsFolderOverride (file);

@@ -310,10 +310,18 @@ TEST_F (EditorWindow, AboutWindowOpensOverTheBackdropAndClosesOnAClickElsewhere)
     EXPECT_EQ (editor.aboutWindow.getBounds(), juce::Rectangle<int> ((int) (808 * 154 / 808.5), (int) (603 * 176 / 603.0),
                                                                      (int) (808 * 500 / 808.5), (int) (603 * 250 / 603.0)));
 
-    const auto click = [&editor] (juce::Point<int> screenPoint)
+    const auto click = [&editor] (juce::Point<int> screenPoint, bool overLink)
     {
-        juce::Desktop::setMousePosition (screenPoint);
-        runLoop (100);
+        // The pointer moves through the X server: wait until the link has
+        // seen it arrive or leave, however busy the machine is. A warp to
+        // where the pointer already is sends no motion, so it nudges the
+        // pointer by a pixel each time round.
+        for (int waited = 0; waited < 5000 && editor.aboutWindow.siteLink.isMouseOver (false) != overLink; waited += 20)
+        {
+            juce::Desktop::setMousePosition (screenPoint + juce::Point<int> ((waited / 20) % 2, 0));
+            runLoop (20);
+        }
+        ASSERT_EQ (editor.aboutWindow.siteLink.isMouseOver (false), overLink);
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto local = editor.getLocalPoint (nullptr, screenPoint).toFloat();
         const juce::MouseEvent event (source, local, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor,
@@ -321,10 +329,10 @@ TEST_F (EditorWindow, AboutWindowOpensOverTheBackdropAndClosesOnAClickElsewhere)
         editor.mouseDown (event);
     };
 
-    click (editor.aboutWindow.siteLink.getScreenBounds().getCentre());
+    click (editor.aboutWindow.siteLink.getScreenBounds().getCentre(), true);
     EXPECT_EQ (editor.aboutWindow.requestedVisible, 1) << "a click on the link keeps the window open";
 
-    click (editor.getScreenBounds().getTopLeft() + juce::Point<int> (20, 500));
+    click (editor.getScreenBounds().getTopLeft() + juce::Point<int> (20, 500), false);
     EXPECT_EQ (editor.aboutWindow.requestedVisible, 0);
     editor.timerCallback (0);
     EXPECT_FALSE (editor.aboutWindow.isVisible());
