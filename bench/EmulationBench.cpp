@@ -1,6 +1,7 @@
 // The third emulation module alone, 48 kHz stereo, 512-sample blocks, under
 // each model's coefficient set; noise and silence (silence must not cost more:
-// no denormal slow-down). Counters as in the other benchmarks.
+// no denormal slow-down). Counters as in the other benchmarks. Model 5 is the
+// heaviest: all three parallel bands and the high-pass on the side signal.
 
 #include "BenchCounters.h"
 

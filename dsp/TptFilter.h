@@ -130,10 +130,7 @@ public:
             case Type::highpass: run<Type::highpass> (channels, numChannels, numSamples); break;
         }
 
-        for (auto* states : { &s1, &s2 })
-            for (auto& s : *states)
-                if (! (s < -1.0e-8f || s > 1.0e-8f))
-                    s = 0.0;
+        snapStates();
     }
 
     // One parallel path of a cascade: x := x + gain * filter (inputGain * x),
@@ -154,7 +151,8 @@ public:
     // result equals running the paths one after the other on whole blocks
     // (copy, gain, filter, gain or ramp, add), while the recursions of all
     // paths overlap. Every channel starts each path at the same gain, as the
-    // framework's per-channel ramp does. At most maxParallelPaths paths.
+    // framework's per-channel ramp does. At most maxParallelPaths paths, each
+    // with a filter of its own.
     static constexpr int maxParallelPaths = 4;
 
     static void processParallel (const ParallelPath* paths, int numPaths, double* const* channels, int numChannels,
