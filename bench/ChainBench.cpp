@@ -1,7 +1,8 @@
 // Cost of the whole chain through processBlock, 512-sample blocks: every
 // stage switched in (Analog, equaliser, compressor, filters) on stereo noise,
 // and the default settings (nothing switched in) on noise and on digital
-// silence. wholeChainModel runs every stage at 48 kHz under each emulation
+// silence; wholeChainWithoutModules takes the emulation modules' share out of
+// the whole chain. wholeChainModel runs every stage at 48 kHz under each emulation
 // model, on noise and on silence (models 1 to 5 leave "Analog" off, since it
 // is one of the model's switches).
 
@@ -9,12 +10,26 @@
 
 #include "core/PluginProcessor.h"
 
+#include <algorithm>
+#include <ctime>
+
 namespace
 {
 void setParameter (PluginProcessor& processor, const juce::String& id, float value)
 {
     auto* parameter = processor.getValueTreeState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+// Analog stage, equaliser (oversampled), compressor and both filters in.
+void setEveryStage (PluginProcessor& processor)
+{
+    for (const auto& [id, value] : { std::pair { &ids::eqActive, 1.0f }, { &ids::oversampling, 1.0f },
+                                     { &ids::compActive, 1.0f }, { &ids::analog, 1.0f },
+                                     { &ids::hpf, 2.0f }, { &ids::lpf, 2.0f }, { &ids::eqLowGain, 3.0f },
+                                     { &ids::eqLowMidGain, -2.0f }, { &ids::eqMidHighGain, 2.0f },
+                                     { &ids::eqHighGain, 4.0f }, { &ids::compThreshold, -20.0f } })
+        setParameter (processor, *id, value);
 }
 
 // "Analog", "Summing", "TLA", "TLA Mode" of each model.
@@ -29,12 +44,7 @@ void runChain (benchmark::State& state, double rate, bool everyStage, bool silen
     PluginProcessor processor;
 
     if (everyStage)
-        for (const auto& [id, value] : { std::pair { &ids::eqActive, 1.0f }, { &ids::oversampling, 1.0f },
-                                         { &ids::compActive, 1.0f }, { &ids::analog, 1.0f },
-                                         { &ids::hpf, 2.0f }, { &ids::lpf, 2.0f }, { &ids::eqLowGain, 3.0f },
-                                         { &ids::eqLowMidGain, -2.0f }, { &ids::eqMidHighGain, 2.0f },
-                                         { &ids::eqHighGain, 4.0f }, { &ids::compThreshold, -20.0f } })
-            setParameter (processor, *id, value);
+        setEveryStage (processor);
 
     if (model > 0)
     {
@@ -63,6 +73,71 @@ void runChain (benchmark::State& state, double rate, bool everyStage, bool silen
     setStereoSampleCounters (state, blockSize, rate);
 }
 
+// The whole chain with every stage on, less the three emulation modules.
+// Every model configures all three modules and the chain always runs them,
+// so they cannot be switched out; instead each iteration times processBlock
+// and then the processor's own three modules on a double copy of the same
+// input block, and counts the difference (manual time, in the thread's
+// processor time).
+void wholeChainWithoutModules (benchmark::State& state)
+{
+    constexpr int blockSize = 512;
+    const auto rate = (double) state.range (0);
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    PluginProcessor processor;
+    setEveryStage (processor);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::Random random (1);
+    juce::AudioBuffer<float> noise (2, blockSize), buffer (2, blockSize);
+    juce::AudioBuffer<double> moduleInput (2, blockSize), moduleBuffer (2, blockSize);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            noise.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+            moduleInput.setSample (ch, i, (double) noise.getSample (ch, i));
+        }
+    }
+
+    juce::MidiBuffer midi;
+
+    // The thread's own processor time, so time the thread spends waiting on
+    // a busy machine does not count.
+    auto threadSeconds = []
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    };
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (noise, true);
+        moduleBuffer.makeCopyOf (moduleInput, true);
+
+        const auto chainStart = threadSeconds();
+        processor.processBlock (buffer, midi);
+        const auto chainEnd = threadSeconds();
+
+        {
+            juce::ScopedNoDenormals noDenormals;
+            processor.emulationModuleA.process (moduleBuffer);
+            processor.emulationModuleB.process (moduleBuffer);
+            processor.emulationModuleC.process (moduleBuffer);
+        }
+
+        const auto modulesEnd = threadSeconds();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::DoNotOptimize (moduleBuffer.getReadPointer (0));
+
+        state.SetIterationTime (std::max (0.0, (chainEnd - chainStart) - (modulesEnd - chainEnd)));
+    }
+
+    setStereoSampleCounters (state, blockSize, rate);
+}
+
 void wholeChain (benchmark::State& state) { runChain (state, (double) state.range (0), true, false); }
 void defaultChain (benchmark::State& state) { runChain (state, (double) state.range (0), false, false); }
 void defaultChainSilence (benchmark::State& state) { runChain (state, (double) state.range (0), false, true); }
@@ -70,6 +145,7 @@ void wholeChainModel (benchmark::State& state) { runChain (state, 48000.0, true,
 } // namespace
 
 BENCHMARK (wholeChain)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (wholeChainWithoutModules)->Arg (48000)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (defaultChain)->Arg (48000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (defaultChainSilence)->Arg (48000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (wholeChainModel)->ArgNames ({ "model", "silent" })->ArgsProduct ({ benchmark::CreateDenseRange (1, 10, 1), { 0, 1 } })

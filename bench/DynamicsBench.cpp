@@ -124,9 +124,7 @@ void DriveSection (benchmark::State& state)
         for (int ch = 0; ch < 2; ++ch)
             audio.copyFrom (ch, 0, input, ch, 0, blockSize);
 
-        saturation.process (audio);
-        pair.process (audio);
-        difference.process (audio);
+        processDriveSection (saturation, pair, difference, audio);
         benchmark::DoNotOptimize (audio.getReadPointer (0));
     }
 

@@ -212,11 +212,9 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
     if (driveGain != 1.0f)
         buffer.applyGain ((double) driveGain);
 
-    // Channel by channel, each sample through the stage's own operation.
-    saturationStage->process (buffer);
-
-    drivePair.process (buffer);
-    driveDifference.process (buffer);
+    // Saturation stage, drive pair and difference stage, each with the
+    // result of its own per-sample operation.
+    processDriveSection (*saturationStage, drivePair, driveDifference, buffer);
 
     if (isOn (mirror::compActive))
     {

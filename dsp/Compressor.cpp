@@ -3,7 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+// The kernels' four-double vectors never cross a call between the baseline
+// and the AVX2 copies (their bodies are inlined into each copy).
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace
 {
@@ -21,9 +28,221 @@ inline void floorGain (double floorDb, float g, float gDb, float floorGainValue,
 
 namespace
 {
+// Crest factor and automatic times from the two envelopes, in place: on
+// entry attack holds the peak envelope and release the mean one. A NaN
+// quotient counts as a crest factor of 0.
+Q718_KERNEL_BODY void crestTimesBody (double* attack, double* release, double* crest, double attackScale,
+                                      double releaseScale, int n) noexcept
+{
+    int i = 0;
+
+#if Q718_HAS_VECTOR_TYPES
+    using namespace vectortypes;
+    const auto zero = broadcast4 (0.0);
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto quotient = load4 (attack + i) / load4 (release + i);
+        const auto c = quotient > zero ? quotient : zero;
+        const auto a = attackScale / c;
+        store4 (crest + i, c);
+        store4 (attack + i, a);
+        store4 (release + i, releaseScale / c - a);
+    }
+#endif
+
+    for (; i < n; ++i)
+    {
+        const auto quotient = attack[i] / release[i];
+        crest[i] = quotient > 0.0 ? quotient : 0.0;
+        attack[i] = attackScale / crest[i];
+        release[i] = releaseScale / crest[i] - attack[i];
+    }
+}
+
+Q718_VECTOR_KERNEL (crestTimes,
+                    (double* attack, double* release, double* crest, double attackScale, double releaseScale,
+                     int n) noexcept,
+                    (attack, release, crest, attackScale, releaseScale, n))
+
 float gainToDbFloat (float gain) noexcept
 {
     return gain > 0.0f ? std::max (20.0f * std::log10 (gain), -100.0f) : -100.0f;
+}
+
+constexpr double dbPerOctave = 6.020599913279624; // 20 log10 (2)
+
+// The law's constants as the block passes use them. The passes compute both
+// sides of every choice and select, so they run without branches (and
+// vectorise); each selected value is computed exactly as processSample
+// computes it.
+struct LawPass
+{
+    bool expander, kneeActive;
+    double thresholdGain, log2InvThreshold, exponent;
+    double kneeLowDb, kneeHighDb, kneeGain, kneeLog2Scale, kneeExponent;
+    double floorDb;
+    float floorGain, floorGainDb;
+};
+
+// std::round of a level (at least -100 dB and, since the envelope is a
+// finite double, below 6200 dB): the whole part by conversion, plus one
+// where the exact remainder reaches a half, with the level's sign. The
+// magnitude is held below 2^30 only so that the conversion is defined.
+constexpr double largestRoundedLevel = 1073741824.0;
+
+inline double roundLevel (double level) noexcept
+{
+    const auto magnitude = std::min (std::abs (level), largestRoundedLevel);
+    const auto whole = (double) (int) magnitude;
+    return std::copysign (magnitude - whole >= 0.5 ? whole + 1.0 : whole, level);
+}
+
+// Level in dB, its rounded value and the base-2 logarithm of the gain (see
+// lawLog2Gain) of one envelope value.
+inline void lawLevel (const LawPass& law, double e, double logEnv, double& levelDb, double& rounded,
+                      double& log2Gain) noexcept
+{
+    const auto scaled = logEnv * dbPerOctave;
+    const auto level = e > 0.0 ? (scaled < -100.0 ? -100.0 : scaled) : -100.0;
+    rounded = roundLevel (level);
+
+    const auto inKnee = law.kneeActive && level > law.kneeLowDb && level < law.kneeHighDb;
+    const auto below = (inKnee ? law.kneeGain : law.thresholdGain) > e;
+    const auto reduced = inKnee ? law.kneeExponent * (logEnv + law.kneeLog2Scale)
+                                : law.exponent * (logEnv + law.log2InvThreshold);
+
+    levelDb = level;
+    log2Gain = (below != law.expander) ? 0.0 : reduced;
+}
+
+// The gain and its value in dB from the law's logarithm and its power of
+// two, with the range floor and silence at -100 dB.
+inline void lawGain (const LawPass& law, double lg, double power, float& gain, float& gainDb) noexcept
+{
+    const auto reduces = lg < 0.0;
+    const auto scaled = (float) (lg * dbPerOctave);
+    const auto g = reduces ? (float) power : 1.0f;
+    const auto gDb = reduces ? (scaled < -100.0f ? -100.0f : scaled) : 0.0f;
+
+    floorGain (law.floorDb, g, gDb, law.floorGain, law.floorGainDb, gain, gainDb);
+}
+
+#if Q718_HAS_VECTOR_TYPES
+// What comparing four doubles or four floats gives.
+using Mask4 = decltype (vectortypes::Double4 {} < vectortypes::Double4 {});
+using FloatMask4 = decltype (vectortypes::Float4 {} < vectortypes::Float4 {});
+
+typedef int Int4 __attribute__ ((vector_size (16)));
+
+inline vectortypes::Float4 broadcastFloat4 (float x) noexcept { return vectortypes::Float4 { x, x, x, x }; }
+
+template <typename To, typename From>
+inline To bitCast4 (From v) noexcept
+{
+    static_assert (sizeof (To) == sizeof (From), "same size");
+    To t;
+    std::memcpy (&t, &v, sizeof (t));
+    return t;
+}
+
+inline FloatMask4 toFloatMask (Mask4 m) noexcept { return __builtin_convertvector (m, FloatMask4); }
+#endif
+
+Q718_KERNEL_BODY void lawLevelsBody (const LawPass& law, const double* env, const double* logEnv, double* levelDb,
+                                     double* rounded, double* log2Gain, int n) noexcept
+{
+    int i = 0;
+
+#if Q718_HAS_VECTOR_TYPES
+    using namespace vectortypes;
+    const auto floorLevel = broadcast4 (-100.0), zero = broadcast4 (0.0);
+    const auto kneeActive = law.kneeActive ? ~Mask4 {} : Mask4 {};
+    const auto expander = law.expander ? ~Mask4 {} : Mask4 {};
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto e = load4 (env + i);
+        const auto l = load4 (logEnv + i);
+        const auto scaled = l * dbPerOctave;
+        const auto level = e > zero ? (scaled < floorLevel ? floorLevel : scaled) : floorLevel;
+
+        const auto inKnee = kneeActive & (level > law.kneeLowDb) & (level < law.kneeHighDb);
+        const auto below = (inKnee ? broadcast4 (law.kneeGain) : broadcast4 (law.thresholdGain)) > e;
+        const auto reduced = inKnee ? law.kneeExponent * (l + law.kneeLog2Scale)
+                                    : law.exponent * (l + law.log2InvThreshold);
+
+        // roundLevel, lane by lane.
+        const auto signBit = bitCast4<Mask4> (broadcast4 (-0.0));
+        auto magnitude = bitCast4<Double4> (bitCast4<Mask4> (level) & ~signBit);
+        magnitude = magnitude < largestRoundedLevel ? magnitude : broadcast4 (largestRoundedLevel);
+        const auto whole = __builtin_convertvector (__builtin_convertvector (magnitude, Int4), Double4);
+        const auto up = magnitude - whole >= 0.5 ? whole + 1.0 : whole;
+        const auto roundedLevel = bitCast4<Double4> (bitCast4<Mask4> (up) | (bitCast4<Mask4> (level) & signBit));
+
+        store4 (levelDb + i, level);
+        store4 (rounded + i, roundedLevel);
+        store4 (log2Gain + i, (below ^ expander) ? zero : reduced);
+    }
+#endif
+
+    for (; i < n; ++i)
+        lawLevel (law, env[i], logEnv[i], levelDb[i], rounded[i], log2Gain[i]);
+}
+
+Q718_KERNEL_BODY void lawGainsBody (const LawPass& law, const double* log2Gain, const double* power, double* x,
+                                    float* gainDb, int n) noexcept
+{
+    int i = 0;
+
+#if Q718_HAS_VECTOR_TYPES
+    using namespace vectortypes;
+    const auto one = broadcastFloat4 (1.0f), zero = broadcastFloat4 (0.0f), silence = broadcastFloat4 (-100.0f);
+    const auto floorGainValue = broadcastFloat4 (law.floorGain), floorGainDbValue = broadcastFloat4 (law.floorGainDb);
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto lg = load4 (log2Gain + i);
+        const auto reduces = toFloatMask (lg < 0.0);
+        const auto scaled = toFloat4 (lg * dbPerOctave);
+        const auto g = reduces ? toFloat4 (load4 (power + i)) : one;
+        const auto gDb = reduces ? (scaled < silence ? silence : scaled) : zero;
+
+        // floorGain's rule, lane by lane.
+        const auto floored = toFloatMask (law.floorDb > toDouble4 (gDb));
+        const auto silent = gDb <= silence;
+        const auto gain = floored ? floorGainValue : (silent ? zero : g);
+        const auto gainInDb = floored ? floorGainDbValue : (silent ? silence : gDb);
+
+        store4 (x + i, load4 (x + i) * toDouble4 (gain));
+        std::memcpy (gainDb + i, &gainInDb, sizeof (gainInDb));
+    }
+#endif
+
+    for (; i < n; ++i)
+    {
+        float g, gDb;
+        lawGain (law, log2Gain[i], power[i], g, gDb);
+        x[i] *= (double) g;
+        gainDb[i] = gDb;
+    }
+}
+
+Q718_VECTOR_KERNEL (lawLevels,
+                    (const LawPass& law, const double* env, const double* logEnv, double* levelDb, double* rounded,
+                     double* log2Gain, int n) noexcept,
+                    (law, env, logEnv, levelDb, rounded, log2Gain, n))
+Q718_VECTOR_KERNEL (lawGains,
+                    (const LawPass& law, const double* log2Gain, const double* power, double* x, float* gainDb,
+                     int n) noexcept,
+                    (law, log2Gain, power, x, gainDb, n))
+
+// |d| of a side-chain value; a non-finite one counts as 0, since it would
+// otherwise stay in the envelope for good.
+inline double detectorLevel (double x) noexcept
+{
+    const auto d = std::abs (x);
+    return d <= std::numeric_limits<double>::max() ? d : 0.0;
 }
 } // namespace
 
@@ -82,22 +301,23 @@ void CrestFactorDetector::addSamples (const double* samples, int count) noexcept
         peakEnv = peak;
         rmsEnv = rms;
 
-        for (int i = 0; i < n; ++i)
-        {
-            const auto quotient = attack[i] / release[i];
-            crest[i] = quotient > 0.0 ? quotient : 0.0; // NaN counts as 0
-            attack[i] = attackScale / crest[i];
-            release[i] = releaseScale / crest[i] - attack[i];
-        }
+        crestTimes (attack, release, crest, attackScale, releaseScale, n);
+
+        // The sums in locals: through the members every step would wait for
+        // the previous step's store.
+        auto attackTotal = attackSum, releaseTotal = releaseSum;
 
         for (int i = 0; i < n; ++i)
         {
             if (crest[i] > 0.0)
             {
-                attackSum += attack[i];
-                releaseSum += release[i];
+                attackTotal += attack[i];
+                releaseTotal += release[i];
             }
         }
+
+        attackSum = attackTotal;
+        releaseSum = releaseTotal;
 
         crestFactor = crest[n - 1];
 
@@ -134,6 +354,7 @@ void ChannelCompressor::prepare (const juce::dsp::ProcessSpec& spec)
     crest.prepare (spec.sampleRate);
     updateTimeConstants();
     envelope.assign ((size_t) spec.numChannels, 0.0);
+    deferredGainDb.assign ((size_t) std::max (1u, spec.maximumBlockSize), 0.0f);
     update();
 }
 
@@ -412,6 +633,16 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
         const auto* detector = sideChainSilent ? nullptr : sideChain.getReadPointer (ch);
         const auto detectorSamples = detector != nullptr ? std::min (numSamples, sideChainSamples) : 0;
 
+        if (! timesMayChange && ch == 0 && numChannels >= 2 && numSamples <= (int) deferredGainDb.size())
+        {
+            // Both channels' envelopes in one pass: their recursions overlap.
+            const double* detectors[] = { detector, sideChainSilent ? nullptr : sideChain.getReadPointer (1) };
+            double* const pair[] = { samples, buffer.getWritePointer (1) };
+            compressPair (detectors, detectorSamples, pair, numSamples, gainDbSum);
+            ++ch;
+            continue;
+        }
+
         if (timesMayChange)
         {
             for (int i = 0; i < numSamples; ++i)
@@ -433,31 +664,31 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
     return count > 0 ? (float) (-gainDbSum / count) : 0.0f;
 }
 
+namespace
+{
+constexpr int runChunk = 256;
+} // namespace
+
 void ChannelCompressor::compressRun (int channel, const double* detector, int detectorSamples, double* samples,
                                      int numSamples, double& gainDbSum) noexcept
 {
     // processSample's steps in passes over short runs: the envelope's
     // recursion, then the logarithms and the law (which vectorise), the
-    // powers of two, and the level-turn tracking and gain in order.
-    constexpr int chunkSize = 256;
-    constexpr double dbPerOctave = 6.020599913279624; // 20 log10 (2)
-    double env[chunkSize], logEnv[chunkSize], log2Gain[chunkSize], power[chunkSize];
+    // powers of two, the gains, and the level-turn tracking.
+    double env[runChunk];
+    float gainDb[runChunk];
 
     auto e = envelope[(size_t) channel];
     const auto attack = attackCoef, release = releaseCoef;
-    const auto floorDb = -rangeDb;
 
-    for (int start = 0; start < numSamples; start += chunkSize)
+    for (int start = 0; start < numSamples; start += runChunk)
     {
-        const auto n = std::min (chunkSize, numSamples - start);
+        const auto n = std::min (runChunk, numSamples - start);
         const auto withDetector = juce::jlimit (0, n, detectorSamples - start);
 
         for (int i = 0; i < withDetector; ++i)
         {
-            auto d = std::abs (detector[start + i]);
-            if (! (d <= std::numeric_limits<double>::max()))
-                d = 0.0;
-
+            const auto d = detectorLevel (detector[start + i]);
             e = (e - d) * (d > e ? attack : release) + d;
             env[i] = e;
         }
@@ -468,40 +699,121 @@ void ChannelCompressor::compressRun (int channel, const double* detector, int de
             env[i] = e;
         }
 
-        fastmath::log2Array (env, logEnv, n);
+        applyLaw (env, n, samples + start, gainDb);
 
         for (int i = 0; i < n; ++i)
-        {
-            const auto levelDb = env[i] > 0.0 ? std::max (logEnv[i] * dbPerOctave, -100.0) : -100.0;
-            log2Gain[i] = lawLog2Gain (env[i], logEnv[i], levelDb);
-            logEnv[i] = levelDb;
-        }
-
-        fastmath::exp2Array (log2Gain, power, n);
-
-        auto* x = samples + start;
-
-        for (int i = 0; i < n; ++i)
-        {
-            auto g = 1.0f;
-            auto gDb = 0.0f;
-
-            if (log2Gain[i] < 0.0)
-            {
-                g = (float) power[i];
-                gDb = std::max ((float) (log2Gain[i] * dbPerOctave), -100.0f);
-            }
-
-            trackLevelTurn (logEnv[i]);
-
-            floorGain (floorDb, g, gDb, law.floorGain, law.floorGainDb, lastGain, lastGainDb);
-
-            x[i] *= (double) lastGain;
-            gainDbSum += lastGainDb;
-        }
+            gainDbSum += gainDb[i];
     }
 
     envelope[(size_t) channel] = e;
+}
+
+void ChannelCompressor::compressPair (const double* const* detectors, int detectorSamples, double* const* samples,
+                                      int numSamples, double& gainDbSum) noexcept
+{
+    using namespace vectortypes;
+
+    double envLeft[runChunk], envRight[runChunk];
+    float gainDb[runChunk];
+
+    // The two envelopes as the lanes of one vector; the coefficient is
+    // selected per lane, without a branch to mispredict on noise.
+    Double2 e { envelope[0], envelope[1] };
+    const auto attack = broadcast2 (attackCoef), release = broadcast2 (releaseCoef);
+    const auto* left = detectors[0];
+    const auto* right = detectors[1];
+
+    // A silent side-chain (null) counts as zeros from the start.
+    if (left == nullptr || right == nullptr)
+        detectorSamples = 0;
+
+    for (int start = 0; start < numSamples; start += runChunk)
+    {
+        const auto n = std::min (runChunk, numSamples - start);
+        const auto withDetector = juce::jlimit (0, n, detectorSamples - start);
+
+        for (int i = 0; i < withDetector; ++i)
+        {
+            const Double2 d { detectorLevel (left[start + i]), detectorLevel (right[start + i]) };
+            e = (e - d) * selectGreater (d, e, attack, release) + d;
+            envLeft[i] = e[0];
+            envRight[i] = e[1];
+        }
+
+        for (int i = withDetector; i < n; ++i)
+        {
+            e = e * release;
+            envLeft[i] = e[0];
+            envRight[i] = e[1];
+        }
+
+        applyLaw (envLeft, n, samples[0] + start, gainDb);
+
+        for (int i = 0; i < n; ++i)
+            gainDbSum += gainDb[i];
+
+        // The second channel's law runs with its own tracking state, which
+        // processSample would only reach after the whole first channel; the
+        // tracking of each channel is independent of the other's.
+        applyLaw (envRight, n, samples[1] + start, deferredGainDb.data() + start);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        gainDbSum += deferredGainDb[(size_t) i];
+
+    envelope[0] = e[0];
+    envelope[1] = e[1];
+}
+
+void ChannelCompressor::applyLaw (const double* env, int n, double* samples, float* gainDb) noexcept
+{
+    if (n <= 0)
+        return;
+
+    double logEnv[runChunk], levelDb[runChunk], rounded[runChunk], log2Gain[runChunk];
+    const LawPass pass { expand != 0,
+                         law.kneeActive,
+                         thresholdGain,
+                         law.log2InvThreshold,
+                         (double) law.exponent,
+                         law.kneeLowDb,
+                         law.kneeHighDb,
+                         law.kneeGain,
+                         law.kneeLog2Scale,
+                         (double) law.kneeExponent,
+                         -rangeDb,
+                         law.floorGain,
+                         law.floorGainDb };
+
+    fastmath::log2Array (env, logEnv, n);
+    lawLevels (pass, env, logEnv, levelDb, rounded, log2Gain, n);
+    fastmath::exp2Array (log2Gain, logEnv, n);
+    lawGains (pass, log2Gain, logEnv, samples, gainDb, n);
+
+    lawGain (pass, log2Gain[n - 1], logEnv[n - 1], lastGain, lastGainDb);
+    trackLevelTurns (levelDb, rounded, n);
+}
+
+void ChannelCompressor::trackLevelTurns (const double* levelDb, const double* rounded, int n) noexcept
+{
+    // A turn is a change of the rounded level above -60 dB; whatever the
+    // direction was, a turn up leaves it at 1 and a turn down at 0, so only
+    // the last turn of the run decides it.
+    for (int i = n; --i >= 0;)
+    {
+        if (! (levelDb[i] > -60.0))
+            continue;
+
+        const auto previous = i > 0 ? rounded[i - 1] : lastLevelDb;
+
+        if (rounded[i] != previous)
+        {
+            direction = rounded[i] > previous ? 1 : 0;
+            break;
+        }
+    }
+
+    lastLevelDb = rounded[n - 1];
 }
 
 void ChannelCompressor::process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept

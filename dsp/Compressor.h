@@ -126,11 +126,25 @@ private:
     // turn downwards, else 0.
     int trackLevelTurn (double levelDb) noexcept;
 
-    // compressBlock's law for one channel while the times stay put: the same
-    // result as processSample over the run, the side-chain beyond
-    // detectorSamples (or a null detector) counting as silence.
+    // compressBlock's law for one channel, or for the first two channels at
+    // once, while the times stay put: the same result as processSample over
+    // the run, the side-chain beyond detectorSamples (or a null detector)
+    // counting as silence. The pair form adds the second channel's gains in
+    // dB to the sum after the first channel's, as the channel-by-channel
+    // form does, so it needs a block of at most deferredGainDb's size.
     void compressRun (int channel, const double* detector, int detectorSamples, double* samples, int numSamples,
                       double& gainDbSum) noexcept;
+    void compressPair (const double* const* detectors, int detectorSamples, double* const* samples, int numSamples,
+                       double& gainDbSum) noexcept;
+
+    // The law and the gain for one channel's envelope values, applied to the
+    // samples; the gain in dB of each sample goes to gainDb, and the
+    // level-turn tracking and the last gain are brought up to date.
+    void applyLaw (const double* env, int n, double* samples, float* gainDb) noexcept;
+
+    // The level-turn tracking after a run of levels and their rounded
+    // values, in one backward look.
+    void trackLevelTurns (const double* levelDb, const double* rounded, int n) noexcept;
 
     // Base-2 logarithm of the law's gain (0 for unity) from the envelope and
     // its logarithm; NaN where the law has no defined value.
@@ -151,6 +165,10 @@ private:
     };
 
     Law law;
+
+    // The second channel's gains in dB of the block in progress (sized in
+    // prepare to the largest block).
+    std::vector<float> deferredGainDb;
 };
 
 // Two compressors in series used as a limiter: a gentle 4:1 stage at -1 dB

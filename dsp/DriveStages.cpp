@@ -4,6 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+// The kernels' four-double vectors never cross a call between the baseline
+// and the AVX2 copies (their bodies are inlined into each copy).
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 std::atomic<float> sharedDcCutoff { 3.0f };
 
 const float cubicMakeup = std::pow (10.0f, -0.2f);
@@ -15,7 +21,7 @@ namespace
 // starts on silence produces no DC step.
 const float silentSineShape = Q_204::rawSineShape (0.0f);
 
-constexpr int chunkSize = 256;
+constexpr int chunkSize = Q_204::chunkLength;
 
 using fastmath::piHigh;
 using fastmath::sinWithinPi;
@@ -40,14 +46,22 @@ float referenceSineShape (float y) noexcept
     return sineStepsWith (std::sin (y), [] (float v) { return std::sin (v); });
 }
 // Clamped to +-1, then u -> (1 - u^2 / 3) * 1.5 u three times: the square in
-// single precision, the rest in double; each step rounded to float.
+// single precision, the rest in double; each step rounded to float. The
+// square holds a float, so dividing it by 3 is a multiplication pair with the
+// division's rounding (fastmath::thirdOfFloat); 1.5 u is exact in double, as
+// u * 3 * 0.5 was.
+inline float cubicStep (float u) noexcept
+{
+    return (float) ((1.0 - fastmath::thirdOfFloat ((double) (u * u))) * ((double) u * 1.5));
+}
+
 inline double cubicShape (float y) noexcept
 {
     auto u = std::max (-1.0f, std::min (1.0f, y)); // clamping in float or double gives the same float
 
-    u = (float) ((1.0 - (double) (u * u) / 3.0) * ((double) u * 3.0 * 0.5));
-    u = (float) ((1.0 - (double) (u * u) / 3.0) * ((double) u * 3.0 * 0.5));
-    u = (float) ((1.0 - (double) (u * u) / 3.0) * ((double) u * 3.0 * 0.5));
+    u = cubicStep (u);
+    u = cubicStep (u);
+    u = cubicStep (u);
 
     return (double) (u * cubicMakeup);
 }
@@ -149,13 +163,11 @@ bool Q_204::hasTrackedSine (int channel) const noexcept
 
 namespace
 {
-// The passes below are free functions so the compiler can give each an AVX2
-// copy next to the baseline one (see FastMath.h); both copies compute the
-// same values.
+// The passes below are vector kernels with an AVX2 copy next to the baseline
+// one (see FastMath.h); both copies compute the same values.
 
 // The sine shaper of a run, before DC removal: shaped[i] from x[i] * wet.
-Q718_VECTOR_CLONES
-void sineShapeRun (const double* x, float* shaped, int n, double wet) noexcept
+Q718_KERNEL_BODY void sineShapeRunBody (const double* x, float* shaped, int n, double wet) noexcept
 {
     for (int i = 0; i < n; ++i)
         shaped[i] = (float) (wet * x[i]);
@@ -175,11 +187,10 @@ void sineShapeRun (const double* x, float* shaped, int n, double wet) noexcept
         shaped[i] = sineSteps (shaped[i]);
 }
 
-// The cubic shaper mixed with the dry signal, in place. Four samples go
-// through cubicShape's steps side by side, each lane rounding as the scalar
-// form does.
-Q718_VECTOR_CLONES
-void cubicRun (double* x, int n, float amount, double dry) noexcept
+// The cubic shaper mixed with the dry signal, in place. Eight samples go
+// through cubicShape's steps side by side, in two vectors whose chains of
+// steps overlap, each lane rounding as the scalar form does.
+Q718_KERNEL_BODY void cubicRunBody (double* x, int n, float amount, double dry) noexcept
 {
     int i = 0;
 
@@ -188,18 +199,43 @@ void cubicRun (double* x, int n, float amount, double dry) noexcept
     const auto wet = broadcast4 ((double) amount);
     const auto dryGain = broadcast4 (dry);
 
+    // std::min (1, y) and std::max (-1, .) as the scalar form takes them
+    // (a NaN becomes 1).
+    auto clamp = [] (Float4 u)
+    {
+        u = u < 1.0f ? u : Float4 { 1.0f, 1.0f, 1.0f, 1.0f };
+        return -1.0f < u ? u : Float4 { -1.0f, -1.0f, -1.0f, -1.0f };
+    };
+
+    auto step = [] (Float4 u)
+    {
+        return toFloat4 ((1.0 - fastmath::thirdOfFloat (toDouble4 (u * u))) * (toDouble4 (u) * 1.5));
+    };
+
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto inA = load4 (x + i);
+        const auto inB = load4 (x + i + 4);
+        auto a = clamp (toFloat4 (wet * inA));
+        auto b = clamp (toFloat4 (wet * inB));
+
+        for (int k = 0; k < 3; ++k)
+        {
+            a = step (a);
+            b = step (b);
+        }
+
+        store4 (x + i, toDouble4 (a * cubicMakeup) + dryGain * inA);
+        store4 (x + i + 4, toDouble4 (b * cubicMakeup) + dryGain * inB);
+    }
+
     for (; i + 4 <= n; i += 4)
     {
         const auto in = load4 (x + i);
-        auto u = toFloat4 (wet * in);
+        auto u = clamp (toFloat4 (wet * in));
 
-        // std::min (1, y) and std::max (-1, .) as the scalar form takes them
-        // (a NaN becomes 1).
-        u = u < 1.0f ? u : Float4 { 1.0f, 1.0f, 1.0f, 1.0f };
-        u = -1.0f < u ? u : Float4 { -1.0f, -1.0f, -1.0f, -1.0f };
-
-        for (int step = 0; step < 3; ++step)
-            u = toFloat4 ((1.0 - toDouble4 (u * u) / 3.0) * (toDouble4 (u) * 3.0 * 0.5));
+        for (int k = 0; k < 3; ++k)
+            u = step (u);
 
         store4 (x + i, toDouble4 (u * cubicMakeup) + dryGain * in);
     }
@@ -209,6 +245,9 @@ void cubicRun (double* x, int n, float amount, double dry) noexcept
         x[i] = cubicShape ((float) (amount * x[i])) + dry * x[i];
 }
 
+Q718_VECTOR_KERNEL (sineShapeRun, (const double* x, float* shaped, int n, double wet) noexcept, (x, shaped, n, wet))
+Q718_VECTOR_KERNEL (cubicRun, (double* x, int n, float amount, double dry) noexcept, (x, n, amount, dry))
+
 // The sine shaper's output without a tracker mixed with the dry signal.
 void untrackedSineMix (double* x, const float* shaped, int n, double dry) noexcept
 {
@@ -216,37 +255,131 @@ void untrackedSineMix (double* x, const float* shaped, int n, double dry) noexce
         x[i] = (double) (sineMakeup * shaped[i]) + dry * x[i];
 }
 
-// Up to four DC trackers stepped in one loop: each step waits for the one
-// before it, so independent trackers overlap their waits. The state and
-// coefficient stay in registers for the whole run.
+// What of a tracker's step does not wait for the step before it, for a whole
+// run at once: the input's share, rest * v.
+Q718_KERNEL_BODY void trackerInputsBody (const float* shaped, double rest, double* inputs, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        inputs[i] = rest * (double) shaped[i];
+}
+
+// The tracked sine shaper's output mixed with the dry signal, in place, from
+// the tracker's outputs.
+Q718_KERNEL_BODY void trackedMixBody (double* x, const float* shaped, const float* tracked, double dry, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = (double) (sineMakeup * (shaped[i] - tracked[i])) + dry * x[i];
+}
+
+Q718_VECTOR_KERNEL (trackerInputs, (const float* shaped, double rest, double* inputs, int n) noexcept,
+                    (shaped, rest, inputs, n))
+Q718_VECTOR_KERNEL (trackedMix, (double* x, const float* shaped, const float* tracked, double dry, int n) noexcept,
+                    (x, shaped, tracked, dry, n))
+
+// Up to eight DC trackers of runs of one length stepped in one loop: each
+// step waits for the one before it, so independent trackers overlap their
+// waits. Only the recursion itself runs in that loop, with the state and
+// coefficient in registers; the input's share before it and the mix after
+// it run as vector passes.
 template <int count>
-void trackRuns (OnePoleLP* const* trackers, double* const* x, const float* const* shaped, const double* dry, int n) noexcept
+void trackRuns (const TrackedRun* runs) noexcept
 {
     float state[(size_t) count], coefficient[(size_t) count];
-    double rest[(size_t) count];
+    double inputs[(size_t) count][Q_204::chunkLength];
+    float outputs[(size_t) count][Q_204::chunkLength];
+    const auto n = runs[0].n;
 
     for (int r = 0; r < count; ++r)
     {
-        state[r] = trackers[r]->state;
-        coefficient[r] = trackers[r]->coefficient;
-        rest[r] = 1.0 - (double) coefficient[r];
+        state[r] = runs[r].tracker->state;
+        coefficient[r] = runs[r].tracker->coefficient;
+        trackerInputs (runs[r].shaped, 1.0 - (double) coefficient[r], inputs[r], n);
     }
 
     for (int i = 0; i < n; ++i)
     {
         for (int r = 0; r < count; ++r)
         {
-            const auto v = shaped[r][i];
             const float decayed = coefficient[r] * state[r];
-            state[r] = (float) (rest[r] * (double) v + (double) decayed);
-            x[r][i] = (double) (sineMakeup * (v - state[r])) + dry[r] * x[r][i];
+            state[r] = (float) (inputs[r][i] + (double) decayed);
+            outputs[r][i] = state[r];
         }
     }
 
     for (int r = 0; r < count; ++r)
-        trackers[r]->state = state[r];
+    {
+        runs[r].tracker->state = state[r];
+        trackedMix (runs[r].x, runs[r].shaped, outputs[r], runs[r].dry, n);
+    }
+}
+
+constexpr int maxTrackedRuns = 8;
+
+// Runs of distinct trackers, grouped by length, each group in one loop.
+void trackAll (TrackedRun* runs, int count) noexcept
+{
+    for (int first = 0; first < count;)
+    {
+        auto end = first + 1;
+
+        for (int k = first + 1; k < count; ++k)
+            if (runs[k].n == runs[first].n)
+                std::swap (runs[end++], runs[k]);
+
+        switch (end - first)
+        {
+            case 1: trackRuns<1> (runs + first); break;
+            case 2: trackRuns<2> (runs + first); break;
+            case 3: trackRuns<3> (runs + first); break;
+            case 4: trackRuns<4> (runs + first); break;
+            case 5: trackRuns<5> (runs + first); break;
+            case 6: trackRuns<6> (runs + first); break;
+            case 7: trackRuns<7> (runs + first); break;
+            case 8: trackRuns<8> (runs + first); break;
+            default: break;
+        }
+
+        first = end;
+    }
 }
 } // namespace
+
+// Everything of each run's operation except the DC trackers: cubic runs and
+// untracked sine runs are finished, tracked sine runs leave their shaped
+// values in shaped[r] and are added to `tracked`.
+void Q_204::shapeRuns (Q_204* const* stages, double* const* runs, const int* channels, int count, int n,
+                       float (*shaped)[chunkLength], TrackedRun* tracked, int& numTracked) noexcept
+{
+    for (int r = 0; r < count; ++r)
+    {
+        auto& stage = *stages[r];
+
+        if (stage.isBypassed())
+            continue;
+
+        auto* x = runs[r];
+        const auto dry = (double) (1.0f - stage.amount);
+
+        if (stage.shaperFn != &Q_204::sineShaper)
+        {
+            cubicRun (x, n, stage.amount, dry);
+            continue;
+        }
+
+        if (stage.referenceSine)
+            for (int i = 0; i < n; ++i)
+                shaped[r][i] = referenceSineShape ((float) ((double) stage.amount * x[i]));
+        else
+            sineShapeRun (x, shaped[r], n, (double) stage.amount);
+
+        // Only the two main channels have a tracker; further channels keep
+        // the shaper's DC.
+        if (stage.hasTrackedSine (channels[r]))
+            tracked[numTracked++] = { &stage.dcTrackers[(size_t) channels[r]], x, shaped[r], dry, n };
+        else
+            untrackedSineMix (x, shaped[r], n, dry);
+    }
+}
 
 void Q_204::processRuns (Q_204* const* stages, double* const* runs, const int* channels, int count, int numSamples) noexcept
 {
@@ -268,63 +401,20 @@ void Q_204::processRuns (Q_204* const* stages, double* const* runs, const int* c
         }
     }
 
-    float shaped[maxRuns][chunkSize];
+    float shaped[maxRuns][chunkLength];
 
-    for (int start = 0; start < numSamples; start += chunkSize)
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        const auto n = std::min (chunkSize, numSamples - start);
-        OnePoleLP* trackers[maxRuns];
-        double* tracked[maxRuns];
-        const float* trackedShapes[maxRuns];
-        double trackedDry[maxRuns];
-        int numTracked = 0;
+        const auto n = std::min (chunkLength, numSamples - start);
+        double* chunk[maxRuns];
 
         for (int r = 0; r < count; ++r)
-        {
-            auto& stage = *stages[r];
+            chunk[r] = runs[r] + start;
 
-            if (stage.isBypassed())
-                continue;
-
-            auto* x = runs[r] + start;
-            const auto dry = (double) (1.0f - stage.amount);
-
-            if (stage.shaperFn != &Q_204::sineShaper)
-            {
-                cubicRun (x, n, stage.amount, dry);
-                continue;
-            }
-
-            if (stage.referenceSine)
-                for (int i = 0; i < n; ++i)
-                    shaped[r][i] = referenceSineShape ((float) ((double) stage.amount * x[i]));
-            else
-                sineShapeRun (x, shaped[r], n, (double) stage.amount);
-
-            // Only the two main channels have a tracker; further channels keep
-            // the shaper's DC.
-            if (stage.hasTrackedSine (channels[r]))
-            {
-                trackers[numTracked] = &stage.dcTrackers[(size_t) channels[r]];
-                tracked[numTracked] = x;
-                trackedShapes[numTracked] = shaped[r];
-                trackedDry[numTracked] = dry;
-                ++numTracked;
-            }
-            else
-            {
-                untrackedSineMix (x, shaped[r], n, dry);
-            }
-        }
-
-        switch (numTracked)
-        {
-            case 1: trackRuns<1> (trackers, tracked, trackedShapes, trackedDry, n); break;
-            case 2: trackRuns<2> (trackers, tracked, trackedShapes, trackedDry, n); break;
-            case 3: trackRuns<3> (trackers, tracked, trackedShapes, trackedDry, n); break;
-            case 4: trackRuns<4> (trackers, tracked, trackedShapes, trackedDry, n); break;
-            default: break;
-        }
+        TrackedRun tracked[maxRuns];
+        int numTracked = 0;
+        shapeRuns (stages, chunk, channels, count, n, shaped, tracked, numTracked);
+        trackAll (tracked, numTracked);
     }
 }
 
@@ -402,8 +492,12 @@ void DrivePair::process (juce::AudioBuffer<double>& buffer) noexcept
         first->process (buffer.getWritePointer (0), numSamples, 0);
     }
 
-    const auto trim = gainDb <= -100.0f ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
-    buffer.applyGain ((double) trim);
+    buffer.applyGain ((double) trimGain());
+}
+
+float DrivePair::trimGain() const noexcept
+{
+    return gainDb <= -100.0f ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
 }
 
 //==============================================================================
@@ -531,4 +625,129 @@ void prepareDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceSta
     saturation.setMode (1);
     saturation.setAmount (0.025f);
     saturation.setCutoff (11.0f);
+}
+
+void processDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceStage& difference,
+                          juce::AudioBuffer<double>& buffer) noexcept
+{
+    Q_204* const all[] = { &saturation, pair.first.get(), pair.second.get(), difference.stageA.get(),
+                           difference.stageB.get(), difference.stageC.get(), difference.stageD.get() };
+    auto distinct = true;
+
+    for (int a = 0; a < 7; ++a)
+        for (int b = a + 1; b < 7; ++b)
+            distinct = distinct && all[a] != all[b];
+
+    // Only a stereo buffer and seven different stages (as the processor
+    // has), so that no tracker is stepped from two places, go the
+    // interleaved way.
+    if (buffer.getNumChannels() != 2 || ! distinct)
+    {
+        saturation.process (buffer);
+        pair.process (buffer);
+        difference.process (buffer);
+        return;
+    }
+
+    // Piece t of the saturation stage, piece t - 1 of the pair and piece
+    // t - 2 of the difference stage share a step; each piece has already
+    // been through the stages before it.
+    constexpr int piece = 64;
+    static_assert (piece <= Q_204::chunkLength, "a piece fits the shapers' buffers");
+    const auto numSamples = buffer.getNumSamples();
+    const auto numPieces = (numSamples + piece - 1) / piece;
+    double* const x[] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+
+    const auto trim = (double) pair.trimGain();
+    const auto gain = (double) difference.gain;
+    const int channels[] = { 0, 1, 0, 1 };
+
+    float saturationShapes[2][Q_204::chunkLength], pairShapes[2][Q_204::chunkLength];
+    float differenceShapes[4][Q_204::chunkLength];
+    double p[2][piece], q[2][piece];
+
+    for (int step = 0; step < numPieces + 2; ++step)
+    {
+        TrackedRun tracked[maxTrackedRuns];
+        int numTracked = 0;
+
+        auto pieceStart = [&] (int index) { return index * piece; };
+        auto pieceLength = [&] (int index) { return std::min (piece, numSamples - index * piece); };
+
+        if (step < numPieces)
+        {
+            const auto start = pieceStart (step);
+            Q_204* stages[] = { &saturation, &saturation };
+            double* runs[] = { x[0] + start, x[1] + start };
+            Q_204::shapeRuns (stages, runs, channels, 2, pieceLength (step), saturationShapes, tracked, numTracked);
+        }
+
+        const auto pairPiece = step - 1;
+
+        if (pairPiece >= 0 && pairPiece < numPieces)
+        {
+            const auto start = pieceStart (pairPiece);
+            double* runs[] = { x[0] + start, x[1] + start };
+            Q_204* second[] = { pair.second.get(), pair.second.get() };
+            Q_204::processRuns (second, runs, channels, 2, pieceLength (pairPiece));
+
+            Q_204* first[] = { pair.first.get(), pair.first.get() };
+            Q_204::shapeRuns (first, runs, channels, 2, pieceLength (pairPiece), pairShapes, tracked, numTracked);
+        }
+
+        const auto differencePiece = step - 2;
+
+        if (differencePiece >= 0)
+        {
+            const auto start = pieceStart (differencePiece);
+            const auto n = pieceLength (differencePiece);
+
+            // p through B then D, q through A then C.
+            for (int c = 0; c < 2; ++c)
+            {
+                std::copy (x[c] + start, x[c] + start + n, p[c]);
+                std::copy (x[c] + start, x[c] + start + n, q[c]);
+            }
+
+            double* runs[] = { p[0], p[1], q[0], q[1] };
+            Q_204* cubic[] = { difference.stageB.get(), difference.stageB.get(), difference.stageA.get(),
+                               difference.stageA.get() };
+            Q_204* sine[] = { difference.stageD.get(), difference.stageD.get(), difference.stageC.get(),
+                              difference.stageC.get() };
+            Q_204::processRuns (cubic, runs, channels, 4, n);
+            Q_204::shapeRuns (sine, runs, channels, 4, n, differenceShapes, tracked, numTracked);
+        }
+
+        trackAll (tracked, numTracked);
+
+        if (pairPiece >= 0 && pairPiece < numPieces)
+        {
+            const auto start = pieceStart (pairPiece);
+
+            // As the framework's gain does it: nothing at 1, silence at 0.
+            for (int c = 0; c < 2; ++c)
+            {
+                auto* y = x[c] + start;
+
+                if (trim == 0.0)
+                    std::fill (y, y + pieceLength (pairPiece), 0.0);
+                else if (trim != 1.0)
+                    for (int i = 0; i < pieceLength (pairPiece); ++i)
+                        y[i] *= trim;
+            }
+        }
+
+        if (differencePiece >= 0)
+        {
+            const auto start = pieceStart (differencePiece);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                auto* y = x[c] + start;
+
+                for (int i = 0; i < pieceLength (differencePiece); ++i)
+                    y[i] = (p[c][i] - q[c][i] + y[i]) * gain;
+            }
+        }
+    }
 }

@@ -17,6 +17,17 @@ extern std::atomic<float> sharedDcCutoff;
 extern const float cubicMakeup;
 extern const float sineMakeup;
 
+// A sine shaper's DC tracker with the run it finishes:
+// x[i] := makeup (shaped[i] - tracker output) + dry x[i].
+struct TrackedRun
+{
+    OnePoleLP* tracker;
+    double* x;
+    const float* shaped;
+    double dry;
+    int n;
+};
+
 // Saturation stage: mixes a shaped copy of the signal with the dry signal.
 // The amount scales the shaper's input and sets the wet share.
 class Q_204
@@ -62,6 +73,16 @@ public:
     // given channel, at once; same result as running them one after the
     // other.
     static void processRuns (Q_204* const* stages, double* const* runs, const int* channels, int count, int numSamples) noexcept;
+
+    // Runs are processed in pieces of this many samples.
+    static constexpr int chunkLength = 256;
+
+    // Everything of up to `count` runs (distinct arrays of n <= chunkLength
+    // samples) but the DC trackers, whose runs are added to `tracked`; the
+    // trackers then finish them in any order. Lets a caller step the
+    // trackers of several stages in one loop.
+    static void shapeRuns (Q_204* const* stages, double* const* runs, const int* channels, int count, int n,
+                           float (*shaped)[chunkLength], TrackedRun* tracked, int& numTracked) noexcept;
 
     // The two operations processSample selects from.
     void shapeSample (double& x, int channel) noexcept;
@@ -110,6 +131,10 @@ public:
     void setAmounts (float a, float b) noexcept;
 
     void process (juce::AudioBuffer<double>& buffer) noexcept;
+
+    // The trim as a factor: 10^(gainDb / 20) in single precision, 0 at or
+    // below -100 dB.
+    float trimGain() const noexcept;
 
     DspContext* context;
     std::unique_ptr<Q_204> first, second;
@@ -166,3 +191,10 @@ public:
 // is written last, so it is the shared tracker cutoff afterwards.
 void prepareDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceStage& difference,
                           const juce::dsp::ProcessSpec& spec);
+
+// The saturation stage, the pair and the difference stage one after the
+// other on the buffer, with the same result as their own process calls. On
+// two channels the three stages work through the block in short pieces, each
+// a piece behind the one before, so all their DC trackers step in one loop.
+void processDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceStage& difference,
+                          juce::AudioBuffer<double>& buffer) noexcept;

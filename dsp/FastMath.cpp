@@ -1,7 +1,14 @@
 #include "dsp/FastMath.h"
 
 #include <cfloat>
+#include <atomic>
 #include <cstdint>
+
+// The kernels' four-double vectors never cross a call between the baseline
+// and the AVX2 copies (their bodies are inlined into each copy).
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace
 {
@@ -71,12 +78,8 @@ inline double exp2Scalar (double x) noexcept
     const auto scale = bitCast<std::uint64_t> (t) << 52;
     return bitCast<double> (bitCast<std::uint64_t> (p) + scale);
 }
-} // namespace
 
-namespace fastmath
-{
-Q718_VECTOR_CLONES
-void log2Array (const double* in, double* out, int n) noexcept
+Q718_KERNEL_BODY void log2ArrayRunBody (const double* in, double* out, int n) noexcept
 {
     int i = 0;
 
@@ -124,8 +127,7 @@ void log2Array (const double* in, double* out, int n) noexcept
         out[i] = log2Scalar (in[i]);
 }
 
-Q718_VECTOR_CLONES
-void exp2Array (const double* in, double* out, int n) noexcept
+Q718_KERNEL_BODY void exp2ArrayRunBody (const double* in, double* out, int n) noexcept
 {
     int i = 0;
 
@@ -154,4 +156,38 @@ void exp2Array (const double* in, double* out, int n) noexcept
     for (; i < n; ++i)
         out[i] = exp2Scalar (in[i]);
 }
+
+Q718_VECTOR_KERNEL (log2ArrayRun, (const double* in, double* out, int n) noexcept, (in, out, n))
+Q718_VECTOR_KERNEL (exp2ArrayRun, (const double* in, double* out, int n) noexcept, (in, out, n))
+
+bool detectWideVectors() noexcept
+{
+#if Q718_HAS_WIDE_VECTORS
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
+// Decided while the library loads, so no audio thread ever runs a first-use
+// initialisation (which would take a lock).
+const bool wideVectorsPresent = detectWideVectors();
+std::atomic<bool> wideVectorsSelected { wideVectorsPresent };
+} // namespace
+
+namespace fastmath
+{
+bool wideVectorsAvailable() noexcept { return wideVectorsPresent; }
+
+bool wideVectorsInUse() noexcept { return wideVectorsSelected.load (std::memory_order_relaxed); }
+
+void useWideVectors (bool wide) noexcept
+{
+    wideVectorsSelected.store (wide && wideVectorsPresent, std::memory_order_relaxed);
+}
+
+void log2Array (const double* in, double* out, int n) noexcept { log2ArrayRun (in, out, n); }
+
+void exp2Array (const double* in, double* out, int n) noexcept { exp2ArrayRun (in, out, n); }
 } // namespace fastmath

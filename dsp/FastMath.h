@@ -3,9 +3,9 @@
 // Fast arithmetic shared by the processing objects.
 //
 // Vector helpers: Double4 is four doubles handled as one value. On the
-// baseline x86-64 build (SSE2) the compiler splits it into pairs; functions
-// marked Q718_VECTOR_CLONES are compiled a second time for AVX2 and the
-// wider copy is picked at load time on machines that have it. FMA is not
+// baseline x86-64 build (SSE2) the compiler splits it into pairs; kernels
+// defined with Q718_VECTOR_KERNEL are compiled a second time for AVX2 and the
+// wider copy is picked at run time on machines that have it. FMA is not
 // enabled in that copy, so both copies round every operation the same way
 // and give bit-identical results.
 
@@ -19,10 +19,11 @@ constexpr float piHigh = 3.14159274f;   // pi rounded to float
 constexpr float piLow = -8.74227766e-8f; // pi - piHigh
 
 // Sine for |x| <= pi in single precision: folded onto [-pi/2, pi/2] and
-// evaluated by its series to x^13 (truncation below 7e-10). Measured against
-// the double-precision library sine rounded to float over 2^24 evenly spaced
-// arguments in [-pi, pi]: within 2 ulp everywhere (worst absolute error
-// 1.2e-7, i.e. -138 dB). Branch-free, so loops over it vectorise.
+// evaluated by its series to x^13 (truncation below 7e-10). Branch-free, so
+// loops over it vectorise. Measured error (FastMath.SineErrorOverItsRange):
+// against the double-precision library sine rounded to float, over 2^24 + 1
+// evenly spaced arguments in [-pi, pi], at most 2 float steps; against the
+// double sine itself at most 1.25e-7 absolute (-138 dB).
 inline float sinWithinPi (float x) noexcept
 {
     // sin |x| = sin (pi - |x|) = sin (min (|x|, pi - |x|)); min and the sign
@@ -40,13 +41,71 @@ inline float sinWithinPi (float x) noexcept
     p = p * r2 - 1.0f / 6.0f;
     return r + r * r2 * p;
 }
+
+// 1/3 as a head of 24 significant bits and the tail that remains.
+constexpr double thirdHead = 11184811.0 / 33554432.0;
+constexpr double thirdTail = -(1.0 / 3.0) / 33554432.0;
+
+// x / 3 without a division, rounded exactly as the division rounds, for an x
+// that holds a float value (any float, or any double of at most 29
+// significant bits). x times the head is exact, and head plus tail is 1/3 to
+// within 2^-78 relative; the quotient of such an x by 3 is either exact or
+// lies a third of a unit in the last place away from a representable
+// double, never close to a halfway point, so that small error cannot change
+// the rounding. Also for vectors of doubles. Checked against the division
+// for every float mantissa (FastMath.ThirdOfFloatRoundsLikeTheDivision).
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+template <typename T>
+inline T thirdOfFloat (T x) noexcept
+{
+    return x * thirdHead + x * thirdTail;
+}
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic pop
+#endif
 } // namespace fastmath
 
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && ! defined(__SANITIZE_THREAD__)
- #define Q718_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+// Two copies of each vector kernel: one for the baseline x86-64 (SSE2) and
+// one for AVX2, chosen per call from what the processor offers. A kernel is
+// written once as an always-inlined body; Q718_VECTOR_KERNEL wraps it in both
+// copies and a dispatcher. Tests switch to the baseline copy with
+// fastmath::useWideVectors (false), so both copies are proven on one machine.
+#if defined(__GNUC__) && defined(__x86_64__)
+ #define Q718_HAS_WIDE_VECTORS 1
+ #define Q718_KERNEL_BODY static inline __attribute__ ((always_inline))
+ #define Q718_VECTOR_KERNEL(name, params, args)                                                        \
+     __attribute__ ((target ("avx2"))) static void name##Wide params { name##Body args; }              \
+     static void name##Baseline params { name##Body args; }                                             \
+     static void name params                                                                            \
+     {                                                                                                  \
+         if (fastmath::wideVectorsInUse())                                                              \
+             name##Wide args;                                                                           \
+         else                                                                                           \
+             name##Baseline args;                                                                       \
+     }
 #else
- #define Q718_VECTOR_CLONES
+ #define Q718_HAS_WIDE_VECTORS 0
+ #define Q718_KERNEL_BODY static inline
+ #define Q718_VECTOR_KERNEL(name, params, args) \
+     static void name params { name##Body args; }
 #endif
+
+namespace fastmath
+{
+// Whether the kernels run their AVX2 copies: true from start-up where the
+// processor and the system support AVX2, until useWideVectors (false).
+bool wideVectorsInUse() noexcept;
+
+// Selects the AVX2 copies (where available) or the baseline ones. Both give
+// the same results bit for bit; tests use this to run the baseline copies.
+void useWideVectors (bool wide) noexcept;
+
+// Whether this machine can run the AVX2 copies at all.
+bool wideVectorsAvailable() noexcept;
+} // namespace fastmath
 
 #if defined(__GNUC__)
  #define Q718_HAS_VECTOR_TYPES 1
@@ -64,9 +123,14 @@ typedef double Double2 __attribute__ ((vector_size (16)));
 typedef double Double4 __attribute__ ((vector_size (32)));
 typedef float Float4 __attribute__ ((vector_size (16)));
 
-// Lane-wise conversions, each rounding like the scalar cast.
+// Lane-wise conversions, each rounding like the scalar cast. The widening
+// one is spelled lane by lane: this compiler turns the vector conversion
+// into two half-width ones, where the lanes become one instruction.
 inline Float4 toFloat4 (Double4 v) noexcept { return __builtin_convertvector (v, Float4); }
-inline Double4 toDouble4 (Float4 v) noexcept { return __builtin_convertvector (v, Double4); }
+inline Double4 toDouble4 (Float4 v) noexcept
+{
+    return Double4 { (double) v[0], (double) v[1], (double) v[2], (double) v[3] };
+}
 
 inline Double4 load4 (const double* p) noexcept
 {
@@ -94,6 +158,12 @@ inline Double2 broadcast2 (double x) noexcept
 inline Double2 whereNonNegative (Double2 d, Double2 a, Double2 b) noexcept
 {
     return d >= Double2 { 0.0, 0.0 } ? a : b;
+}
+
+// Per lane: a where x > y, else b (NaN included).
+inline Double2 selectGreater (Double2 x, Double2 y, Double2 a, Double2 b) noexcept
+{
+    return x > y ? a : b;
 }
 } // namespace vectortypes
 
@@ -125,22 +195,29 @@ inline Double2 whereNonNegative (Double2 d, Double2 a, Double2 b) noexcept
 {
     return { { d.v[0] >= 0.0 ? a.v[0] : b.v[0], d.v[1] >= 0.0 ? a.v[1] : b.v[1] } };
 }
+
+inline Double2 selectGreater (Double2 x, Double2 y, Double2 a, Double2 b) noexcept
+{
+    return { { x.v[0] > y.v[0] ? a.v[0] : b.v[0], x.v[1] > y.v[1] ? a.v[1] : b.v[1] } };
+}
 } // namespace vectortypes
 #endif
 
 namespace fastmath
 {
-// Base-2 logarithms of n values. Within 2 ulp of the library's log2 for
-// normal positive numbers (measured over 2^22 values spread across the
-// whole exponent range: worst 1 ulp, a relative error below 2.3e-16);
-// 0 gives -infinity; negative, subnormal, infinite and NaN inputs are
-// passed to the library. In and out may be the same array.
+// Base-2 logarithms of n values. Measured error against the library's log2
+// (FastMath.Log2AndExp2ErrorAgainstTheLibrary): at most 1 step of the last
+// place over 2^22 values spread across the whole exponent range, and at most
+// 2 steps (1.2e-16 absolute) over 2^22 values in [0.5, 2), where the result
+// is near 0. 0 gives -infinity; negative, subnormal, infinite and NaN inputs
+// are passed to the library. In and out may be the same array.
 void log2Array (const double* in, double* out, int n) noexcept;
 
-// Powers of two of n values at most 0. Within 2 ulp of the library's exp2
-// where the result is a normal number (measured over 2^22 values in
-// [-1022, 0]: worst 1 ulp); inputs below -1022 (and -infinity) give
-// 2^-1022 or less, which is 0 once rounded to single precision. Inputs
-// above 0 or NaN give unspecified values. In and out may be the same array.
+// Powers of two of n values at most 0. Measured error against the
+// library's exp2 (FastMath.Log2AndExp2ErrorAgainstTheLibrary): at most 1
+// step of the last place over 2^22 values in [-1022, 0] and over 2^22
+// values in [-1, 0]. Inputs below -1022 (and -infinity) give 2^-1022 or
+// less, which is 0 once rounded to single precision. Inputs above 0 or NaN
+// give unspecified values. In and out may be the same array.
 void exp2Array (const double* in, double* out, int n) noexcept;
 } // namespace fastmath

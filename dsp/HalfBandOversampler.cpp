@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
+// The kernels' four-double vectors never cross a call between the baseline
+// and the AVX2 copies (their bodies are inlined into each copy).
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace
 {
 // The framework's maximum-quality settings for its first (and here only)
@@ -15,8 +21,7 @@ constexpr double downTransitionWidth = (double) (0.12f * 0.5f), downStopbandDb =
 // out[i] = sum over j of (x[i + j] + x[i + span - 1 - j]) * taps[j], each sum
 // started at 0 and taken in ascending j, exactly like a single serial
 // accumulator. Sixteen outputs share a loop step, so their sums overlap.
-Q718_VECTOR_CLONES
-void foldedSums (const double* x, int span, const double* taps, int numTaps, double* out, int n) noexcept
+Q718_KERNEL_BODY void foldedSumsBody (const double* x, int span, const double* taps, int numTaps, double* out, int n) noexcept
 {
     int i = 0;
 
@@ -55,6 +60,10 @@ void foldedSums (const double* x, int span, const double* taps, int numTaps, dou
         out[i] = sum;
     }
 }
+
+Q718_VECTOR_KERNEL (foldedSums,
+                    (const double* x, int span, const double* taps, int numTaps, double* out, int n) noexcept,
+                    (x, span, taps, numTaps, out, n))
 
 // Keeps the last `keep` values of a history of keep + used values at its front.
 void keepTail (std::vector<double>& history, int keep, int used) noexcept

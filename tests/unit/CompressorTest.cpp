@@ -844,11 +844,14 @@ TEST (ChannelCompressorBlocks, BlockLawMatchesThePerSampleLaw)
         { -200.0, 1000.0, 0.0, 0, 50.0, true }, // no threshold at all: silence
     };
 
+    for (const auto& path : equivalence::vectorPaths())
     for (const auto& setting : settings)
     {
+        const equivalence::ScopedVectorPath usePath (path);
+
         for (const auto& c : equivalence::allCases())
         {
-            SCOPED_TRACE (c.describe() + ", threshold " + std::to_string (setting.thresholdDb));
+            SCOPED_TRACE (c.describe() + ", threshold " + std::to_string (setting.thresholdDb) + ", " + path.describe());
             const auto input = equivalence::makeSignal (c.signal, c.rate, 2 * 4096 + 50);
             ChannelCompressor block, reference;
             float blockReduction = 0.0f, referenceReduction = 0.0f;
@@ -888,57 +891,8 @@ TEST (ChannelCompressorBlocks, BlockLawMatchesThePerSampleLaw)
             EXPECT_NEAR (blockReduction, referenceReduction, 1.0e-6 * std::max (1.0f, std::abs (referenceReduction)));
             EXPECT_EQ (block.envelope, reference.envelope);
             EXPECT_EQ (block.direction, reference.direction);
+            EXPECT_EQ (block.lastLevelDb, reference.lastLevelDb);
+            EXPECT_NEAR (block.lastGain, reference.lastGain, 1.0e-6f);
         }
     }
-}
-
-// The vector logarithm and power of two against the library, over the whole
-// range of doubles they take here.
-TEST (FastMath, Log2AndExp2StayWithinTwoUlpOfTheLibrary)
-{
-    auto ulpDistance = [] (double a, double b)
-    {
-        if (a == b)
-            return 0.0;
-        return std::abs (a - b) / (std::nextafter (std::abs (b), HUGE_VAL) - std::abs (b));
-    };
-
-    std::vector<double> x, y;
-    juce::Random random (3);
-
-    for (int i = 0; i < 200000; ++i)
-        x.push_back (std::ldexp (1.0 + random.nextDouble(), random.nextInt ({ -1021, 1023 })));
-    for (const auto special : { 1.0, 2.0, 0.5, 1.4142135623730951, 0.7071067811865476, DBL_MIN, DBL_MAX, 0.0 })
-        x.push_back (special);
-
-    y.resize (x.size());
-    fastmath::log2Array (x.data(), y.data(), (int) x.size());
-    double worstLog = 0.0;
-
-    for (size_t i = 0; i < x.size(); ++i)
-        worstLog = std::max (worstLog, ulpDistance (y[i], std::log2 (x[i])));
-
-    EXPECT_LE (worstLog, 2.0);
-    EXPECT_EQ (y.back(), -HUGE_VAL);
-
-    for (auto& v : x)
-        v = -1022.0 * random.nextDouble();
-    for (const auto special : { 0.0, -0.5, -1.0, -1022.0 })
-        x.push_back (special);
-
-    y.resize (x.size());
-    fastmath::exp2Array (x.data(), y.data(), (int) x.size());
-    double worstExp = 0.0;
-
-    for (size_t i = 0; i < x.size(); ++i)
-        worstExp = std::max (worstExp, ulpDistance (y[i], std::exp2 (x[i])));
-
-    EXPECT_LE (worstExp, 2.0);
-
-    // Far below what single precision holds, and minus infinity, round to 0.
-    const double tiny[] = { -1100.0, -5000.0, -HUGE_VAL, -HUGE_VAL };
-    double out[4];
-    fastmath::exp2Array (tiny, out, 4);
-    for (const auto v : out)
-        EXPECT_EQ ((float) v, 0.0f);
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -191,6 +193,71 @@ TEST (DriveStageShapes, SineIsWithinTwoUlpOfTheExactValue)
 
     for (const auto x : { 4.0f, -7.5f, 100.0f, 1.0e6f })
         EXPECT_EQ (Q_204::fastSine (x), std::sin (x));
+}
+
+// The cubic shaper, fully wet, against its formula written out with the
+// division by 3: every float of [0.5, 1) and [-1, -0.5), inputs beyond the
+// clamp, through the per-sample call and the runs of both vector copies.
+TEST (DriveStageShapes, CubicShaperIsTheClampedCubicRoundedToFloat)
+{
+    auto formula = [] (float y)
+    {
+        auto u = std::max (-1.0f, std::min (1.0f, y));
+        for (int step = 0; step < 3; ++step)
+            u = (float) ((1.0 - (double) (u * u) / 3.0) * ((double) u * 3.0 * 0.5));
+        return (double) (u * cubicMakeup);
+    };
+
+    DspContext context;
+    Q_204 stage (&context);
+    stage.setMode (0);
+    stage.setAmount (1.0f);
+
+    // In pieces, so the sweep needs little memory.
+    auto check = [&] (const std::vector<double>& inputs)
+    {
+        std::int64_t mismatches = 0;
+        for (const auto x : inputs)
+            mismatches += stage.cubicShaper ((float) x, 0) == formula ((float) x) ? 0 : 1;
+
+        for (const auto& path : equivalence::vectorPaths())
+        {
+            const equivalence::ScopedVectorPath usePath (path);
+            auto runs = inputs;
+            stage.process (runs.data(), (int) runs.size(), 0);
+
+            for (size_t i = 0; i < inputs.size(); ++i)
+                mismatches += runs[i] == formula ((float) inputs[i]) + 0.0 * inputs[i] ? 0 : 1;
+        }
+
+        return mismatches;
+    };
+
+    std::int64_t mismatches = 0;
+    std::vector<double> inputs;
+
+    for (std::uint32_t mantissa = 0; mantissa < (1u << 23); ++mantissa)
+    {
+        for (const std::uint32_t exponentAndSign : { 0x3f000000u, 0xbf000000u })
+        {
+            const auto bits = exponentAndSign | mantissa;
+            float f;
+            std::memcpy (&f, &bits, sizeof (f));
+            inputs.push_back ((double) f);
+        }
+
+        if (inputs.size() >= 65536)
+        {
+            mismatches += check (inputs);
+            inputs.clear();
+        }
+    }
+
+    for (int i = -3000; i <= 3000; ++i)
+        inputs.push_back ((double) (float) (i * 1.0e-3));
+
+    mismatches += check (inputs);
+    EXPECT_EQ (mismatches, 0);
 }
 
 TEST_F (DriveStageTest, AmountSelectsPassThroughOrClampsToFullyWet)
@@ -590,22 +657,32 @@ TEST_F (DriveStageTest, DriveSectionBlocksMatchThePerSampleForm)
 
     // Louder signals than any mix carries, too, so the shapers' clamping and
     // the wide-range sine are reached.
+    for (const auto& path : equivalence::vectorPaths())
     for (const auto amplitude : { 0.7, 40.0 })
     {
+        const equivalence::ScopedVectorPath usePath (path);
+
         for (const auto& c : equivalence::allCases())
         {
-            SCOPED_TRACE (c.describe() + ", amplitude " + std::to_string (amplitude));
+            SCOPED_TRACE (c.describe() + ", amplitude " + std::to_string (amplitude) + ", " + path.describe());
             DspContext sectionContext;
             sectionContext.setSampleRate (c.rate);
             const juce::dsp::ProcessSpec sectionSpec { c.rate, (juce::uint32) c.blockSize, 2 };
             const auto input = equivalence::makeSignal (c.signal, c.rate, 2 * 4096 + 50, amplitude);
 
+            // The three stages' own block forms, and the interleaved section.
             Section block (&sectionContext, sectionSpec);
             const auto actual = equivalence::runInBlocks (input, c.blockSize, [&] (juce::AudioBuffer<double>& b)
             {
                 block.saturation.process (b);
                 block.pair.process (b);
                 block.difference.process (b);
+            });
+
+            Section interleaved (&sectionContext, sectionSpec);
+            const auto together = equivalence::runInBlocks (input, c.blockSize, [&] (juce::AudioBuffer<double>& b)
+            {
+                processDriveSection (interleaved.saturation, interleaved.pair, interleaved.difference, b);
             });
 
             Section single (&sectionContext, sectionSpec);
@@ -627,6 +704,7 @@ TEST_F (DriveStageTest, DriveSectionBlocksMatchThePerSampleForm)
             });
 
             EXPECT_TRUE (equivalence::compare (expected, actual).identical);
+            EXPECT_TRUE (equivalence::compare (expected, together).identical);
         }
     }
 }
@@ -649,8 +727,11 @@ TEST_F (DriveStageTest, RunsOfMixedStagesMatchOneAfterTheOther)
         { { 1, 0.05f, 1 } },
     };
 
+    for (const auto& path : equivalence::vectorPaths())
     for (const auto& group : groups)
     {
+        SCOPED_TRACE (path.describe());
+        const equivalence::ScopedVectorPath usePath (path);
         const auto count = (int) group.size();
         std::vector<std::unique_ptr<Q_204>> together, apart;
         juce::AudioBuffer<double> runs (count, 700);

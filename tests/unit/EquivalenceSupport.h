@@ -6,6 +6,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -28,6 +30,34 @@ struct Case
         return std::string (names[(int) signal]) + " at " + std::to_string ((int) rate) + " Hz in blocks of "
                + std::to_string (blockSize);
     }
+};
+
+// The copies of the vector kernels a side-by-side test runs: the AVX2 copy
+// where the machine has one, and the baseline (SSE2) copy in any case, so the
+// baseline is proven on machines that would never pick it.
+struct VectorPath
+{
+    bool wide;
+
+    std::string describe() const { return wide ? "AVX2 kernels" : "baseline kernels"; }
+};
+
+inline std::vector<VectorPath> vectorPaths()
+{
+    if (fastmath::wideVectorsAvailable())
+        return { { true }, { false } };
+    return { { false } };
+}
+
+// Runs the given copies while it lives, then the widest available again.
+class ScopedVectorPath
+{
+public:
+    explicit ScopedVectorPath (VectorPath path) { fastmath::useWideVectors (path.wide); }
+    ~ScopedVectorPath() { fastmath::useWideVectors (true); }
+
+    ScopedVectorPath (const ScopedVectorPath&) = delete;
+    ScopedVectorPath& operator= (const ScopedVectorPath&) = delete;
 };
 
 // Every signal at 44.1, 48 and 96 kHz in blocks of 1, 17, 512 and 4096.

@@ -44,9 +44,11 @@ TEST (HalfBandOversampler, MatchesTheFrameworksFirOversamplerBitForBit)
         }
     };
 
+    for (const auto& path : equivalence::vectorPaths())
     for (const auto& c : equivalence::allCases())
     {
-        SCOPED_TRACE (c.describe());
+        SCOPED_TRACE (c.describe() + ", " + path.describe());
+        const equivalence::ScopedVectorPath usePath (path);
 
         FrameworkOversampler reference (2, 1, FrameworkOversampler::filterHalfBandFIREquiripple, true, false);
         reference.initProcessing ((size_t) c.blockSize);
