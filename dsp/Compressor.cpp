@@ -300,6 +300,85 @@ inline double detectorLevel (double x) noexcept
     const auto d = std::abs (x);
     return d <= std::numeric_limits<double>::max() ? d : 0.0;
 }
+
+// compressPair's envelopes over one run (the side-chain beyond withDetector,
+// or a null one, counting as silence), with the logarithms of both: the
+// recursions step four samples at a time and the four samples' logarithms
+// then run in vector lanes, where they fill the time each step of the
+// recursions waits for the previous one.
+struct PairEnvelopes
+{
+    const double* left;
+    const double* right;
+    int withDetector;
+    double attack, release;
+    double envelope[2]; // in and out
+    double* env[2];
+    double* logEnv[2];
+};
+
+Q718_KERNEL_BODY void pairEnvelopesBody (PairEnvelopes& run, int n) noexcept
+{
+    using namespace vectortypes;
+    const auto attack = broadcast2 (run.attack), release = broadcast2 (run.release);
+    Double2 e { run.envelope[0], run.envelope[1] };
+    auto* envLeft = run.env[0];
+    auto* envRight = run.env[1];
+    int i = 0;
+
+    auto step = [&] (int j) noexcept
+    {
+        if (j < run.withDetector)
+        {
+            const Double2 d { detectorLevel (run.left[j]), detectorLevel (run.right[j]) };
+            e = (e - d) * selectGreater (d, e, attack, release) + d;
+        }
+        else
+        {
+            e = e * release;
+        }
+
+        envLeft[j] = e[0];
+        envRight[j] = e[1];
+        return e;
+    };
+
+#if Q718_HAS_VECTOR_TYPES
+    for (; i + 4 <= n; i += 4)
+    {
+        // The lanes straight from the steps: loading the values just
+        // stored one by one would wait for the stores.
+        const auto e0 = step (i);
+        const auto e1 = step (i + 1);
+        const auto e2 = step (i + 2);
+        const auto e3 = step (i + 3);
+        const Double4 lanes[] = { { e0[0], e1[0], e2[0], e3[0] }, { e0[1], e1[1], e2[1], e3[1] } };
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto x = lanes[ch];
+
+            if (fastmath::log2FourTakes (x))
+                store4 (run.logEnv[ch] + i, fastmath::log2Four (x));
+            else
+                fastmath::log2Array (run.env[ch] + i, run.logEnv[ch] + i, 4);
+        }
+    }
+#endif
+
+    const auto rest = i;
+
+    for (; i < n; ++i)
+        step (i);
+
+    for (int ch = 0; ch < 2; ++ch)
+        fastmath::log2Array (run.env[ch] + rest, run.logEnv[ch] + rest, n - rest);
+
+    run.envelope[0] = e[0];
+    run.envelope[1] = e[1];
+}
+
+Q718_VECTOR_KERNEL (pairEnvelopes, (PairEnvelopes& run, int n) noexcept, (run, n))
 } // namespace
 
 //==============================================================================
@@ -688,7 +767,7 @@ void ChannelCompressor::compressRun (int channel, const double* detector, int de
     // processSample's steps in passes over short runs: the envelope's
     // recursion, then the logarithms and the law (which vectorise), the
     // powers of two, the gains, and the level-turn tracking.
-    double env[runChunk];
+    double env[runChunk], logEnv[runChunk];
     float gainDb[runChunk];
 
     auto e = envelope[(size_t) channel];
@@ -712,7 +791,8 @@ void ChannelCompressor::compressRun (int channel, const double* detector, int de
             env[i] = e;
         }
 
-        applyLaw (env, n, samples + start, gainDb);
+        fastmath::log2Array (env, logEnv, n);
+        applyLaw (env, logEnv, n, samples + start, gainDb);
 
         for (int i = 0; i < n; ++i)
             gainDbSum += gainDb[i];
@@ -724,43 +804,27 @@ void ChannelCompressor::compressRun (int channel, const double* detector, int de
 void ChannelCompressor::compressPair (const double* const* detectors, int detectorSamples, double* const* samples,
                                       int numSamples, double& gainDbSum) noexcept
 {
-    using namespace vectortypes;
-
-    double envLeft[runChunk], envRight[runChunk];
+    double envLeft[runChunk], envRight[runChunk], logLeft[runChunk], logRight[runChunk];
     float gainDb[runChunk];
 
     // The two envelopes as the lanes of one vector; the coefficient is
     // selected per lane, without a branch to mispredict on noise.
-    Double2 e { envelope[0], envelope[1] };
-    const auto attack = broadcast2 (attackCoef), release = broadcast2 (releaseCoef);
-    const auto* left = detectors[0];
-    const auto* right = detectors[1];
+    PairEnvelopes run { detectors[0], detectors[1], 0, attackCoef, releaseCoef, { envelope[0], envelope[1] },
+                        { envLeft, envRight }, { logLeft, logRight } };
 
     // A silent side-chain (null) counts as zeros from the start.
-    if (left == nullptr || right == nullptr)
+    if (run.left == nullptr || run.right == nullptr)
         detectorSamples = 0;
 
     for (int start = 0; start < numSamples; start += runChunk)
     {
         const auto n = std::min (runChunk, numSamples - start);
-        const auto withDetector = juce::jlimit (0, n, detectorSamples - start);
+        run.withDetector = juce::jlimit (0, n, detectorSamples - start);
+        run.left = run.withDetector > 0 ? detectors[0] + start : nullptr;
+        run.right = run.withDetector > 0 ? detectors[1] + start : nullptr;
+        pairEnvelopes (run, n);
 
-        for (int i = 0; i < withDetector; ++i)
-        {
-            const Double2 d { detectorLevel (left[start + i]), detectorLevel (right[start + i]) };
-            e = (e - d) * selectGreater (d, e, attack, release) + d;
-            envLeft[i] = e[0];
-            envRight[i] = e[1];
-        }
-
-        for (int i = withDetector; i < n; ++i)
-        {
-            e = e * release;
-            envLeft[i] = e[0];
-            envRight[i] = e[1];
-        }
-
-        applyLaw (envLeft, n, samples[0] + start, gainDb);
+        applyLaw (envLeft, logLeft, n, samples[0] + start, gainDb);
 
         for (int i = 0; i < n; ++i)
             gainDbSum += gainDb[i];
@@ -768,22 +832,23 @@ void ChannelCompressor::compressPair (const double* const* detectors, int detect
         // The second channel's law runs with its own tracking state, which
         // processSample would only reach after the whole first channel; the
         // tracking of each channel is independent of the other's.
-        applyLaw (envRight, n, samples[1] + start, deferredGainDb.data() + start);
+        applyLaw (envRight, logRight, n, samples[1] + start, deferredGainDb.data() + start);
     }
 
     for (int i = 0; i < numSamples; ++i)
         gainDbSum += deferredGainDb[(size_t) i];
 
-    envelope[0] = e[0];
-    envelope[1] = e[1];
+    envelope[0] = run.envelope[0];
+    envelope[1] = run.envelope[1];
 }
 
-void ChannelCompressor::applyLaw (const double* env, int n, double* samples, float* gainDb) noexcept
+void ChannelCompressor::applyLaw (const double* env, const double* logEnv, int n, double* samples,
+                                  float* gainDb) noexcept
 {
     if (n <= 0)
         return;
 
-    double logEnv[runChunk], levelDb[runChunk], rounded[runChunk], log2Gain[runChunk];
+    double power[runChunk], levelDb[runChunk], rounded[runChunk], log2Gain[runChunk];
     const LawPass pass { expand != 0,
                          law.kneeActive,
                          thresholdGain,
@@ -798,12 +863,11 @@ void ChannelCompressor::applyLaw (const double* env, int n, double* samples, flo
                          law.floorGain,
                          law.floorGainDb };
 
-    fastmath::log2Array (env, logEnv, n);
     lawLevels (pass, env, logEnv, levelDb, rounded, log2Gain, n);
-    fastmath::exp2Array (log2Gain, logEnv, n);
-    lawGains (pass, log2Gain, logEnv, samples, gainDb, n);
+    fastmath::exp2Array (log2Gain, power, n);
+    lawGains (pass, log2Gain, power, samples, gainDb, n);
 
-    lawGain (pass, log2Gain[n - 1], logEnv[n - 1], lastGain, lastGainDb);
+    lawGain (pass, log2Gain[n - 1], power[n - 1], lastGain, lastGainDb);
     trackLevelTurns (levelDb, rounded, n);
 }
 

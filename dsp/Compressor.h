@@ -137,10 +137,11 @@ private:
     void compressPair (const double* const* detectors, int detectorSamples, double* const* samples, int numSamples,
                        double& gainDbSum) noexcept;
 
-    // The law and the gain for one channel's envelope values, applied to the
-    // samples; the gain in dB of each sample goes to gainDb, and the
-    // level-turn tracking and the last gain are brought up to date.
-    void applyLaw (const double* env, int n, double* samples, float* gainDb) noexcept;
+    // The law and the gain for one channel's envelope values and their
+    // base-2 logarithms, applied to the samples; the gain in dB of each
+    // sample goes to gainDb, and the level-turn tracking and the last gain
+    // are brought up to date.
+    void applyLaw (const double* env, const double* logEnv, int n, double* samples, float* gainDb) noexcept;
 
     // The level-turn tracking after a run of levels and their rounded
     // values, in one backward look.

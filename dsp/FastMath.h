@@ -10,6 +10,7 @@
 // and give bit-identical results.
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -221,3 +222,80 @@ void log2Array (const double* in, double* out, int n) noexcept;
 // give unspecified values. In and out may be the same array.
 void exp2Array (const double* in, double* out, int n) noexcept;
 } // namespace fastmath
+
+// The constants of log2Array and exp2Array.
+namespace fastmath::detail
+{
+// log (1 + f) for f in [sqrt(1/2) - 1, sqrt(2) - 1], the classic minimax
+// form: f - f^2/2 + s (f^2/2 + R(s^2)) with s = f / (2 + f).
+constexpr double lg1 = 6.666666666666735130e-01, lg2 = 3.999999999940941908e-01,
+                 lg3 = 2.857142874366239149e-01, lg4 = 2.222219843214978396e-01,
+                 lg5 = 1.818357216161805012e-01, lg6 = 1.531383769920937332e-01,
+                 lg7 = 1.479819860511658591e-01;
+constexpr double inverseLn2 = 1.4426950408889634074;
+constexpr double sqrt2 = 1.4142135623730951;
+
+// Taylor coefficients of 2^f = e^(f ln 2): (ln 2)^k / k!, k = 0..13. On
+// [-1/2, 1/2] the first left-out term is below 2e-17.
+constexpr double ex[] = { 1.0,
+                          6.931471805599452862e-01, 2.402265069591006940e-01, 5.550410866482157572e-02,
+                          9.618129107628477287e-03, 1.333355814642844343e-03, 1.540353039338160749e-04,
+                          1.525273380405984106e-05, 1.321548679014430919e-06, 1.017808600923969859e-07,
+                          7.054911620801123329e-09, 4.445538271870811497e-10, 2.567843599348820522e-11,
+                          1.369112290403957690e-12 };
+} // namespace fastmath::detail
+
+#if Q718_HAS_VECTOR_TYPES
+ #if ! defined(__clang__)
+  #pragma GCC diagnostic push
+  #pragma GCC diagnostic ignored "-Wpsabi"
+ #endif
+
+namespace fastmath
+{
+// Whether log2Four takes these four values: normal numbers and zeros only.
+// Anything else (rare in a level detector) wants log2Array.
+inline __attribute__ ((always_inline)) bool log2FourTakes (vectortypes::Double4 x) noexcept
+{
+    const auto regular = ((x >= DBL_MIN) & (x <= DBL_MAX)) | (x == 0.0);
+    return regular[0] && regular[1] && regular[2] && regular[3];
+}
+
+// log2Array's work on four normal numbers or zeros (-infinity for zero), for
+// kernels that fuse it with other work; log2Array runs exactly these
+// operations, so the results are the same bit for bit.
+inline __attribute__ ((always_inline)) vectortypes::Double4 log2Four (vectortypes::Double4 x) noexcept
+{
+    using namespace vectortypes;
+    using namespace detail;
+    typedef unsigned long long Bits4 __attribute__ ((vector_size (32)));
+    Bits4 bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+
+    // The exponent field read as the integer part of a double with the
+    // exponent of 2^52, minus 2^52 and the bias.
+    const Bits4 exponentBits = ((bits >> 52) & 0x7ff) | 0x4330000000000000ull;
+    const Bits4 mantissaBits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+    Double4 k, m;
+    std::memcpy (&k, &exponentBits, sizeof (k));
+    std::memcpy (&m, &mantissaBits, sizeof (m));
+    k = k - (4503599627370496.0 + 1023.0);
+
+    const auto big = m > broadcast4 (sqrt2);
+    m = big ? m * 0.5 : m;
+    k = big ? k + 1.0 : k;
+
+    const auto f = m - 1.0;
+    const auto s = f / (2.0 + f);
+    const auto z = s * s;
+    const auto r = z * (lg1 + z * (lg2 + z * (lg3 + z * (lg4 + z * (lg5 + z * (lg6 + z * lg7))))));
+    const auto hfsq = 0.5 * f * f;
+    const auto y = k + (f - (hfsq - s * (hfsq + r))) * inverseLn2;
+    return x == 0.0 ? broadcast4 (-HUGE_VAL) : y;
+}
+} // namespace fastmath
+
+ #if ! defined(__clang__)
+  #pragma GCC diagnostic pop
+ #endif
+#endif

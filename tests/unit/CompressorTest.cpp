@@ -859,12 +859,15 @@ TEST (ChannelCompressorBlocks, BlockLawMatchesThePerSampleLaw)
         {
             SCOPED_TRACE (c.describe() + ", threshold " + std::to_string (setting.thresholdDb) + ", " + path.describe());
             const auto input = equivalence::makeSignal (c.signal, c.rate, 2 * 4096 + 50);
-            ChannelCompressor block, reference;
-            float blockReduction = 0.0f, referenceReduction = 0.0f;
+            // perChannel is prepared for blocks of one sample, so its longer
+            // blocks take the law channel by channel instead of both
+            // channels in one pass.
+            ChannelCompressor block, reference, perChannel;
+            float blockReduction = 0.0f, referenceReduction = 0.0f, perChannelReduction = 0.0f;
 
-            for (auto* comp : { &block, &reference })
+            for (auto* comp : { &block, &reference, &perChannel })
             {
-                comp->prepare ({ c.rate, (juce::uint32) c.blockSize, 2 });
+                comp->prepare ({ c.rate, (juce::uint32) (comp == &perChannel ? 1 : c.blockSize), 2 });
                 comp->autoAttack = comp->autoRelease = setting.autoTimes;
                 comp->thresholdDb = setting.thresholdDb;
                 comp->ratio = setting.ratio;
@@ -899,6 +902,13 @@ TEST (ChannelCompressorBlocks, BlockLawMatchesThePerSampleLaw)
             EXPECT_EQ (block.direction, reference.direction);
             EXPECT_EQ (block.lastLevelDb, reference.lastLevelDb);
             EXPECT_NEAR (block.lastGain, reference.lastGain, 1.0e-6f);
+
+            // Both block forms use the same arithmetic: bit for bit.
+            const auto channelByChannel = run (perChannel, perChannelReduction, true);
+            EXPECT_TRUE (equivalence::compare (channelByChannel, actual).identical);
+            EXPECT_EQ (blockReduction, perChannelReduction);
+            EXPECT_EQ (block.envelope, perChannel.envelope);
+            EXPECT_EQ (block.lastGain, perChannel.lastGain);
         }
     }
 }
