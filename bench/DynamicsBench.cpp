@@ -76,7 +76,8 @@ void CompressorWithSideChainFilters (benchmark::State& state)
         benchmark::DoNotOptimize (audio.getReadPointer (0));
     }
 
-    benchmark::DoNotOptimize (reduction);
+    // (Not through DoNotOptimize: its read-write operand may hand back a
+    // float it never held.)
     state.counters["reduction_db"] = reduction;
     setCounters (state);
 }

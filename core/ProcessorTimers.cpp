@@ -81,6 +81,12 @@ void PluginProcessor::timerCallback (int timerID)
 
         case fadeUpTimer:
         {
+            // Rise only once the audio thread has taken the new model: a
+            // starved audio thread would otherwise play the first steps up
+            // under the old model.
+            if ((pendingSettings.load (std::memory_order_acquire) & pendingModelSelection) != 0)
+                break;
+
             const auto gain = juce::jlimit (0.0f, 1.0f, transitionGain.load() + 0.1f);
             transitionGain = gain;
 

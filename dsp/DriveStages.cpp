@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // The kernels' four-double vectors never cross a call between the baseline
 // and the AVX2 copies (their bodies are inlined into each copy).
@@ -342,6 +344,231 @@ void trackAll (TrackedRun* runs, int count) noexcept
         first = end;
     }
 }
+
+#if Q718_HAS_VECTOR_TYPES
+// Eight floats as one value: one AVX register in the wide kernels, two SSE
+// registers in the baseline ones.
+typedef float Float8 __attribute__ ((vector_size (32)));
+typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
+
+#define Q718_VECTOR_INLINE static inline __attribute__ ((always_inline))
+
+Q718_VECTOR_INLINE Float8 broadcast8 (float x) noexcept
+{
+    return Float8 { x, x, x, x, x, x, x, x };
+}
+
+Q718_VECTOR_INLINE Float8 abs8 (Float8 x) noexcept
+{
+    return (Float8) ((Int8) x & 0x7fffffff);
+}
+
+// fastmath::sinWithinPi lane by lane, with the same operations in the same
+// order, so each lane rounds exactly as the scalar form does.
+Q718_VECTOR_INLINE Float8 sinWithinPi8 (Float8 x) noexcept
+{
+    const auto ax = abs8 (x);
+    const auto other = (broadcast8 (piHigh) - ax) + fastmath::piLow;
+    const auto folded = other < ax ? other : ax; // std::min (ax, other)
+    const auto sign = (Float8) (((Int8) x & (std::int32_t) 0x80000000) | (Int8) broadcast8 (1.0f));
+    const auto r = folded * sign;
+    const auto r2 = r * r;
+
+    auto p = broadcast8 (1.0f / 6227020800.0f);
+    p = p * r2 - 1.0f / 39916800.0f;
+    p = p * r2 + 1.0f / 362880.0f;
+    p = p * r2 - 1.0f / 5040.0f;
+    p = p * r2 + 1.0f / 120.0f;
+    p = p * r2 - 1.0f / 6.0f;
+    return r + r * r2 * p;
+}
+
+// The sine shaper's steps after the first sine, as sineSteps takes them.
+Q718_VECTOR_INLINE Float8 sineSteps8 (Float8 s) noexcept
+{
+    s = sinWithinPi8 (abs8 (s * s * s * s * s * s * s * s) + s - 0.1f);
+    s = sinWithinPi8 (abs8 (s * s * s * s) + s - 0.1f);
+    return abs8 (s * s) + s - 0.1f;
+}
+
+// A tracked sine run for the combined kernel: the samples, the stage's wet
+// and dry shares and the channel's tracker.
+struct SineRun
+{
+    double* x;
+    OnePoleLP* tracker;
+    double wet;
+    double dry;
+};
+
+// One step of every run's tracker at sample i.
+template <int count>
+Q718_KERNEL_BODY void trackerStep (float* state, const float* coefficient, double (*inputs)[Q_204::chunkLength + 8],
+                                   float (*tracked)[Q_204::chunkLength], int i) noexcept
+{
+    for (int r = 0; r < count; ++r)
+    {
+        const float decayed = coefficient[r] * state[r];
+        state[r] = (float) (inputs[r][i] + (double) decayed);
+        tracked[r][i] = state[r];
+    }
+}
+
+// The input's share of each tracker step (rest * v) for group g.
+template <int count>
+Q718_KERNEL_BODY void storeGroup (const Float8* v, float (*shaped)[Q_204::chunkLength + 8],
+                                  double (*inputs)[Q_204::chunkLength + 8], const vectortypes::Double4* rest, int g) noexcept
+{
+    for (int r = 0; r < count; ++r)
+    {
+        auto* y = shaped[r] + g * 8;
+        std::memcpy (y, &v[r], sizeof (Float8));
+
+        vectortypes::Float4 low, high;
+        std::memcpy (&low, y, sizeof (low));
+        std::memcpy (&high, y + 4, sizeof (high));
+        vectortypes::store4 (inputs[r] + g * 8, rest[r] * vectortypes::toDouble4 (low));
+        vectortypes::store4 (inputs[r] + g * 8 + 4, rest[r] * vectortypes::toDouble4 (high));
+    }
+}
+
+// `count` tracked sine runs (distinct arrays and trackers) of n <= chunkLength
+// samples, shaped and tracked in one loop. Each tracker step waits for the
+// one before it; between the eight steps of one group of samples the loop
+// places the shaper's stages for the next group, a piece at a time, so the
+// shaper works in the trackers' shadow without crowding them out. Every
+// value is rounded as in shapeRuns and trackRuns, so the result is the same
+// bit for bit. Leaves everything untouched and sets `done` to false when an
+// input falls outside the series' range (the caller then takes the general
+// path).
+template <int count>
+Q718_KERNEL_BODY void trackedSinesBody (const SineRun* runs, int n, bool& done) noexcept
+{
+    constexpr int group = 8;
+    constexpr int length = Q_204::chunkLength + group; // room for one group past the end
+    alignas (32) float shaped[(size_t) count][length];
+    alignas (32) float tracked[(size_t) count][Q_204::chunkLength];
+    alignas (32) double inputs[(size_t) count][length];
+    const auto padded = (n + group - 1) / group * group + group;
+
+    int inRange = 0;
+    for (int r = 0; r < count; ++r)
+    {
+        const auto wet = runs[r].wet;
+        const auto* x = runs[r].x;
+        auto* y = shaped[r];
+
+        for (int i = 0; i < n; ++i)
+            y[i] = (float) (wet * x[i]);
+
+        for (int i = 0; i < n; ++i)
+            inRange += std::abs (y[i]) <= piHigh ? 1 : 0;
+
+        for (int i = n; i < padded; ++i)
+            y[i] = 0.0f;
+    }
+
+    done = inRange == count * n;
+
+    if (! done)
+        return;
+
+    float state[(size_t) count], coefficient[(size_t) count];
+    vectortypes::Double4 rest[(size_t) count];
+
+    for (int r = 0; r < count; ++r)
+    {
+        state[r] = runs[r].tracker->state;
+        coefficient[r] = runs[r].tracker->coefficient;
+        rest[r] = vectortypes::broadcast4 (1.0 - (double) coefficient[r]);
+    }
+
+    Float8 v[(size_t) count];
+
+    for (int r = 0; r < count; ++r)
+    {
+        std::memcpy (&v[r], shaped[r], sizeof (Float8));
+        v[r] = sineSteps8 (sinWithinPi8 (v[r]));
+    }
+
+    storeGroup<count> (v, shaped, inputs, rest, 0);
+
+    const auto fullGroups = n / group;
+
+    for (int g = 0; g < fullGroups; ++g)
+    {
+        const auto i = g * group;
+
+        for (int r = 0; r < count; ++r)
+            std::memcpy (&v[r], shaped[r] + i + group, sizeof (Float8));
+
+        trackerStep<count> (state, coefficient, inputs, tracked, i);
+        for (int r = 0; r < count; ++r)
+            v[r] = sinWithinPi8 (v[r]);
+
+        trackerStep<count> (state, coefficient, inputs, tracked, i + 1);
+        for (int r = 0; r < count; ++r)
+            v[r] = abs8 (v[r] * v[r] * v[r] * v[r] * v[r] * v[r] * v[r] * v[r]) + v[r] - 0.1f;
+
+        trackerStep<count> (state, coefficient, inputs, tracked, i + 2);
+        for (int r = 0; r < count; ++r)
+            v[r] = sinWithinPi8 (v[r]);
+
+        trackerStep<count> (state, coefficient, inputs, tracked, i + 3);
+        for (int r = 0; r < count; ++r)
+            v[r] = abs8 (v[r] * v[r] * v[r] * v[r]) + v[r] - 0.1f;
+
+        trackerStep<count> (state, coefficient, inputs, tracked, i + 4);
+        for (int r = 0; r < count; ++r)
+            v[r] = sinWithinPi8 (v[r]);
+
+        trackerStep<count> (state, coefficient, inputs, tracked, i + 5);
+        for (int r = 0; r < count; ++r)
+            v[r] = abs8 (v[r] * v[r]) + v[r] - 0.1f;
+
+        trackerStep<count> (state, coefficient, inputs, tracked, i + 6);
+        trackerStep<count> (state, coefficient, inputs, tracked, i + 7);
+        storeGroup<count> (v, shaped, inputs, rest, g + 1);
+    }
+
+    for (int i = fullGroups * group; i < n; ++i)
+        trackerStep<count> (state, coefficient, inputs, tracked, i);
+
+    for (int r = 0; r < count; ++r)
+    {
+        runs[r].tracker->state = state[r];
+        trackedMixBody (runs[r].x, shaped[r], tracked[r], runs[r].dry, n);
+    }
+}
+
+Q718_KERNEL_BODY void trackedSines1Body (const SineRun* runs, int n, bool& done) noexcept { trackedSinesBody<1> (runs, n, done); }
+Q718_KERNEL_BODY void trackedSines2Body (const SineRun* runs, int n, bool& done) noexcept { trackedSinesBody<2> (runs, n, done); }
+Q718_KERNEL_BODY void trackedSines3Body (const SineRun* runs, int n, bool& done) noexcept { trackedSinesBody<3> (runs, n, done); }
+Q718_KERNEL_BODY void trackedSines4Body (const SineRun* runs, int n, bool& done) noexcept { trackedSinesBody<4> (runs, n, done); }
+
+Q718_VECTOR_KERNEL (trackedSines1, (const SineRun* runs, int n, bool& done) noexcept, (runs, n, done))
+Q718_VECTOR_KERNEL (trackedSines2, (const SineRun* runs, int n, bool& done) noexcept, (runs, n, done))
+Q718_VECTOR_KERNEL (trackedSines3, (const SineRun* runs, int n, bool& done) noexcept, (runs, n, done))
+Q718_VECTOR_KERNEL (trackedSines4, (const SineRun* runs, int n, bool& done) noexcept, (runs, n, done))
+
+// The combined kernel for up to four runs; false (with nothing changed) when
+// the general path must take them.
+bool trackedSines (const SineRun* runs, int count, int n) noexcept
+{
+    bool done = false;
+
+    switch (count)
+    {
+        case 1: trackedSines1 (runs, n, done); break;
+        case 2: trackedSines2 (runs, n, done); break;
+        case 3: trackedSines3 (runs, n, done); break;
+        case 4: trackedSines4 (runs, n, done); break;
+        default: break;
+    }
+
+    return done;
+}
+#endif
 } // namespace
 
 // Everything of each run's operation except the DC trackers: cubic runs and
@@ -411,9 +638,51 @@ void Q_204::processRuns (Q_204* const* stages, double* const* runs, const int* c
         for (int r = 0; r < count; ++r)
             chunk[r] = runs[r] + start;
 
+        Q_204* const* chunkStages = stages;
+        const int* chunkChannels = channels;
+        auto chunkCount = count;
+
+#if Q718_HAS_VECTOR_TYPES
+        // Tracked sine runs go through the combined kernel, the others (or
+        // all of them, when an input lies outside the series' range) the
+        // general way.
+        SineRun sineRuns[maxRuns];
+        Q_204* otherStages[maxRuns];
+        double* otherRuns[maxRuns];
+        int otherChannels[maxRuns];
+        int numSines = 0, numOthers = 0;
+
+        for (int r = 0; r < count; ++r)
+        {
+            auto& stage = *stages[r];
+
+            if (! stage.referenceSine && stage.hasTrackedSine (channels[r]))
+            {
+                sineRuns[numSines++] = { chunk[r], &stage.dcTrackers[(size_t) channels[r]], (double) stage.amount,
+                                         (double) (1.0f - stage.amount) };
+            }
+            else
+            {
+                otherStages[numOthers] = stages[r];
+                otherRuns[numOthers] = chunk[r];
+                otherChannels[numOthers++] = channels[r];
+            }
+        }
+
+        if (numSines > 0 && trackedSines (sineRuns, numSines, n))
+        {
+            for (int r = 0; r < numOthers; ++r)
+                chunk[r] = otherRuns[r];
+
+            chunkStages = otherStages;
+            chunkChannels = otherChannels;
+            chunkCount = numOthers;
+        }
+#endif
+
         TrackedRun tracked[maxRuns];
         int numTracked = 0;
-        shapeRuns (stages, chunk, channels, count, n, shaped, tracked, numTracked);
+        shapeRuns (chunkStages, chunk, chunkChannels, chunkCount, n, shaped, tracked, numTracked);
         trackAll (tracked, numTracked);
     }
 }

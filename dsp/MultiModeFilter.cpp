@@ -244,6 +244,76 @@ void MultiModeFilter::processSeries (MultiModeFilter* const* series, int count, 
     processLanes (&lane, 1);
 }
 
+namespace
+{
+struct Section
+{
+    vectortypes::Double2 b0, b1, b2, a1, a2, s1, s2;
+    MultiModeFilter* filter;
+    double* left;
+    double* right;
+    bool second, reads, writes;
+};
+
+// A short stereo series over one buffer (the first section reads it, the
+// last writes it), the general pass's arithmetic in the same order, with
+// every section's state held in registers: the general pass keeps the
+// states in its table, and each step's state then makes a round trip
+// through memory on the recursion's path.
+template <size_t count>
+void runStereoSeries (Section* sections, int numSamples) noexcept
+{
+    using vectortypes::Double2;
+    Double2 b0[count], b1[count], b2[count], a1[count], a2[count], s1[count], s2[count];
+    bool second[count];
+
+    for (size_t k = 0; k < count; ++k)
+    {
+        b0[k] = sections[k].b0; b1[k] = sections[k].b1; b2[k] = sections[k].b2;
+        a1[k] = sections[k].a1; a2[k] = sections[k].a2;
+        s1[k] = sections[k].s1; s2[k] = sections[k].s2;
+        second[k] = sections[k].second;
+    }
+
+    auto* left = sections[0].left;
+    auto* right = sections[0].right;
+    auto* outLeft = sections[count - 1].left;
+    auto* outRight = sections[count - 1].right;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        Double2 x { left[i], right[i] };
+
+#pragma GCC unroll 4
+        for (size_t k = 0; k < count; ++k)
+        {
+            const auto out = (x * b0[k]) + s1[k];
+
+            if (second[k])
+            {
+                s1[k] = (x * b1[k]) - (out * a1[k]) + s2[k];
+                s2[k] = (x * b2[k]) - (out * a2[k]);
+            }
+            else
+            {
+                s1[k] = (x * b1[k]) - (out * a1[k]);
+            }
+
+            x = out;
+        }
+
+        outLeft[i] = x[0];
+        outRight[i] = x[1];
+    }
+
+    for (size_t k = 0; k < count; ++k)
+    {
+        sections[k].s1 = s1[k];
+        sections[k].s2 = s2[k];
+    }
+}
+} // namespace
+
 void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
 {
     using vectortypes::Double2;
@@ -255,15 +325,6 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
     // section of every series in the same pass, so their recursions overlap.
     // A section that starts a series (or the part of one that a full table
     // cut off) reads its buffer; the last one writes it back.
-    struct Section
-    {
-        Double2 b0, b1, b2, a1, a2, s1, s2;
-        MultiModeFilter* filter;
-        double* left;
-        double* right;
-        bool second, reads, writes;
-    };
-
     // Buffers of two channels and of one are run in separate passes; lanes of
     // other lengths than the first one's are run on their own.
     if (numLanes > 1)
@@ -299,7 +360,22 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
 
         sections[numSections - 1].writes = true;
 
-        if (channels == 2)
+        auto oneSeries = sections[0].reads && sections[numSections - 1].writes;
+
+        for (int k = 1; k < numSections; ++k)
+            oneSeries = oneSeries && ! sections[k].reads && ! sections[k - 1].writes;
+
+        if (channels == 2 && oneSeries && numSections <= 4)
+        {
+            switch (numSections)
+            {
+                case 1: runStereoSeries<1> (sections, numSamples); break;
+                case 2: runStereoSeries<2> (sections, numSamples); break;
+                case 3: runStereoSeries<3> (sections, numSamples); break;
+                default: runStereoSeries<4> (sections, numSamples); break;
+            }
+        }
+        else if (channels == 2)
         {
             for (int i = 0; i < numSamples; ++i)
             {
@@ -413,8 +489,8 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
             }
 
             buffer.setNotClear();
-            const auto* l = filter->filters[0].coefficients->getRawCoefficients();
-            const auto* r = filter->filters[1].coefficients->getRawCoefficients();
+            const auto* lc = filter->filters[0].coefficients->getRawCoefficients();
+            const auto* rc = filter->filters[1].coefficients->getRawCoefficients();
 
             if (! startsRun)
                 sections[numSections - 1].writes = false;
@@ -431,13 +507,13 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
 
             if (s.second)
             {
-                s.b0 = Double2 { l[0], r[0] }; s.b1 = Double2 { l[1], r[1] }; s.b2 = Double2 { l[2], r[2] };
-                s.a1 = Double2 { l[3], r[3] }; s.a2 = Double2 { l[4], r[4] };
+                s.b0 = Double2 { lc[0], rc[0] }; s.b1 = Double2 { lc[1], rc[1] }; s.b2 = Double2 { lc[2], rc[2] };
+                s.a1 = Double2 { lc[3], rc[3] }; s.a2 = Double2 { lc[4], rc[4] };
             }
             else
             {
-                s.b0 = Double2 { l[0], r[0] }; s.b1 = Double2 { l[1], r[1] }; s.b2 = broadcast2 (0.0);
-                s.a1 = Double2 { l[2], r[2] }; s.a2 = broadcast2 (0.0);
+                s.b0 = Double2 { lc[0], rc[0] }; s.b1 = Double2 { lc[1], rc[1] }; s.b2 = broadcast2 (0.0);
+                s.a1 = Double2 { lc[2], rc[2] }; s.a2 = broadcast2 (0.0);
             }
 
             s.s1 = Double2 { filter->sectionState[0][0], filter->sectionState[1][0] };

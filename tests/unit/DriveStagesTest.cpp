@@ -768,3 +768,69 @@ TEST_F (DriveStageTest, RunsOfMixedStagesMatchOneAfterTheOther)
         EXPECT_TRUE (equivalence::compare (expected, runs).identical) << count << " runs";
     }
 }
+
+// Tracked sine runs take a combined shaping-and-tracking path: it must give
+// what each stage gives sample by sample for every number of runs, for runs
+// that end inside a group of eight samples or span several pieces, and when
+// an input leaves the fast sine's range (where the library's sine takes
+// over).
+TEST_F (DriveStageTest, TrackedSineRunsMatchTheSampleBySampleForm)
+{
+    struct Case
+    {
+        int runs;
+        int length;
+        double peak;       // input peak before the stage's amount
+        int burstAt;       // sample where a burst of 5 starts, or -1
+    };
+
+    const Case cases[] = {
+        { 1, 1, 0.8, -1 },   { 2, 9, 0.8, -1 },    { 3, 256, 2.0, -1 },  { 4, 600, 1.2, -1 },
+        { 2, 600, 0.5, 300 }, { 4, 517, 0.9, 511 }, { 1, 263, 0.7, 0 },
+    };
+    const float amounts[] = { 0.9f, 0.35f, 1.0f, 0.05f };
+    const int channels[] = { 0, 1, 1, 0 };
+
+    for (const auto& path : equivalence::vectorPaths())
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (path.describe() + ", " + std::to_string (c.runs) + " runs of " + std::to_string (c.length));
+        const equivalence::ScopedVectorPath usePath (path);
+        std::vector<std::unique_ptr<Q_204>> together, apart;
+        juce::AudioBuffer<double> runs (c.runs, c.length);
+        juce::Random random (23);
+
+        for (int r = 0; r < c.runs; ++r)
+        {
+            for (auto* list : { &together, &apart })
+            {
+                list->push_back (std::make_unique<Q_204> (&context));
+                list->back()->setMode (1);
+                list->back()->setCutoff (15.0f);
+                list->back()->setAmount (amounts[r]);
+            }
+
+            for (int i = 0; i < c.length; ++i)
+            {
+                const auto burst = c.burstAt >= 0 && i >= c.burstAt && i < c.burstAt + 4;
+                runs.setSample (r, i, burst ? (r % 2 == 0 ? 5.0 : -5.0) : c.peak * (2.0 * random.nextDouble() - 1.0));
+            }
+        }
+
+        auto expected = runs;
+        for (int r = 0; r < c.runs; ++r)
+            for (int i = 0; i < c.length; ++i)
+                apart[(size_t) r]->processSample (*expected.getWritePointer (r, i), channels[r]);
+
+        std::vector<Q_204*> stages;
+        for (auto& stage : together)
+            stages.push_back (stage.get());
+
+        Q_204::processRuns (stages.data(), runs.getArrayOfWritePointers(), channels, c.runs, c.length);
+        EXPECT_TRUE (equivalence::compare (expected, runs).identical);
+
+        for (int r = 0; r < c.runs; ++r)
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (together[(size_t) r]->dcTrackers[(size_t) ch].state, apart[(size_t) r]->dcTrackers[(size_t) ch].state);
+    }
+}

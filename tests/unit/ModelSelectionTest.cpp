@@ -407,3 +407,43 @@ TEST (ModelSelection, TheTransitionDipsTheOutputBySixDecibelsAndReturns)
         EXPECT_NEAR (rising[(size_t) tick] / after, 0.6 + 0.1 * tick, 0.03) << tick;
     EXPECT_NE (before, after);
 }
+
+// When the audio thread falls behind the message thread, the fade holds at its
+// floor until a block has taken the new model, and only then rises.
+TEST (ModelSelection, TheFadeRisesOnlyAfterABlockHasTakenTheNewModel)
+{
+    constexpr int blockSize = 64;
+
+    PluginProcessor processor;
+    holdEmulationDrift (processor);
+    processor.parameterChanged (ids::fxSwitch, 1.0f);
+    processor.prepareToPlay (48000.0, blockSize);
+    processor.editorShowing = true;
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+    processBlock (processor, block);
+
+    setParameter (processor, ids::summing, 1.0f); // model 2 to model 5
+    for (int tick = 0; tick < 5; ++tick)
+        processor.timerCallback (12);
+
+    ASSERT_TRUE (processor.isTimerRunning (13));
+    const auto selections = processor.getModelSelectionCount();
+
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        processor.timerCallback (13);
+        EXPECT_NEAR (processor.transitionGain, 0.5f, 1e-5f) << tick;
+    }
+
+    EXPECT_EQ (processor.getModelSelectionCount(), selections);
+    EXPECT_NE (processor.getEmulationModel(), 5);
+
+    processBlock (processor, block);
+    EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
+    EXPECT_EQ (processor.getEmulationModel(), 5);
+
+    processor.timerCallback (13);
+    EXPECT_NEAR (processor.transitionGain, 0.6f, 1e-5f);
+}

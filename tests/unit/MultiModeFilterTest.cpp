@@ -310,17 +310,25 @@ TEST (MultiModeFilter, SeriesInOnePassMatchesTheFrameworksSections)
     const Row rows[] = { { 3, 80.6f, 0.7f, 1.0f }, { 8, 700.0f, 0.8f, 1.057f }, { 0, 9000.0f, 0.7f, 1.0f },
                          { 4, 2000.0f, 2.0f, 0.5f }, { 7, 440.0f, 0.6f, 0.954f }, { 2, 30.0f, 0.7f, 1.0f },
                          { 5, 1500.0f, 1.2f, 1.0f }, { 1, 12000.0f, 0.9f, 1.0f } };
-    constexpr int count = (int) std::size (rows);
 
+    // Series of the rows from first on (the third row bypassed where the
+    // series has it): short series of first- and second-order sections, as
+    // the side-chain runs them, and the whole table.
+    struct Window { int first, count; };
+    const Window windows[] = { { 0, 8 }, { 5, 1 }, { 4, 2 }, { 1, 3 }, { 3, 4 }, { 0, 5 }, { 2, 4 } };
+
+    for (const auto& window : windows)
     for (const auto& c : equivalence::allCases())
     {
-        SCOPED_TRACE (c.describe());
+        SCOPED_TRACE (c.describe() + ", rows " + std::to_string (window.first) + " to "
+                      + std::to_string (window.first + window.count - 1));
+        const auto count = window.count;
         std::vector<std::unique_ptr<MultiModeFilter>> series;
         std::vector<std::array<juce::dsp::IIR::Filter<double>, 2>> reference ((size_t) count);
 
         for (int k = 0; k < count; ++k)
         {
-            const auto& row = rows[k];
+            const auto& row = rows[window.first + k];
             auto& f = *series.emplace_back (std::make_unique<MultiModeFilter> (row.type));
             f.prepare ({ c.rate, (juce::uint32) c.blockSize, 2 });
             f.setFrequency (row.frequency, row.frequency * 1.1f);
@@ -337,7 +345,8 @@ TEST (MultiModeFilter, SeriesInOnePassMatchesTheFrameworksSections)
             }
         }
 
-        series[2]->bypassed = true;
+        if (window.first <= 2 && 2 < window.first + count)
+            series[(size_t) (2 - window.first)]->bypassed = true;
         std::vector<MultiModeFilter*> pointers;
         for (auto& f : series)
             pointers.push_back (f.get());
