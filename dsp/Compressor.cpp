@@ -28,12 +28,34 @@ inline void floorGain (double floorDb, float g, float gDb, float floorGainValue,
 
 namespace
 {
-// Crest factor and automatic times from the two envelopes, in place: on
-// entry attack holds the peak envelope and release the mean one. A NaN
-// quotient counts as a crest factor of 0.
-Q718_KERNEL_BODY void crestTimesBody (double* attack, double* release, double* crest, double attackScale,
-                                      double releaseScale, int n) noexcept
+// The crest-factor detector's state over a run of samples.
+struct CrestRun
 {
+    double a, b, attackScale, releaseScale;
+    double peak, rms;             // in and out
+    double attackSum, releaseSum; // in and out
+    double crest;                 // the last sample's crest factor (out)
+    double attack, release;       // the last times with a crest factor above 0 (in and out)
+};
+
+inline void crestStep (double x, double a, double b, double& peak, double& rms) noexcept
+{
+    const auto s = x * x;
+    peak = std::max (a * peak + b * s, s);
+    rms = a * rms + b * s;
+}
+
+// Crest factor (a NaN quotient counts as 0) and automatic times of each
+// sample, and the sums of the times where the crest factor is above 0, in
+// order. The envelopes' recursions run four steps at a time and the four
+// samples' divisions then in vector lanes, where they fill the time each
+// step of the recursions waits for the previous one.
+Q718_KERNEL_BODY void crestRunBody (CrestRun& run, const double* samples, int n) noexcept
+{
+    const auto a = run.a, b = run.b, attackScale = run.attackScale, releaseScale = run.releaseScale;
+    auto peak = run.peak, rms = run.rms;
+    auto attackTotal = run.attackSum, releaseTotal = run.releaseSum;
+    auto crest = run.crest, lastAttack = run.attack, lastRelease = run.release;
     int i = 0;
 
 #if Q718_HAS_VECTOR_TYPES
@@ -42,28 +64,62 @@ Q718_KERNEL_BODY void crestTimesBody (double* attack, double* release, double* c
 
     for (; i + 4 <= n; i += 4)
     {
-        const auto quotient = load4 (attack + i) / load4 (release + i);
+        Double4 peaks, means;
+
+        for (int j = 0; j < 4; ++j)
+        {
+            crestStep (samples[i + j], a, b, peak, rms);
+            peaks[j] = peak;
+            means[j] = rms;
+        }
+
+        const auto quotient = peaks / means;
         const auto c = quotient > zero ? quotient : zero;
-        const auto a = attackScale / c;
-        store4 (crest + i, c);
-        store4 (attack + i, a);
-        store4 (release + i, releaseScale / c - a);
+        const auto attack = attackScale / c;
+        const auto release = releaseScale / c - attack;
+
+        for (int j = 0; j < 4; ++j)
+        {
+            if (c[j] > 0.0)
+            {
+                attackTotal += attack[j];
+                releaseTotal += release[j];
+                lastAttack = attack[j];
+                lastRelease = release[j];
+            }
+        }
+
+        crest = c[3];
     }
 #endif
 
     for (; i < n; ++i)
     {
-        const auto quotient = attack[i] / release[i];
-        crest[i] = quotient > 0.0 ? quotient : 0.0;
-        attack[i] = attackScale / crest[i];
-        release[i] = releaseScale / crest[i] - attack[i];
+        crestStep (samples[i], a, b, peak, rms);
+        const auto quotient = peak / rms;
+        crest = quotient > 0.0 ? quotient : 0.0;
+        const auto attack = attackScale / crest;
+        const auto release = releaseScale / crest - attack;
+
+        if (crest > 0.0)
+        {
+            attackTotal += attack;
+            releaseTotal += release;
+            lastAttack = attack;
+            lastRelease = release;
+        }
     }
+
+    run.peak = peak;
+    run.rms = rms;
+    run.attackSum = attackTotal;
+    run.releaseSum = releaseTotal;
+    run.crest = crest;
+    run.attack = lastAttack;
+    run.release = lastRelease;
 }
 
-Q718_VECTOR_KERNEL (crestTimes,
-                    (double* attack, double* release, double* crest, double attackScale, double releaseScale,
-                     int n) noexcept,
-                    (attack, release, crest, attackScale, releaseScale, n))
+Q718_VECTOR_KERNEL (crestRun, (CrestRun& run, const double* samples, int n) noexcept, (run, samples, n))
 
 float gainToDbFloat (float gain) noexcept
 {
@@ -274,63 +330,20 @@ void CrestFactorDetector::beginBlock (double firstSample) noexcept
 
 void CrestFactorDetector::addSamples (const double* samples, int count) noexcept
 {
-    const auto a = smoothCoef;
-    const auto b = smoothCoefComplement;
-    const auto attackScale = 2.0 * maxAttackS;
-    const auto releaseScale = 2.0 * maxReleaseS;
+    if (count <= 0)
+        return;
 
-    // The two envelopes' recursions first; the divisions, which do not feed
-    // back, then run over the whole piece at once; the sums last, in order.
-    constexpr int chunkSize = 256;
-    double crest[chunkSize], attack[chunkSize], release[chunkSize];
+    CrestRun run { smoothCoef, smoothCoefComplement, 2.0 * maxAttackS, 2.0 * maxReleaseS, peakEnv, rmsEnv,
+                   attackSum, releaseSum, crestFactor, autoAttackS, autoReleaseS };
+    crestRun (run, samples, count);
 
-    for (int start = 0; start < count; start += chunkSize)
-    {
-        const auto n = std::min (chunkSize, count - start);
-        auto peak = peakEnv, rms = rmsEnv;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto s = samples[start + i] * samples[start + i];
-            peak = std::max (a * peak + b * s, s);
-            rms = a * rms + b * s;
-            attack[i] = peak;
-            release[i] = rms;
-        }
-
-        peakEnv = peak;
-        rmsEnv = rms;
-
-        crestTimes (attack, release, crest, attackScale, releaseScale, n);
-
-        // The sums in locals: through the members every step would wait for
-        // the previous step's store.
-        auto attackTotal = attackSum, releaseTotal = releaseSum;
-
-        for (int i = 0; i < n; ++i)
-        {
-            if (crest[i] > 0.0)
-            {
-                attackTotal += attack[i];
-                releaseTotal += release[i];
-            }
-        }
-
-        attackSum = attackTotal;
-        releaseSum = releaseTotal;
-
-        crestFactor = crest[n - 1];
-
-        for (int i = n; --i >= 0;)
-        {
-            if (crest[i] > 0.0)
-            {
-                autoAttackS = attack[i];
-                autoReleaseS = release[i];
-                break;
-            }
-        }
-    }
+    peakEnv = run.peak;
+    rmsEnv = run.rms;
+    attackSum = run.attackSum;
+    releaseSum = run.releaseSum;
+    crestFactor = run.crest;
+    autoAttackS = run.attack;
+    autoReleaseS = run.release;
 }
 
 void CrestFactorDetector::endBlock (int count) noexcept

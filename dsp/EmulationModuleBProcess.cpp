@@ -18,9 +18,22 @@ void copyChannels (juce::AudioBuffer<double>& destination, const juce::AudioBuff
                                            destination.getNumSamples());
 }
 
+double decibelGain (float decibels) noexcept
+{
+    return (double) gainFromDecibels (decibels);
+}
+
 void applyGainDb (juce::AudioBuffer<double>& buffer, float decibels) noexcept
 {
-    buffer.applyGain ((double) gainFromDecibels (decibels));
+    buffer.applyGain (decibelGain (decibels));
+}
+
+// A sample as the buffer's applyGain leaves it: silence at a gain of 0 (even
+// from a sample that is not finite), the sample times the gain otherwise
+// (unchanged at 1).
+inline double withGain (double x, double gain) noexcept
+{
+    return gain == 0.0 ? 0.0 : x * gain;
 }
 
 // The whole-number step of a stored setting; values that have no integer part
@@ -60,18 +73,32 @@ void EmulationModuleB::processPiece (juce::AudioBuffer<double>& buffer, int star
         return;
 
     auto work = viewOf (workStorage, channels, numSamples);
-
-    for (int ch = 0; ch < channels; ++ch)
-        juce::FloatVectorOperations::copy (work.getWritePointer (ch), buffer.getReadPointer (ch, start), numSamples);
-
-    applyGainDb (work, slot (153));
-
     auto sideChain = viewOf (sideChainStorage, channels, numSamples);
     auto main = viewOf (mainStorage, channels, numSamples);
-    copyChannels (sideChain, work);
-    copyChannels (main, work);
 
-    applyGainDb (main, slot (9));
+    // The trimmed input, its side-chain and main copies and the pre-drive
+    // gain in one pass.
+    {
+        const auto trim = decibelGain (slot (153));
+        const auto preDriveGain = decibelGain (slot (9));
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto* in = buffer.getReadPointer (ch, start);
+            auto* w = work.getWritePointer (ch);
+            auto* s = sideChain.getWritePointer (ch);
+            auto* m = main.getWritePointer (ch);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto x = withGain (in[i], trim);
+                w[i] = x;
+                s[i] = x;
+                m[i] = withGain (x, preDriveGain);
+            }
+        }
+    }
+
     if (auto* shaper = shaperFor (slot (122), *preDriveSine, *preDriveCubic))
         shaper->process (main);
 
@@ -111,11 +138,10 @@ void EmulationModuleB::processPiece (juce::AudioBuffer<double>& buffer, int star
 
     const auto dry = (double) slot (8);
 
-    if (dry == 0.0)
-    {
-        copyChannels (work, main);
-    }
-    else
+    // Without a dry share the output is the main path itself.
+    auto& out = dry == 0.0 ? main : work;
+
+    if (dry != 0.0)
     {
         for (int ch = 0; ch < channels; ++ch)
         {
@@ -128,13 +154,20 @@ void EmulationModuleB::processPiece (juce::AudioBuffer<double>& buffer, int star
 
     auto harmonicA = viewOf (harmonicStorageA, channels, numSamples);
     auto harmonicB = viewOf (harmonicStorageB, channels, numSamples);
-    applyHarmonicStage (work, harmonicA, harmonicB);
+    applyHarmonicStage (out, harmonicA, harmonicB);
 
-    applyGainDb (work, slot (121));
-    applyGainDb (work, slot (154));
+    // Output gain and trim, one after the other, on the way back out.
+    const auto outputGain = decibelGain (slot (121));
+    const auto outputTrim = decibelGain (slot (154));
 
     for (int ch = 0; ch < channels; ++ch)
-        juce::FloatVectorOperations::copy (buffer.getWritePointer (ch, start), work.getReadPointer (ch), numSamples);
+    {
+        const auto* o = out.getReadPointer (ch);
+        auto* y = buffer.getWritePointer (ch, start);
+
+        for (int i = 0; i < numSamples; ++i)
+            y[i] = withGain (withGain (o[i], outputGain), outputTrim);
+    }
 }
 
 void EmulationModuleB::applyBands (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& sideChain,

@@ -801,29 +801,35 @@ float referenceCompressBlock (ChannelCompressor& comp, juce::AudioBuffer<double>
 TEST (ChannelCompressorBlocks, CrestDetectorPassesMatchTheRecursion)
 {
     const auto input = equivalence::makeSignal (equivalence::Signal::noise, rate, 5000);
-    CrestFactorDetector detector;
-    detector.prepare (rate);
-    CrestReference reference;
-    const auto* x = input.getReadPointer (0);
 
-    for (const auto& [start, n] : { std::pair { 0, 1 }, { 1, 17 }, { 18, 700 }, { 718, 4000 } })
+    for (const auto& path : equivalence::vectorPaths())
     {
-        detector.beginBlock (x[start]);
-        if (start == 0)
-            reference.peak = reference.rms = x[0] * x[0];
-        reference.attackSum = reference.releaseSum = 0.0;
+        SCOPED_TRACE (path.describe());
+        const equivalence::ScopedVectorPath usePath (path);
+        CrestFactorDetector detector;
+        detector.prepare (rate);
+        CrestReference reference;
+        const auto* x = input.getReadPointer (0);
 
-        detector.addSamples (x + start, n);
-        detector.endBlock (n);
-        reference.add (detector, x + start, n);
+        for (const auto& [start, n] : { std::pair { 0, 1 }, { 1, 17 }, { 18, 700 }, { 718, 4000 } })
+        {
+            detector.beginBlock (x[start]);
+            if (start == 0)
+                reference.peak = reference.rms = x[0] * x[0];
+            reference.attackSum = reference.releaseSum = 0.0;
 
-        EXPECT_EQ (detector.peakEnv, reference.peak);
-        EXPECT_EQ (detector.rmsEnv, reference.rms);
-        EXPECT_EQ (detector.crestFactor, reference.crest);
-        EXPECT_EQ (detector.autoAttackS, reference.attack);
-        EXPECT_EQ (detector.autoReleaseS, reference.release);
-        EXPECT_EQ (detector.meanAttackS, reference.attackSum / n);
-        EXPECT_EQ (detector.meanReleaseS, reference.releaseSum / n);
+            detector.addSamples (x + start, n);
+            detector.endBlock (n);
+            reference.add (detector, x + start, n);
+
+            EXPECT_EQ (detector.peakEnv, reference.peak);
+            EXPECT_EQ (detector.rmsEnv, reference.rms);
+            EXPECT_EQ (detector.crestFactor, reference.crest);
+            EXPECT_EQ (detector.autoAttackS, reference.attack);
+            EXPECT_EQ (detector.autoReleaseS, reference.release);
+            EXPECT_EQ (detector.meanAttackS, reference.attackSum / n);
+            EXPECT_EQ (detector.meanReleaseS, reference.releaseSum / n);
+        }
     }
 }
 
