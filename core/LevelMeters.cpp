@@ -232,7 +232,7 @@ void PluginProcessor::applyBlockLevels()
 
 void PluginProcessor::prepareMeters()
 {
-    const auto rate = lastSampleRate;
+    const auto rate = lastSampleRate.load();
     const int lengths[3] = { (int) std::floor (2.0 * rate), (int) std::floor (4.0 * rate),
                              (int) std::floor ((double) 0.4f * rate) };
 

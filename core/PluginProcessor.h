@@ -153,8 +153,10 @@ public:
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState valueTreeState;
     std::atomic<bool> guiRefreshPending { false };
-    double lastSampleRate = 44100.0;
-    juce::int32 lastBlockSize = 512;
+    // Written by whichever thread the host prepares on; read by the timers,
+    // the editor and preset reloads on the message thread.
+    std::atomic<double> lastSampleRate { 44100.0 };
+    std::atomic<juce::int32> lastBlockSize { 512 };
     juce::int32 lastInputChannels = 2;
     DspContext dspContext;
     API5500<double> lpFilter { "lpFilter" }, hpFilter { "hpFilter" }, ultrasonicLpfFilter { "ultrasonicLpfFilter" };

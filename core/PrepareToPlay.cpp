@@ -27,7 +27,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
     preparedChannels = juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels());
 
-    const juce::dsp::ProcessSpec spec { lastSampleRate, (juce::uint32) preparedBlockSize,
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) preparedBlockSize,
                                         (juce::uint32) juce::jmax (0, lastInputChannels) };
 
     emulationModuleA.initialiseStages();
@@ -186,7 +186,7 @@ void PluginProcessor::restartBandDriftTimers()
 
 void PluginProcessor::prepareEqFilters()
 {
-    const juce::dsp::ProcessSpec baseSpec { lastSampleRate, (juce::uint32) preparedBlockSize,
+    const juce::dsp::ProcessSpec baseSpec { lastSampleRate.load(), (juce::uint32) preparedBlockSize,
                                             (juce::uint32) juce::jmax (0, lastInputChannels) };
     auto eqSpec = baseSpec;
 

@@ -29,7 +29,7 @@ void PluginProcessor::timerCallback (int timerID)
 
         case meterTimer:
         {
-            const auto skip = (int) (float) (lastSampleRate * 0.1);
+            const auto skip = (int) (float) (lastSampleRate.load() * 0.1);
             takeMeterLevels();
 
             for (auto& value : meterValues)
