@@ -1,8 +1,8 @@
 // Cost of the whole chain through processBlock, 512-sample blocks: every
 // stage switched in (Analog, equaliser, compressor, filters) on stereo noise,
 // and the default settings (nothing switched in) on noise and on digital
-// silence; wholeChainWithoutModules takes the emulation modules' share out of
-// the whole chain. wholeChainModel runs every stage at 48 kHz under each emulation
+// silence; the ...WithoutModules benchmarks take the emulation modules' share
+// out of the whole chain and of the default chain. wholeChainModel runs every stage at 48 kHz under each emulation
 // model, on noise and on silence (models 1 to 5 leave "Analog" off, since it
 // is one of the model's switches).
 
@@ -73,20 +73,21 @@ void runChain (benchmark::State& state, double rate, bool everyStage, bool silen
     setStereoSampleCounters (state, blockSize, rate);
 }
 
-// The whole chain with every stage on, less the three emulation modules.
-// Every model configures all three modules and the chain always runs them,
-// so they cannot be switched out; instead each iteration times processBlock
-// and then the processor's own three modules on a double copy of the same
-// input block, and counts the difference (manual time, in the thread's
-// processor time).
-void wholeChainWithoutModules (benchmark::State& state)
+// A chain less the three emulation modules. Every model configures all three
+// modules and the chain always runs them, so they cannot be switched out;
+// instead each iteration times processBlock and then the processor's own
+// three modules on a double copy of the same input block, and counts the
+// difference (manual time, in the thread's processor time).
+void runChainWithoutModules (benchmark::State& state, double rate, bool everyStage, bool silence)
 {
     constexpr int blockSize = 512;
-    const auto rate = (double) state.range (0);
 
     juce::ScopedJuceInitialiser_GUI framework;
     PluginProcessor processor;
-    setEveryStage (processor);
+
+    if (everyStage)
+        setEveryStage (processor);
+
     processor.prepareToPlay (rate, blockSize);
 
     juce::Random random (1);
@@ -96,7 +97,7 @@ void wholeChainWithoutModules (benchmark::State& state)
     {
         for (int i = 0; i < blockSize; ++i)
         {
-            noise.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+            noise.setSample (ch, i, silence ? 0.0f : 0.5f * (2.0f * random.nextFloat() - 1.0f));
             moduleInput.setSample (ch, i, (double) noise.getSample (ch, i));
         }
     }
@@ -139,8 +140,11 @@ void wholeChainWithoutModules (benchmark::State& state)
 }
 
 void wholeChain (benchmark::State& state) { runChain (state, (double) state.range (0), true, false); }
+void wholeChainWithoutModules (benchmark::State& state) { runChainWithoutModules (state, (double) state.range (0), true, false); }
 void defaultChain (benchmark::State& state) { runChain (state, (double) state.range (0), false, false); }
 void defaultChainSilence (benchmark::State& state) { runChain (state, (double) state.range (0), false, true); }
+void defaultChainWithoutModules (benchmark::State& state) { runChainWithoutModules (state, (double) state.range (0), false, false); }
+void defaultChainSilenceWithoutModules (benchmark::State& state) { runChainWithoutModules (state, (double) state.range (0), false, true); }
 void wholeChainModel (benchmark::State& state) { runChain (state, 48000.0, true, state.range (1) != 0, (int) state.range (0)); }
 } // namespace
 
@@ -148,5 +152,7 @@ BENCHMARK (wholeChain)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond)
 BENCHMARK (wholeChainWithoutModules)->Arg (48000)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (defaultChain)->Arg (48000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (defaultChainSilence)->Arg (48000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (defaultChainWithoutModules)->Arg (48000)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (defaultChainSilenceWithoutModules)->Arg (48000)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (wholeChainModel)->ArgNames ({ "model", "silent" })->ArgsProduct ({ benchmark::CreateDenseRange (1, 10, 1), { 0, 1 } })
     ->Unit (benchmark::kMicrosecond);

@@ -18,25 +18,48 @@ struct BlockLevels
         channels = 0;
     }
 
+    // Each channel's squares are summed one after the other in sample order,
+    // so the sums round exactly as a plain loop over the channel would; the
+    // two channels' sums run side by side, which is what makes this cheap
+    // (a serial sum waits for every addition before it). A maximum does not
+    // depend on the order it is taken in, so each channel's peak is taken
+    // over even and odd samples separately.
     void add (const juce::AudioBuffer<double>& buffer) noexcept
     {
         const auto numSamples = buffer.getNumSamples();
         channels = juce::jmin (2, buffer.getNumChannels());
 
-        for (int ch = 0; ch < channels; ++ch)
+        if (channels == 2)
         {
-            const auto* data = buffer.getReadPointer (ch);
-            auto& channelPeak = peak[(size_t) ch];
-            auto& squares = sumOfSquares[(size_t) ch];
-
-            for (int i = 0; i < numSamples; ++i)
-            {
-                channelPeak = juce::jmax (channelPeak, std::abs (data[i]));
-                squares += data[i] * data[i];
-            }
+            addPair (buffer.getReadPointer (0), buffer.getReadPointer (1), numSamples);
+        }
+        else if (channels == 1)
+        {
+            // The second channel's levels stay as they were.
+            const auto keptPeak = peak[1], keptSquares = sumOfSquares[1];
+            const auto* data = buffer.getReadPointer (0);
+            addPair (data, data, numSamples);
+            peak[1] = keptPeak;
+            sumOfSquares[1] = keptSquares;
         }
 
         samples += numSamples;
+    }
+
+    // Adds the buffer to both `first` and `second`: when they hold the same
+    // levels (the usual case, both meters tapping the same point) the buffer
+    // is measured once.
+    static void addToBoth (BlockLevels& first, BlockLevels& second, const juce::AudioBuffer<double>& buffer) noexcept
+    {
+        const auto same = first.peak == second.peak && first.sumOfSquares == second.sumOfSquares
+                          && first.samples == second.samples && first.channels == second.channels;
+
+        first.add (buffer);
+
+        if (same)
+            second = first;
+        else
+            second.add (buffer);
     }
 
     bool isEmpty() const noexcept { return samples == 0; }
@@ -46,4 +69,41 @@ struct BlockLevels
     std::array<double, 2> peak { 0.0, 0.0 }, sumOfSquares { 0.0, 0.0 };
     int samples = 0;
     int channels = 0; // channels of the buffers measured, at most 2
+
+private:
+    static double larger (double a, double b) noexcept { return juce::jmax (a, b); }
+
+    void addPair (const double* left, const double* right, int numSamples) noexcept
+    {
+        double peakL[2] = { peak[0], 0.0 }, peakR[2] = { peak[1], 0.0 };
+        auto squaresL = sumOfSquares[0], squaresR = sumOfSquares[1];
+        int i = 0;
+
+        for (; i + 2 <= numSamples; i += 2)
+        {
+            const auto l0 = left[i], l1 = left[i + 1], r0 = right[i], r1 = right[i + 1];
+            peakL[0] = larger (peakL[0], std::abs (l0));
+            peakL[1] = larger (peakL[1], std::abs (l1));
+            peakR[0] = larger (peakR[0], std::abs (r0));
+            peakR[1] = larger (peakR[1], std::abs (r1));
+            squaresL += l0 * l0;
+            squaresR += r0 * r0;
+            squaresL += l1 * l1;
+            squaresR += r1 * r1;
+        }
+
+        for (; i < numSamples; ++i)
+        {
+            const auto l = left[i], r = right[i];
+            peakL[0] = larger (peakL[0], std::abs (l));
+            peakR[0] = larger (peakR[0], std::abs (r));
+            squaresL += l * l;
+            squaresR += r * r;
+        }
+
+        peak[0] = larger (peakL[0], peakL[1]);
+        peak[1] = larger (peakR[0], peakR[1]);
+        sumOfSquares[0] = squaresL;
+        sumOfSquares[1] = squaresR;
+    }
 };

@@ -245,6 +245,7 @@ private:
     void processEqPath (juce::AudioBuffer<double>& buffer);
     void applyRamp (GainRamp& ramp, juce::AudioBuffer<double>& buffer, int channel = -1) noexcept;
     void applyBlockLevels();
+    void measureInputLevels (const juce::AudioBuffer<double>& buffer, bool afterInputGain) noexcept;
     void processFilterSeries (juce::AudioBuffer<double>& buffer, std::initializer_list<API5500<double>*> filters) noexcept;
     void resetMetersToFloor() noexcept;
     void handOverMeterLevel (int slot, float level) noexcept;
@@ -277,7 +278,7 @@ private:
     int preparedChannels = 2;
     int totalInputChannels = 2;
 
-    juce::AudioBuffer<double> doubleBuffer, dryBuffer;
+    juce::AudioBuffer<double> doubleBuffer;
 
     // The host block in progress (audio thread): the chunk's offset in it and
     // its length (0 outside a block), the levels and the gain reduction that

@@ -67,7 +67,6 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     driveGain = 1.0f;
 
     doubleBuffer.setSize (preparedChannels, preparedBlockSize, false, true, false);
-    dryBuffer.setSize (preparedChannels, preparedBlockSize, false, true, false);
     sideChainBuffer.setSize (preparedChannels, preparedBlockSize, false, true, false);
 
     prepareMeters();

@@ -129,23 +129,33 @@ void PluginProcessor::applyRamp (GainRamp& ramp, juce::AudioBuffer<double>& buff
 
 void PluginProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer)
 {
-    dryBuffer.makeCopyOf (buffer, true);
-    dryDelay->process (dryBuffer);
-
+    // The dry path always takes the block in, so that switching "Bypass" on
+    // plays the latency's worth of samples before the switch; its delayed
+    // output is only read out when it is heard.
     if (isOn (mirror::bypass))
     {
-        buffer.makeCopyOf (dryBuffer, true);
+        dryDelay->process (buffer);
         return;
     }
 
-    if (meterLPos.load() == 0.0f)
-        inputLevelsLeft.add (buffer);
-    if (meterRPos.load() == 0.0f)
-        inputLevelsRight.add (buffer);
-
-    sideChainBuffer.makeCopyOf (buffer, true);
+    dryDelay->write (buffer);
+    measureInputLevels (buffer, false);
     processChain (buffer);
     outputLevels.add (buffer);
+}
+
+void PluginProcessor::measureInputLevels (const juce::AudioBuffer<double>& buffer, bool afterInputGain) noexcept
+{
+    // A tap position of 0 measures before the input gain, any other after it.
+    const auto left = (meterLPos.load() != 0.0f) == afterInputGain;
+    const auto right = (meterRPos.load() != 0.0f) == afterInputGain;
+
+    if (left && right)
+        BlockLevels::addToBoth (inputLevelsLeft, inputLevelsRight, buffer);
+    else if (left)
+        inputLevelsLeft.add (buffer);
+    else if (right)
+        inputLevelsRight.add (buffer);
 }
 
 void PluginProcessor::processFilterSeries (juce::AudioBuffer<double>& buffer,
@@ -188,12 +198,16 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
 
+    // The compressor's side-chain is the block as it enters the chain; it is
+    // only needed when the compressor runs.
+    const auto compActive = isOn (mirror::compActive);
+
+    if (compActive)
+        sideChainBuffer.makeCopyOf (buffer, true);
+
     applyRamp (*inputRamp, buffer);
 
-    if (meterLPos.load() != 0.0f)
-        inputLevelsLeft.add (buffer);
-    if (meterRPos.load() != 0.0f)
-        inputLevelsRight.add (buffer);
+    measureInputLevels (buffer, true);
 
     if (isOn (mirror::analog))
         processFilterSeries (buffer, { &txTrFilter, &txHpFilter });
@@ -216,7 +230,7 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
     // result of its own per-sample operation.
     processDriveSection (*saturationStage, drivePair, driveDifference, buffer);
 
-    if (isOn (mirror::compActive))
+    if (compActive)
     {
         if (eqActive && eqOversampled)
             sideChainDelay->process (sideChainBuffer);

@@ -1,5 +1,8 @@
 #include "dsp/StereoDelayLine.h"
 
+#include <algorithm>
+#include <cstring>
+
 StereoDelayLine::StereoDelayLine (int maximumDelay)
     : length (juce::jmax (maximumDelay + 1, 4))
 {
@@ -11,7 +14,6 @@ void StereoDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
     const auto channels = (int) juce::jmax ((juce::uint32) 1, spec.numChannels);
     ring.setSize (channels, length, false, false, false);
     writePos.assign ((size_t) channels, 0);
-    readPos.assign ((size_t) channels, 0);
     sampleRate = spec.sampleRate;
     ring.clear();
 }
@@ -26,34 +28,58 @@ void StereoDelayLine::setDelay (double samples, int channel) noexcept
         delay[0] = value;
 }
 
+// Sample n of the channel goes into the ring at writePos + n and comes out
+// `d` positions behind it, both wrapping at the ring's end. The block is
+// taken in runs in which neither position wraps: each run is copied in whole
+// and then read out whole, which gives what writing and reading sample by
+// sample gives as long as a run is no longer than length - d (no sample of
+// the run lands where an earlier sample of the same run still has to be read
+// from). `out` null only writes.
+void StereoDelayLine::run (const double* in, double* out, int channel, int numSamples) noexcept
+{
+    auto* store = ring.getWritePointer (channel);
+    auto w = writePos[(size_t) channel];
+    const auto d = juce::jlimit (0, length - 1, (int) delay[channel]);
+    const auto longestRun = d > 0 ? length - d : length;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const auto r = w >= d ? w - d : w - d + length;
+        const auto count = std::min ({ numSamples - done, length - w, length - r, longestRun });
+
+        std::memcpy (store + w, in + done, sizeof (double) * (size_t) count);
+
+        // With no delay the output is the input itself.
+        if (out != nullptr && d > 0)
+            std::memcpy (out + done, store + r, sizeof (double) * (size_t) count);
+
+        done += count;
+        w += count;
+
+        if (w == length)
+            w = 0;
+    }
+
+    writePos[(size_t) channel] = w;
+}
+
 void StereoDelayLine::process (juce::AudioBuffer<double>& buffer) noexcept
 {
     buffer.setNotClear();
 
     const auto channels = juce::jmin (2, buffer.getNumChannels(), ring.getNumChannels());
-    const auto numSamples = buffer.getNumSamples();
 
     for (int ch = 0; ch < channels; ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
-        auto* store = ring.getWritePointer (ch);
-        auto w = writePos[(size_t) ch];
-        auto r = readPos[(size_t) ch];
-        delayInt[ch] = juce::jlimit (0, length - 1, (int) delay[ch]);
-        const auto d = delayInt[ch];
-
-        // Positions walk downwards and wrap; the delay is below the length,
-        // so one subtraction brings the read index back into the ring.
-        for (int n = 0; n < numSamples; ++n)
-        {
-            store[w] = data[n];
-            w = w == 0 ? length - 1 : w - 1;
-            const auto index = r + d;
-            data[n] = store[index >= length ? index - length : index];
-            r = r == 0 ? length - 1 : r - 1;
-        }
-
-        writePos[(size_t) ch] = w;
-        readPos[(size_t) ch] = r;
+        run (data, data, ch, buffer.getNumSamples());
     }
+}
+
+void StereoDelayLine::write (const juce::AudioBuffer<double>& buffer) noexcept
+{
+    const auto channels = juce::jmin (2, buffer.getNumChannels(), ring.getNumChannels());
+
+    for (int ch = 0; ch < channels; ++ch)
+        run (buffer.getReadPointer (ch), nullptr, ch, buffer.getNumSamples());
 }

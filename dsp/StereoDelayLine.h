@@ -23,14 +23,20 @@ public:
     // Delays channels 0 and 1 in place; further channels are left alone.
     void process (juce::AudioBuffer<double>& buffer) noexcept;
 
+    // Takes channels 0 and 1 into the line as process() would, without
+    // reading the delayed samples out: for a path whose delayed output is
+    // not needed this block but must carry the right history into a later one.
+    void write (const juce::AudioBuffer<double>& buffer) noexcept;
+
     double getDelay (int channel) const noexcept { return delay[juce::jlimit (0, 1, channel)]; }
     int getLength() const noexcept { return length; }
 
 private:
     double sampleRate = 44100.0;
+    void run (const double* in, double* out, int channel, int numSamples) noexcept;
+
     juce::AudioBuffer<double> ring;
-    std::vector<int> writePos, readPos;
+    std::vector<int> writePos;
     double delay[2] { 0.0, 0.0 };
-    int delayInt[2] { 0, 0 };
     int length;
 };

@@ -1,0 +1,360 @@
+// The block driver's own work beside straightforward forms of it: the level
+// measurement that feeds the meters and the latency delay lines, run side by
+// side with plain per-sample loops on the same signals, rates and block
+// sizes, must agree bit for bit.
+
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "EquivalenceSupport.h"
+
+#include "core/BlockLevels.h"
+#include "dsp/StereoDelayLine.h"
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+using namespace equivalence;
+
+namespace
+{
+bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+
+// Levels taken the plain way: each channel on its own, one sample after the
+// other, into the running maximum and the running sum of squares.
+struct PlainLevels
+{
+    void add (const juce::AudioBuffer<double>& buffer)
+    {
+        channels = std::min (2, buffer.getNumChannels());
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const auto x = buffer.getSample (ch, i);
+                peak[ch] = juce::jmax (peak[ch], std::abs (x));
+                sumOfSquares[ch] += x * x;
+            }
+        }
+
+        samples += buffer.getNumSamples();
+    }
+
+    double peak[2] { 0.0, 0.0 }, sumOfSquares[2] { 0.0, 0.0 };
+    int samples = 0, channels = 0;
+};
+
+void expectSameLevels (const BlockLevels& levels, const PlainLevels& plain)
+{
+    EXPECT_EQ (levels.samples, plain.samples);
+    EXPECT_EQ (levels.channels, plain.channels);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_TRUE (sameBits (levels.peak[(size_t) ch], plain.peak[ch]))
+            << "peak " << ch << ": " << levels.peak[(size_t) ch] << " against " << plain.peak[ch];
+        EXPECT_TRUE (sameBits (levels.sumOfSquares[(size_t) ch], plain.sumOfSquares[ch]))
+            << "squares " << ch << ": " << levels.sumOfSquares[(size_t) ch] << " against " << plain.sumOfSquares[ch];
+    }
+}
+
+// Three host blocks and a bit of each case's signal, measured chunk by chunk.
+juce::AudioBuffer<double> caseSignal (const Case& c, double amplitude = 0.7)
+{
+    return makeSignal (c.signal, c.rate, 3 * c.blockSize + 5, amplitude);
+}
+
+// The delay line as a ring written and read one sample at a time.
+class PlainDelay
+{
+public:
+    PlainDelay (int ringLength, int delayInSamples) : ring (2, std::vector<double> ((size_t) ringLength, 0.0)), delay (delayInSamples) {}
+
+    void setDelay (int samples) { delay = samples; }
+
+    void process (juce::AudioBuffer<double>& buffer)
+    {
+        const auto length = (int) ring[0].size();
+
+        for (int ch = 0; ch < std::min (2, buffer.getNumChannels()); ++ch)
+        {
+            auto position = positions[ch];
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                ring[(size_t) ch][(size_t) position] = buffer.getSample (ch, i);
+                buffer.setSample (ch, i, ring[(size_t) ch][(size_t) ((position - delay + length) % length)]);
+                position = (position + 1) % length;
+            }
+
+            positions[ch] = position;
+        }
+    }
+
+private:
+    std::vector<std::vector<double>> ring;
+    int positions[2] { 0, 0 };
+    int delay;
+};
+} // namespace
+
+TEST (ChainGlueEquivalence, LevelsMatchAPlainMeasurementBitForBit)
+{
+    for (const auto& c : allCases())
+    {
+        SCOPED_TRACE (c.describe());
+        const auto input = caseSignal (c);
+
+        BlockLevels levels;
+        PlainLevels plain;
+
+        runInBlocks (input, c.blockSize, [&] (juce::AudioBuffer<double>& block)
+        {
+            levels.add (block);
+            plain.add (block);
+        });
+
+        expectSameLevels (levels, plain);
+    }
+}
+
+TEST (ChainGlueEquivalence, LevelsOfOddBuffersMatchAPlainMeasurement)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    struct Sample
+    {
+        double left, right;
+    };
+
+    struct OddCase
+    {
+        const char* name;
+        int channels;
+        std::vector<Sample> samples;
+    };
+
+    const OddCase cases[] = {
+        { "mono, odd length", 1, { { 0.25, 0 }, { -0.75, 0 }, { 0.5, 0 } } },
+        { "three channels", 3, { { 0.1, -0.2 }, { -0.3, 0.4 } } },
+        { "a NaN leaves the peak alone", 2, { { 0.5, nan }, { nan, -0.25 }, { -0.125, 0.0625 } } },
+        { "infinities", 2, { { -inf, 1.0 }, { 0.5, inf } } },
+        { "negative zeros", 2, { { -0.0, -0.0 }, { -0.0, 0.0 } } },
+        { "no samples", 2, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AudioBuffer<double> buffer (c.channels, (int) c.samples.size());
+        buffer.clear();
+
+        for (int i = 0; i < (int) c.samples.size(); ++i)
+        {
+            buffer.setSample (0, i, c.samples[(size_t) i].left);
+            for (int ch = 1; ch < c.channels; ++ch)
+                buffer.setSample (ch, i, ch * c.samples[(size_t) i].right);
+        }
+
+        BlockLevels levels;
+        PlainLevels plain;
+
+        // Twice, so the second measurement starts from the first one's levels.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            levels.add (buffer);
+            plain.add (buffer);
+        }
+
+        expectSameLevels (levels, plain);
+    }
+}
+
+TEST (ChainGlueEquivalence, MeasuringForBothInputMetersMatchesMeasuringForEachAlone)
+{
+    // Both meters tapping the same point share one measurement; once they
+    // have been fed differently each keeps its own.
+    const auto quiet = makeSignal (Signal::sine, 48000.0, 300, 0.1);
+    const auto loud = makeSignal (Signal::noise, 48000.0, 300, 0.9);
+
+    struct Step
+    {
+        const juce::AudioBuffer<double>* both;
+        const juce::AudioBuffer<double>* onlyFirst;
+    };
+
+    const Step steps[] = { { &quiet, nullptr }, { &loud, nullptr }, { nullptr, &loud }, { &quiet, nullptr } };
+
+    BlockLevels first, second;
+    PlainLevels plainFirst, plainSecond;
+
+    for (const auto& step : steps)
+    {
+        if (step.both != nullptr)
+        {
+            BlockLevels::addToBoth (first, second, *step.both);
+            plainFirst.add (*step.both);
+            plainSecond.add (*step.both);
+        }
+
+        if (step.onlyFirst != nullptr)
+        {
+            first.add (*step.onlyFirst);
+            plainFirst.add (*step.onlyFirst);
+        }
+
+        expectSameLevels (first, plainFirst);
+        expectSameLevels (second, plainSecond);
+    }
+}
+
+TEST (ChainGlueEquivalence, DelayLineMatchesASampleBySampleRing)
+{
+    // The ring holds one second: at 1 kHz a 4096-sample block is longer than
+    // the ring, and the longest delays leave short runs between wraps.
+    for (const auto rate : { 1000.0, 44100.0, 48000.0, 96000.0 })
+    {
+        const auto length = (int) rate;
+
+        for (const auto delay : { 0, 1, 49, 500, length - 1 })
+        {
+            for (const auto blockSize : { 1, 17, 512, 4096 })
+            {
+                for (const auto signal : { Signal::noise, Signal::impulse })
+                {
+                    SCOPED_TRACE (juce::String (rate) + " Hz, delay " + juce::String (delay) + ", blocks of "
+                                  + juce::String (blockSize) + (signal == Signal::noise ? ", noise" : ", impulse"));
+
+                    // Long enough to wrap the ring at least once.
+                    const auto input = makeSignal (signal, rate, std::max (3 * blockSize, length + 2 * blockSize + 7));
+
+                    StereoDelayLine line (500);
+                    line.prepare ({ rate, (juce::uint32) blockSize, 2 });
+                    line.setDelay ((double) delay);
+                    PlainDelay plain (length, delay);
+
+                    const auto expected = runInBlocks (input, blockSize, [&] (auto& block) { plain.process (block); });
+                    const auto actual = runInBlocks (input, blockSize, [&] (auto& block) { line.process (block); });
+                    const auto difference = compare (expected, actual);
+                    EXPECT_TRUE (difference.identical) << "worst relative difference " << difference.worstRelative;
+                }
+            }
+        }
+    }
+}
+
+TEST (ChainGlueEquivalence, DelayLineWrittenWithoutReadingCarriesTheSameHistory)
+{
+    // A line that only takes blocks in (the dry path while it is not heard),
+    // then changes its delay and is read, plays what a line read all along
+    // plays; so does a delay change on a line that was read all along.
+    struct Change
+    {
+        int before, after;
+    };
+
+    for (const auto change : { Change { 0, 49 }, Change { 49, 0 }, Change { 49, 500 }, Change { 500, 3 } })
+    {
+        for (const auto blockSize : { 1, 17, 512, 4096 })
+        {
+            SCOPED_TRACE ("delay " + juce::String (change.before) + " then " + juce::String (change.after)
+                          + ", blocks of " + juce::String (blockSize));
+            const auto rate = 48000.0;
+            const auto input = makeSignal (Signal::noise, rate, 2 * blockSize + 1200);
+            const auto switchAt = blockSize + 600;
+
+            StereoDelayLine readAlong (500), writtenOnly (500);
+            PlainDelay plain ((int) rate, change.before);
+
+            for (auto* line : { &readAlong, &writtenOnly })
+            {
+                line->prepare ({ rate, (juce::uint32) blockSize, 2 });
+                line->setDelay ((double) change.before);
+            }
+
+            auto expected = input, alongOutput = input, writtenOutput = input;
+
+            for (int start = 0; start < input.getNumSamples(); start += blockSize)
+            {
+                const auto n = std::min (blockSize, input.getNumSamples() - start);
+
+                if (start >= switchAt && start - blockSize < switchAt)
+                {
+                    plain.setDelay (change.after);
+                    readAlong.setDelay ((double) change.after);
+                    writtenOnly.setDelay ((double) change.after);
+                }
+
+                juce::AudioBuffer<double> e (expected.getArrayOfWritePointers(), 2, start, n);
+                juce::AudioBuffer<double> a (alongOutput.getArrayOfWritePointers(), 2, start, n);
+                juce::AudioBuffer<double> w (writtenOutput.getArrayOfWritePointers(), 2, start, n);
+                plain.process (e);
+                readAlong.process (a);
+
+                if (start < switchAt)
+                    writtenOnly.write (w);
+                else
+                    writtenOnly.process (w);
+            }
+
+            const auto along = compare (expected, alongOutput);
+            EXPECT_TRUE (along.identical) << "read along: worst relative difference " << along.worstRelative;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    if (i >= ((switchAt + blockSize - 1) / blockSize) * blockSize)
+                        ASSERT_TRUE (sameBits (writtenOutput.getSample (ch, i), expected.getSample (ch, i)))
+                            << "written only, channel " << ch << ", sample " << i;
+        }
+    }
+}
+
+TEST (ChainGlueEquivalence, BypassSwitchedOnMidStreamPlaysTheInputDelayedAcrossTheSwitch)
+{
+    // The dry path only takes blocks in while the chain is heard; once
+    // "Bypass" is on, the output is the input stream delayed by the latency,
+    // including the samples from before the switch.
+    struct BypassCase
+    {
+        double rate;
+        float eqActive;
+        int blockSize;
+    };
+
+    const BypassCase cases[] = { { 44100.0, 1, 1 },  { 44100.0, 1, 17 },   { 48000.0, 1, 512 },
+                                 { 48000.0, 1, 4096 }, { 96000.0, 1, 17 }, { 48000.0, 0, 17 },
+                                 { 96000.0, 0, 512 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, EQ ACTV " + juce::String (c.eqActive) + ", blocks of "
+                      + juce::String (c.blockSize));
+        PluginProcessor processor;
+        enginetest::setParameter (processor, ids::eqActive, c.eqActive);
+        processor.prepareToPlay (c.rate, c.blockSize);
+        const auto latency = processor.getLatencySamples();
+
+        const auto total = 4 * std::max (c.blockSize, 64);
+        const auto input = enginetest::noiseBuffer (total, 7, 0.5f);
+        auto output = input;
+        const auto switchBlock = (total / c.blockSize) / 2;
+
+        for (int start = 0, block = 0; start < total; start += c.blockSize, ++block)
+        {
+            if (block == switchBlock)
+                enginetest::setParameter (processor, ids::bypass, 1.0f);
+
+            const auto n = std::min (c.blockSize, total - start);
+            juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), 2, start, n);
+            enginetest::processBlock (processor, piece);
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = switchBlock * c.blockSize; i < total; ++i)
+                ASSERT_EQ (output.getSample (ch, i), i >= latency ? input.getSample (ch, i - latency) : 0.0f)
+                    << "channel " << ch << ", sample " << i;
+    }
+}
