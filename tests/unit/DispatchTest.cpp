@@ -119,6 +119,7 @@ TEST (DispatchBias, BiasDrivesTheStagesBetweenItsTwoGainsAndCancelsOtherwise)
     auto run = [] (float bias, float amplitude)
     {
         PluginProcessor processor;
+        holdEmulationDrift (processor);
         setParameter (processor, ids::bias, bias);
         processor.prepareToPlay (48000.0, 480);
         auto buffer = sineBuffer (480, 1000.0, 48000.0, amplitude);
