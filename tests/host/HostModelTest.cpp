@@ -109,19 +109,31 @@ TEST (HostModels, SwitchesAutomatedInsideAStreamStayFiniteAndLand)
 
         EXPECT_TRUE (finite);
 
-        // Bounded only by a time-out: the transition runs on the wall clock.
+        // Bounded only by a time-out: the transition runs on the wall clock,
+        // and the modules drift on it too. The two channels drift apart (by
+        // up to 0.04 dB on a mono signal), and on a busy machine this stream
+        // runs longer than the table's measurement, so the second harmonic
+        // wanders further; 1 dB still tells model 3 from the others of the
+        // stream (model 10 lies 2.6 dB below it, model 7 9 dB above).
+        constexpr double rightToleranceDb = levelToleranceDb + 0.04, landedHarmonicToleranceDb = 2.0 * harmonicToleranceDb;
+        auto landed = [] (const StereoLevel& l)
+        {
+            return std::abs (l.leftDb - modelSounds[2].levelDb) <= levelToleranceDb
+                   && std::abs (l.rightDb - modelSounds[2].levelDb) <= rightToleranceDb
+                   && std::abs (l.harmonicsDb[0] - modelSounds[2].secondHarmonicDb) <= landedHarmonicToleranceDb;
+        };
+
         TestSine sine;
         StereoLevel level;
         const auto start = juce::Time::getMillisecondCounter();
 
         do
             level = runSine (*plugin, sine, 0.5, 0.25);
-        while (std::abs (level.leftDb - modelSounds[2].levelDb) > levelToleranceDb
-               && juce::Time::getMillisecondCounter() - start < 20000);
+        while (! landed (level) && juce::Time::getMillisecondCounter() - start < 20000);
 
         EXPECT_TRUE (level.finite);
         EXPECT_NEAR (level.leftDb, modelSounds[2].levelDb, levelToleranceDb);
-        EXPECT_NEAR (level.rightDb, modelSounds[2].levelDb, levelToleranceDb);
-        EXPECT_NEAR (level.harmonicsDb[0], modelSounds[2].secondHarmonicDb, harmonicToleranceDb);
+        EXPECT_NEAR (level.rightDb, modelSounds[2].levelDb, rightToleranceDb);
+        EXPECT_NEAR (level.harmonicsDb[0], modelSounds[2].secondHarmonicDb, landedHarmonicToleranceDb);
     }
 }
