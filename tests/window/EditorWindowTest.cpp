@@ -316,7 +316,7 @@ TEST_F (EditorWindow, AboutWindowOpensOverTheBackdropAndClosesOnAClickElsewhere)
         // seen it arrive or leave, however busy the machine is. A warp to
         // where the pointer already is sends no motion, so it nudges the
         // pointer by a pixel each time round.
-        for (int waited = 0; waited < 5000 && editor.aboutWindow.siteLink.isMouseOver (false) != overLink; waited += 20)
+        for (int waited = 0; waited < 15000 && editor.aboutWindow.siteLink.isMouseOver (false) != overLink; waited += 20)
         {
             juce::Desktop::setMousePosition (screenPoint + juce::Point<int> ((waited / 20) % 2, 0));
             runLoop (20);
