@@ -185,67 +185,125 @@ inline void lawGain (const LawPass& law, double lg, double power, float& gain, f
 }
 
 #if Q718_HAS_VECTOR_TYPES
-// What comparing four doubles or four floats gives.
-using Mask4 = decltype (vectortypes::Double4 {} < vectortypes::Double4 {});
-using FloatMask4 = decltype (vectortypes::Float4 {} < vectortypes::Float4 {});
-
-typedef int Int4 __attribute__ ((vector_size (16)));
-
-inline vectortypes::Float4 broadcastFloat4 (float x) noexcept { return vectortypes::Float4 { x, x, x, x }; }
-
 template <typename To, typename From>
-inline To bitCast4 (From v) noexcept
+inline __attribute__ ((always_inline)) To bitCastLanes (From v) noexcept
 {
     static_assert (sizeof (To) == sizeof (From), "same size");
     To t;
     std::memcpy (&t, &v, sizeof (t));
     return t;
 }
-
-inline FloatMask4 toFloatMask (Mask4 m) noexcept { return __builtin_convertvector (m, FloatMask4); }
 #endif
 
-Q718_KERNEL_BODY void lawLevelsBody (const LawPass& law, const double* env, const double* logEnv, double* levelDb,
-                                     double* rounded, double* log2Gain, int n) noexcept
+// The level-turn tracking: the previous rounded level and the direction of
+// the last turn.
+struct LevelTurns
 {
+    double lastRounded;
+    int direction;
+};
+
+// Base-2 logarithm of the gain of each envelope value (lawLevel) and the
+// level-turn tracking over the run. A turn is a change of the rounded level
+// above -60 dB; whatever the direction was, a turn up leaves it at 1 and a
+// turn down at 0, so only the last turn of the run decides it.
+// Four lanes at every level: this compiler lowers the selects of the eight-lane
+// form lane by lane into scalar code in the AVX-512 copy, where the four-lane
+// AVX2 form stays in vector registers.
+Q718_KERNEL_BODY void lawLevelsBody (const LawPass& law, const double* env, const double* logEnv, double* log2Gain,
+                                     int n, LevelTurns& turns) noexcept
+{
+    constexpr int lanes = 4;
+    auto previous = turns.lastRounded;
+    auto direction = turns.direction;
     int i = 0;
 
 #if Q718_HAS_VECTOR_TYPES
     using namespace vectortypes;
-    const auto floorLevel = broadcast4 (-100.0), zero = broadcast4 (0.0);
-    const auto kneeActive = law.kneeActive ? ~Mask4 {} : Mask4 {};
-    const auto expander = law.expander ? ~Mask4 {} : Mask4 {};
+    using L = Lanes<lanes>;
+    using V = typename L::Double;
+    using Mask = typename L::Mask;
 
-    for (; i + 4 <= n; i += 4)
+    if (n >= lanes)
     {
-        const auto e = load4 (env + i);
-        const auto l = load4 (logEnv + i);
-        const auto scaled = l * dbPerOctave;
-        const auto level = e > zero ? (scaled < floorLevel ? floorLevel : scaled) : floorLevel;
+        // No level is above +infinity, where the knee is off.
+        const auto floorLevel = broadcast<V> (-100.0), zero = broadcast<V> (0.0);
+        const auto kneeLow = broadcast<V> (law.kneeActive ? law.kneeLowDb : HUGE_VAL);
+        const auto kneeHigh = broadcast<V> (law.kneeHighDb);
+        const auto kneeGain = broadcast<V> (law.kneeGain), thresholdGain = broadcast<V> (law.thresholdGain);
+        const auto turnFloor = broadcast<V> (-60.0);
+        const auto signBit = bitCastLanes<Mask> (broadcast<V> (-0.0));
 
-        const auto inKnee = kneeActive & (level > law.kneeLowDb) & (level < law.kneeHighDb);
-        const auto below = (inKnee ? broadcast4 (law.kneeGain) : broadcast4 (law.thresholdGain)) > e;
-        const auto reduced = inKnee ? law.kneeExponent * (l + law.kneeLog2Scale)
-                                    : law.exponent * (l + law.log2InvThreshold);
+        // Each lane's previous rounded level is the lane before it, the
+        // first lane's the last one of the group before.
+        Mask shiftUp, laneIndex;
+        for (int j = 0; j < lanes; ++j)
+        {
+            shiftUp[j] = j == 0 ? 2 * lanes - 1 : j - 1;
+            laneIndex[j] = j;
+        }
 
-        // roundLevel, lane by lane.
-        const auto signBit = bitCast4<Mask4> (broadcast4 (-0.0));
-        auto magnitude = bitCast4<Double4> (bitCast4<Mask4> (level) & ~signBit);
-        magnitude = magnitude < largestRoundedLevel ? magnitude : broadcast4 (largestRoundedLevel);
-        const auto whole = __builtin_convertvector (__builtin_convertvector (magnitude, Int4), Double4);
-        const auto up = magnitude - whole >= 0.5 ? whole + 1.0 : whole;
-        const auto roundedLevel = bitCast4<Double4> (bitCast4<Mask4> (up) | (bitCast4<Mask4> (level) & signBit));
+        auto previousGroup = broadcast<V> (previous);
+        Mask lastTurn = ~Mask {} /* -1: none yet */, lastTurnUp {};
 
-        store4 (levelDb + i, level);
-        store4 (rounded + i, roundedLevel);
-        store4 (log2Gain + i, (below ^ expander) ? zero : reduced);
+        for (; i + lanes <= n; i += lanes)
+        {
+            const auto e = load<V> (env + i);
+            const auto l = load<V> (logEnv + i);
+            const auto scaled = l * dbPerOctave;
+            const auto level = e > zero ? (scaled < floorLevel ? floorLevel : scaled) : floorLevel;
+
+            const auto inKnee = (level > kneeLow) & (level < kneeHigh);
+            const auto below = (inKnee ? kneeGain : thresholdGain) > e;
+            const auto reduced = inKnee ? law.kneeExponent * (l + law.kneeLog2Scale)
+                                        : law.exponent * (l + law.log2InvThreshold);
+            store (log2Gain + i, law.expander ? (below ? reduced : zero) : (below ? zero : reduced));
+
+            // roundLevel, lane by lane.
+            auto magnitude = bitCastLanes<V> (bitCastLanes<Mask> (level) & ~signBit);
+            magnitude = magnitude < largestRoundedLevel ? magnitude : broadcast<V> (largestRoundedLevel);
+            const auto whole = __builtin_convertvector (__builtin_convertvector (magnitude, typename L::Int), V);
+            const auto up = magnitude - whole >= 0.5 ? whole + 1.0 : whole;
+            const auto rounded = bitCastLanes<V> (bitCastLanes<Mask> (up) | (bitCastLanes<Mask> (level) & signBit));
+
+            const auto before = __builtin_shuffle (rounded, previousGroup, shiftUp);
+            const auto turn = (level > turnFloor) & (rounded != before);
+            lastTurn = turn ? laneIndex + (long long) i : lastTurn;
+            lastTurnUp = turn ? (rounded > before) : lastTurnUp;
+            previousGroup = rounded;
+        }
+
+        previous = previousGroup[lanes - 1];
+        long long latest = -1;
+
+        for (int j = 0; j < lanes; ++j)
+        {
+            if (lastTurn[j] > latest)
+            {
+                latest = lastTurn[j];
+                direction = lastTurnUp[j] != 0 ? 1 : 0;
+            }
+        }
     }
 #endif
 
     for (; i < n; ++i)
-        lawLevel (law, env[i], logEnv[i], levelDb[i], rounded[i], log2Gain[i]);
+    {
+        double levelDb, rounded;
+        lawLevel (law, env[i], logEnv[i], levelDb, rounded, log2Gain[i]);
+
+        if (levelDb > -60.0 && rounded != previous)
+            direction = rounded > previous ? 1 : 0;
+
+        previous = rounded;
+    }
+
+    turns.lastRounded = previous;
+    turns.direction = direction;
 }
 
+// The gains (lawGain) applied to the samples, and their values in dB.
+template <int lanes>
 Q718_KERNEL_BODY void lawGainsBody (const LawPass& law, const double* log2Gain, const double* power, double* x,
                                     float* gainDb, int n) noexcept
 {
@@ -253,24 +311,36 @@ Q718_KERNEL_BODY void lawGainsBody (const LawPass& law, const double* log2Gain, 
 
 #if Q718_HAS_VECTOR_TYPES
     using namespace vectortypes;
-    const auto one = broadcastFloat4 (1.0f), zero = broadcastFloat4 (0.0f), silence = broadcastFloat4 (-100.0f);
-    const auto floorGainValue = broadcastFloat4 (law.floorGain), floorGainDbValue = broadcastFloat4 (law.floorGainDb);
+    using L = Lanes<lanes>;
+    using V = typename L::Double;
+    using F = typename L::Float;
+    using FloatMask = typename L::FloatMask;
 
-    for (; i + 4 <= n; i += 4)
+    F one, zero, silence, floorGainValue, floorGainDbValue;
+    for (int j = 0; j < lanes; ++j)
     {
-        const auto lg = load4 (log2Gain + i);
-        const auto reduces = toFloatMask (lg < 0.0);
-        const auto scaled = toFloat4 (lg * dbPerOctave);
-        const auto g = reduces ? toFloat4 (load4 (power + i)) : one;
+        one[j] = 1.0f;
+        zero[j] = 0.0f;
+        silence[j] = -100.0f;
+        floorGainValue[j] = law.floorGain;
+        floorGainDbValue[j] = law.floorGainDb;
+    }
+
+    for (; i + lanes <= n; i += lanes)
+    {
+        const auto lg = load<V> (log2Gain + i);
+        const auto reduces = __builtin_convertvector (lg < 0.0, FloatMask);
+        const auto scaled = __builtin_convertvector (lg * dbPerOctave, F);
+        const auto g = reduces ? __builtin_convertvector (load<V> (power + i), F) : one;
         const auto gDb = reduces ? (scaled < silence ? silence : scaled) : zero;
 
         // floorGain's rule, lane by lane.
-        const auto floored = toFloatMask (law.floorDb > toDouble4 (gDb));
+        const auto floored = __builtin_convertvector (law.floorDb > toDoubles (gDb), FloatMask);
         const auto silent = gDb <= silence;
         const auto gain = floored ? floorGainValue : (silent ? zero : g);
         const auto gainInDb = floored ? floorGainDbValue : (silent ? silence : gDb);
 
-        store4 (x + i, load4 (x + i) * toDouble4 (gain));
+        store (x + i, load<V> (x + i) * toDoubles (gain));
         std::memcpy (gainDb + i, &gainInDb, sizeof (gainInDb));
     }
 #endif
@@ -285,13 +355,15 @@ Q718_KERNEL_BODY void lawGainsBody (const LawPass& law, const double* log2Gain, 
 }
 
 Q718_VECTOR_KERNEL (lawLevels,
-                    (const LawPass& law, const double* env, const double* logEnv, double* levelDb, double* rounded,
-                     double* log2Gain, int n) noexcept,
-                    (law, env, logEnv, levelDb, rounded, log2Gain, n))
-Q718_VECTOR_KERNEL (lawGains,
-                    (const LawPass& law, const double* log2Gain, const double* power, double* x, float* gainDb,
-                     int n) noexcept,
-                    (law, log2Gain, power, x, gainDb, n))
+                   (const LawPass& law, const double* env, const double* logEnv, double* log2Gain, int n,
+                    LevelTurns& turns) noexcept,
+                   (law, env, logEnv, log2Gain, n, turns))
+Q718_LANES_KERNEL (lawGains,
+                   (const LawPass& law, const double* log2Gain, const double* power, double* x, float* gainDb,
+                    int n) noexcept,
+                   (law, log2Gain, power, x, gainDb, n))
+
+
 
 // |d| of a side-chain value; a non-finite one counts as 0, since it would
 // otherwise stay in the envelope for good.
@@ -352,14 +424,15 @@ Q718_KERNEL_BODY void pairEnvelopesBody (PairEnvelopes& run, int n) noexcept
         const auto e1 = step (i + 1);
         const auto e2 = step (i + 2);
         const auto e3 = step (i + 3);
-        const Double4 lanes[] = { { e0[0], e1[0], e2[0], e3[0] }, { e0[1], e1[1], e2[1], e3[1] } };
+
+        const Double4 channelLanes[] = { { e0[0], e1[0], e2[0], e3[0] }, { e0[1], e1[1], e2[1], e3[1] } };
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            const auto x = lanes[ch];
+            const auto x = channelLanes[ch];
 
-            if (fastmath::log2FourTakes (x))
-                store4 (run.logEnv[ch] + i, fastmath::log2Four (x));
+            if (fastmath::log2VectorTakes (x))
+                store (run.logEnv[ch] + i, fastmath::log2Vector (x));
             else
                 fastmath::log2Array (run.env[ch] + i, run.logEnv[ch] + i, 4);
         }
@@ -446,7 +519,9 @@ void ChannelCompressor::prepare (const juce::dsp::ProcessSpec& spec)
     crest.prepare (spec.sampleRate);
     updateTimeConstants();
     envelope.assign ((size_t) spec.numChannels, 0.0);
-    deferredGainDb.assign ((size_t) std::max (1u, spec.maximumBlockSize), 0.0f);
+    secondEnvelope.assign ((size_t) std::max (1u, spec.maximumBlockSize), 0.0);
+    secondLogEnvelope.assign (secondEnvelope.size(), 0.0);
+    blockGainDb.assign (2 * secondEnvelope.size(), 0.0f);
     update();
 }
 
@@ -725,7 +800,7 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
         const auto* detector = sideChainSilent ? nullptr : sideChain.getReadPointer (ch);
         const auto detectorSamples = detector != nullptr ? std::min (numSamples, sideChainSamples) : 0;
 
-        if (! timesMayChange && ch == 0 && numChannels >= 2 && numSamples <= (int) deferredGainDb.size())
+        if (! timesMayChange && ch == 0 && numChannels >= 2 && numSamples <= (int) secondEnvelope.size())
         {
             // Both channels' envelopes in one pass: their recursions overlap.
             const double* detectors[] = { detector, sideChainSilent ? nullptr : sideChain.getReadPointer (1) };
@@ -755,11 +830,6 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
     const auto count = numSamples * numChannels;
     return count > 0 ? (float) (-gainDbSum / count) : 0.0f;
 }
-
-namespace
-{
-constexpr int runChunk = 256;
-} // namespace
 
 void ChannelCompressor::compressRun (int channel, const double* detector, int detectorSamples, double* samples,
                                      int numSamples, double& gainDbSum) noexcept
@@ -793,9 +863,7 @@ void ChannelCompressor::compressRun (int channel, const double* detector, int de
 
         fastmath::log2Array (env, logEnv, n);
         applyLaw (env, logEnv, n, samples + start, gainDb);
-
-        for (int i = 0; i < n; ++i)
-            gainDbSum += gainDb[i];
+        gainDbSum = fastmath::addInOrder (gainDbSum, gainDb, n);
     }
 
     envelope[(size_t) channel] = e;
@@ -804,8 +872,15 @@ void ChannelCompressor::compressRun (int channel, const double* detector, int de
 void ChannelCompressor::compressPair (const double* const* detectors, int detectorSamples, double* const* samples,
                                       int numSamples, double& gainDbSum) noexcept
 {
-    double envLeft[runChunk], envRight[runChunk], logLeft[runChunk], logRight[runChunk];
-    float gainDb[runChunk];
+    // The first channel's law runs chunk by chunk behind the envelopes; the
+    // second channel's envelope is kept for the whole block and its law runs
+    // after the first channel's, as processSample's level-turn tracking
+    // sees the channels. The gains in dB of both are summed at the end, in
+    // the same order.
+    double envLeft[runChunk], logLeft[runChunk];
+    auto* envRight = secondEnvelope.data();
+    auto* logRight = secondLogEnvelope.data();
+    auto* gainDb = blockGainDb.data();
 
     // The two envelopes as the lanes of one vector; the coefficient is
     // selected per lane, without a branch to mispredict on noise.
@@ -822,21 +897,20 @@ void ChannelCompressor::compressPair (const double* const* detectors, int detect
         run.withDetector = juce::jlimit (0, n, detectorSamples - start);
         run.left = run.withDetector > 0 ? detectors[0] + start : nullptr;
         run.right = run.withDetector > 0 ? detectors[1] + start : nullptr;
+        run.env[1] = envRight + start;
+        run.logEnv[1] = logRight + start;
         pairEnvelopes (run, n);
 
-        applyLaw (envLeft, logLeft, n, samples[0] + start, gainDb);
-
-        for (int i = 0; i < n; ++i)
-            gainDbSum += gainDb[i];
-
-        // The second channel's law runs with its own tracking state, which
-        // processSample would only reach after the whole first channel; the
-        // tracking of each channel is independent of the other's.
-        applyLaw (envRight, logRight, n, samples[1] + start, deferredGainDb.data() + start);
+        applyLaw (envLeft, logLeft, n, samples[0] + start, gainDb + start);
     }
 
-    for (int i = 0; i < numSamples; ++i)
-        gainDbSum += deferredGainDb[(size_t) i];
+    for (int start = 0; start < numSamples; start += runChunk)
+    {
+        const auto n = std::min (runChunk, numSamples - start);
+        applyLaw (envRight + start, logRight + start, n, samples[1] + start, gainDb + numSamples + start);
+    }
+
+    gainDbSum = fastmath::addInOrder (gainDbSum, gainDb, 2 * numSamples);
 
     envelope[0] = run.envelope[0];
     envelope[1] = run.envelope[1];
@@ -848,7 +922,7 @@ void ChannelCompressor::applyLaw (const double* env, const double* logEnv, int n
     if (n <= 0)
         return;
 
-    double power[runChunk], levelDb[runChunk], rounded[runChunk], log2Gain[runChunk];
+    double power[runChunk], log2Gain[runChunk];
     const LawPass pass { expand != 0,
                          law.kneeActive,
                          thresholdGain,
@@ -863,34 +937,14 @@ void ChannelCompressor::applyLaw (const double* env, const double* logEnv, int n
                          law.floorGain,
                          law.floorGainDb };
 
-    lawLevels (pass, env, logEnv, levelDb, rounded, log2Gain, n);
+    LevelTurns turns { lastLevelDb, direction };
+    lawLevels (pass, env, logEnv, log2Gain, n, turns);
+    lastLevelDb = turns.lastRounded;
+    direction = turns.direction;
+
     fastmath::exp2Array (log2Gain, power, n);
     lawGains (pass, log2Gain, power, samples, gainDb, n);
-
     lawGain (pass, log2Gain[n - 1], power[n - 1], lastGain, lastGainDb);
-    trackLevelTurns (levelDb, rounded, n);
-}
-
-void ChannelCompressor::trackLevelTurns (const double* levelDb, const double* rounded, int n) noexcept
-{
-    // A turn is a change of the rounded level above -60 dB; whatever the
-    // direction was, a turn up leaves it at 1 and a turn down at 0, so only
-    // the last turn of the run decides it.
-    for (int i = n; --i >= 0;)
-    {
-        if (! (levelDb[i] > -60.0))
-            continue;
-
-        const auto previous = i > 0 ? rounded[i - 1] : lastLevelDb;
-
-        if (rounded[i] != previous)
-        {
-            direction = rounded[i] > previous ? 1 : 0;
-            break;
-        }
-    }
-
-    lastLevelDb = rounded[n - 1];
 }
 
 void ChannelCompressor::process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept

@@ -131,21 +131,20 @@ private:
     // the run, the side-chain beyond detectorSamples (or a null detector)
     // counting as silence. The pair form adds the second channel's gains in
     // dB to the sum after the first channel's, as the channel-by-channel
-    // form does, so it needs a block of at most deferredGainDb's size.
+    // form does, so it needs a block of at most secondEnvelope's size.
     void compressRun (int channel, const double* detector, int detectorSamples, double* samples, int numSamples,
                       double& gainDbSum) noexcept;
     void compressPair (const double* const* detectors, int detectorSamples, double* const* samples, int numSamples,
                        double& gainDbSum) noexcept;
 
     // The law and the gain for one channel's envelope values and their
-    // base-2 logarithms, applied to the samples; the gain in dB of each
-    // sample goes to gainDb, and the level-turn tracking and the last gain
-    // are brought up to date.
+    // base-2 logarithms (at most runChunk of them), applied to the samples;
+    // the gain in dB of each sample goes to gainDb, and the level-turn
+    // tracking and the last gain are brought up to date.
     void applyLaw (const double* env, const double* logEnv, int n, double* samples, float* gainDb) noexcept;
 
-    // The level-turn tracking after a run of levels and their rounded
-    // values, in one backward look.
-    void trackLevelTurns (const double* levelDb, const double* rounded, int n) noexcept;
+    // The longest run applyLaw takes.
+    static constexpr int runChunk = 256;
 
     // Base-2 logarithm of the law's gain (0 for unity) from the envelope and
     // its logarithm; NaN where the law has no defined value.
@@ -167,9 +166,11 @@ private:
 
     Law law;
 
-    // The second channel's gains in dB of the block in progress (sized in
-    // prepare to the largest block).
-    std::vector<float> deferredGainDb;
+    // The second channel's envelope and its base-2 logarithm over the block
+    // in progress, and both channels' gains in dB (sized in prepare to the
+    // largest block).
+    std::vector<double> secondEnvelope, secondLogEnvelope;
+    std::vector<float> blockGainDb;
 };
 
 // Two compressors in series used as a limiter: a gentle 4:1 stage at -1 dB

@@ -1,11 +1,13 @@
 #include "dsp/FastMath.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <atomic>
 #include <cstdint>
 
-// The kernels' four-double vectors never cross a call between the baseline
-// and the AVX2 copies (their bodies are inlined into each copy).
+// The kernels' vectors never cross a call between the copies for different
+// instruction sets (their bodies are inlined into each copy).
 #if defined(__GNUC__) && ! defined(__clang__)
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
@@ -63,27 +65,29 @@ inline double exp2Scalar (double x) noexcept
     return bitCast<double> (bitCast<std::uint64_t> (p) + scale);
 }
 
+template <int lanes>
 Q718_KERNEL_BODY void log2ArrayRunBody (const double* in, double* out, int n) noexcept
 {
     int i = 0;
 
 #if Q718_HAS_VECTOR_TYPES
     using namespace vectortypes;
+    using V = typename Lanes<lanes>::Double;
 
-    for (; i + 4 <= n; i += 4)
+    for (; i + lanes <= n; i += lanes)
     {
-        const auto x = load4 (in + i);
+        const auto x = load<V> (in + i);
 
         // Groups of normal numbers and zeros go the vector way, anything
         // else (rare in a level detector) the scalar one.
-        if (! fastmath::log2FourTakes (x))
+        if (! fastmath::log2VectorTakes (x))
         {
-            for (int j = 0; j < 4; ++j)
+            for (int j = 0; j < lanes; ++j)
                 out[i + j] = log2Scalar (in[i + j]);
             continue;
         }
 
-        store4 (out + i, fastmath::log2Four (x));
+        store (out + i, fastmath::log2Vector (x));
     }
 #endif
 
@@ -91,67 +95,125 @@ Q718_KERNEL_BODY void log2ArrayRunBody (const double* in, double* out, int n) no
         out[i] = log2Scalar (in[i]);
 }
 
+template <int lanes>
 Q718_KERNEL_BODY void exp2ArrayRunBody (const double* in, double* out, int n) noexcept
 {
     int i = 0;
 
 #if Q718_HAS_VECTOR_TYPES
     using namespace vectortypes;
-    typedef unsigned long long Bits4 __attribute__ ((vector_size (32)));
-    constexpr double shifter = 6755399441055744.0;
+    using V = typename Lanes<lanes>::Double;
 
-    for (; i + 4 <= n; i += 4)
-    {
-        auto x = load4 (in + i);
-        x = x > -1022.0 ? x : broadcast4 (-1022.0);
-        const auto t = x + shifter;
-        const auto k = t - shifter;
-        const auto f = x - k;
-
-        auto p = broadcast4 (ex[13]);
-        for (int j = 12; j >= 0; --j)
-            p = p * f + ex[j];
-
-        const auto scale = bitCast<Bits4> (t) << 52;
-        store4 (out + i, bitCast<Double4> (bitCast<Bits4> (p) + scale));
-    }
+    for (; i + lanes <= n; i += lanes)
+        store (out + i, fastmath::exp2Vector (load<V> (in + i)));
 #endif
 
     for (; i < n; ++i)
         out[i] = exp2Scalar (in[i]);
 }
 
-Q718_VECTOR_KERNEL (log2ArrayRun, (const double* in, double* out, int n) noexcept, (in, out, n))
-Q718_VECTOR_KERNEL (exp2ArrayRun, (const double* in, double* out, int n) noexcept, (in, out, n))
+Q718_LANES_KERNEL (log2ArrayRun, (const double* in, double* out, int n) noexcept, (in, out, n))
+Q718_LANES_KERNEL (exp2ArrayRun, (const double* in, double* out, int n) noexcept, (in, out, n))
 
-bool detectWideVectors() noexcept
+// Where no partial sum can round (a sum starting at +0, at most 2048 values,
+// each 0 or of magnitude within [2^-12, 128], so that all are whole
+// multiples of 2^-35 and every partial sum is one below 2^18 in magnitude)
+// the order makes no difference, and the values are added in vector lanes;
+// anything else is added one by one.
+template <int lanes>
+Q718_KERNEL_BODY void addInOrderRunBody (double& sum, const float* values, int n) noexcept
+{
+    constexpr float smallest = 1.0f / 4096.0f, largest = 128.0f;
+    auto exact = sum == 0.0 && ! std::signbit (sum) && n <= 2048;
+
+#if Q718_HAS_VECTOR_TYPES
+    using namespace vectortypes;
+    using L = Lanes<lanes>;
+    using F = typename L::Float;
+    using FloatMask = typename L::FloatMask;
+    using V = typename L::Double;
+
+    if (exact)
+    {
+        FloatMask outside {};
+        V total {};
+        int i = 0;
+
+        for (; i + lanes <= n; i += lanes)
+        {
+            F v;
+            std::memcpy (&v, values + i, sizeof (v));
+            const auto magnitude = v < 0.0f ? -v : v;
+            outside |= ((magnitude < smallest) & (magnitude != 0.0f)) | (magnitude > largest) | (magnitude != magnitude);
+            total += toDoubles (v);
+        }
+
+        exact = allLanes (outside == 0);
+
+        for (; i < n && exact; ++i)
+        {
+            const auto magnitude = std::abs (values[i]);
+            exact = (magnitude == 0.0f || magnitude >= smallest) && magnitude <= largest;
+            total[0] += (double) values[i];
+        }
+
+        if (exact)
+        {
+            auto result = 0.0;
+            for (int j = 0; j < lanes; ++j)
+                result += total[j];
+            sum = result;
+            return;
+        }
+    }
+#else
+    (void) exact;
+    (void) smallest;
+    (void) largest;
+#endif
+
+    for (int i = 0; i < n; ++i)
+        sum += (double) values[i];
+}
+
+Q718_LANES_KERNEL (addInOrderRun, (double& sum, const float* values, int n) noexcept, (sum, values, n))
+
+fastmath::VectorLevel detectVectorLevel() noexcept
 {
 #if Q718_HAS_WIDE_VECTORS
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
+    const auto avx512 = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
+                        && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw");
+    return fastmath::highestVectorLevelFor (__builtin_cpu_supports ("avx2") != 0, avx512);
 #else
-    return false;
+    return fastmath::VectorLevel::baseline;
 #endif
 }
 
 // Decided while the library loads, so no audio thread ever runs a first-use
 // initialisation (which would take a lock).
-const bool wideVectorsPresent = detectWideVectors();
-std::atomic<bool> wideVectorsSelected { wideVectorsPresent };
+const fastmath::VectorLevel highestLevel = detectVectorLevel();
+std::atomic<fastmath::VectorLevel> selectedLevel { highestLevel };
 } // namespace
 
 namespace fastmath
 {
-bool wideVectorsAvailable() noexcept { return wideVectorsPresent; }
+VectorLevel highestVectorLevel() noexcept { return highestLevel; }
 
-bool wideVectorsInUse() noexcept { return wideVectorsSelected.load (std::memory_order_relaxed); }
+VectorLevel vectorLevelInUse() noexcept { return selectedLevel.load (std::memory_order_relaxed); }
 
-void useWideVectors (bool wide) noexcept
+void useVectorLevel (VectorLevel level) noexcept
 {
-    wideVectorsSelected.store (wide && wideVectorsPresent, std::memory_order_relaxed);
+    selectedLevel.store (std::min (level, highestLevel), std::memory_order_relaxed);
 }
 
 void log2Array (const double* in, double* out, int n) noexcept { log2ArrayRun (in, out, n); }
 
 void exp2Array (const double* in, double* out, int n) noexcept { exp2ArrayRun (in, out, n); }
+
+double addInOrder (double sum, const float* values, int n) noexcept
+{
+    addInOrderRun (sum, values, n);
+    return sum;
+}
 } // namespace fastmath

@@ -69,20 +69,44 @@ inline T thirdOfFloat (T x) noexcept
 #endif
 } // namespace fastmath
 
-// Two copies of each vector kernel: one for the baseline x86-64 (SSE2) and
-// one for AVX2, chosen per call from what the processor offers. A kernel is
-// written once as an always-inlined body; Q718_VECTOR_KERNEL wraps it in both
-// copies and a dispatcher. Tests switch to the baseline copy with
-// fastmath::useWideVectors (false), so both copies are proven on one machine.
+// Copies of each vector kernel for several instruction sets, one of which is
+// chosen per call from what the processor offers. A kernel is written once as
+// an always-inlined body; Q718_VECTOR_KERNEL wraps it in a baseline x86-64
+// (SSE2) copy, an AVX2 copy (which the AVX-512 level runs too) and a
+// dispatcher. Q718_LANES_KERNEL adds an AVX-512 copy: its body is a template
+// over the number of doubles it handles at once, 4 in the baseline and AVX2
+// copies and 8 in the AVX-512 one. Tests select each level in turn with
+// fastmath::useVectorLevel, so every copy is proven on one machine.
+//
+// FMA comes with AVX-512 and would let the compiler fuse a multiply and an
+// add into one rounding where the other copies round twice: the processing
+// library is built with -ffp-contract=off, so every copy rounds every
+// operation the same way and all give bit-identical results.
 #if defined(__GNUC__) && defined(__x86_64__)
  #define Q718_HAS_WIDE_VECTORS 1
  #define Q718_KERNEL_BODY static inline __attribute__ ((always_inline))
+ #define Q718_AVX2_TARGET __attribute__ ((target ("avx2")))
+ #define Q718_AVX512_TARGET __attribute__ ((target ("avx2,avx512f,avx512vl,avx512dq,avx512bw")))
  #define Q718_VECTOR_KERNEL(name, params, args)                                                        \
-     __attribute__ ((target ("avx2"))) static void name##Wide params { name##Body args; }              \
+     Q718_AVX2_TARGET static void name##Wide params { name##Body args; }                               \
      static void name##Baseline params { name##Body args; }                                             \
      static void name params                                                                            \
      {                                                                                                  \
-         if (fastmath::wideVectorsInUse())                                                              \
+         if (fastmath::vectorLevelInUse() != fastmath::VectorLevel::baseline)                           \
+             name##Wide args;                                                                           \
+         else                                                                                           \
+             name##Baseline args;                                                                       \
+     }
+ #define Q718_LANES_KERNEL(name, params, args)                                                         \
+     Q718_AVX512_TARGET static void name##Avx512 params { name##Body<8> args; }                         \
+     Q718_AVX2_TARGET static void name##Wide params { name##Body<4> args; }                             \
+     static void name##Baseline params { name##Body<4> args; }                                          \
+     static void name params                                                                            \
+     {                                                                                                  \
+         const auto level = fastmath::vectorLevelInUse();                                               \
+         if (level == fastmath::VectorLevel::avx512)                                                    \
+             name##Avx512 args;                                                                         \
+         else if (level == fastmath::VectorLevel::avx2)                                                 \
              name##Wide args;                                                                           \
          else                                                                                           \
              name##Baseline args;                                                                       \
@@ -92,20 +116,32 @@ inline T thirdOfFloat (T x) noexcept
  #define Q718_KERNEL_BODY static inline
  #define Q718_VECTOR_KERNEL(name, params, args) \
      static void name params { name##Body args; }
+ #define Q718_LANES_KERNEL(name, params, args) \
+     static void name params { name##Body<4> args; }
 #endif
 
 namespace fastmath
 {
-// Whether the kernels run their AVX2 copies: true from start-up where the
-// processor and the system support AVX2, until useWideVectors (false).
-bool wideVectorsInUse() noexcept;
+// The instruction sets the kernels have copies for, narrowest first.
+enum class VectorLevel { baseline, avx2, avx512 };
 
-// Selects the AVX2 copies (where available) or the baseline ones. Both give
-// the same results bit for bit; tests use this to run the baseline copies.
-void useWideVectors (bool wide) noexcept;
+// The highest level that a processor and system offering these instruction
+// sets can run (AVX-512 means its F, VL, DQ and BW parts, with AVX2).
+constexpr VectorLevel highestVectorLevelFor (bool avx2, bool avx512) noexcept
+{
+    return avx2 && avx512 ? VectorLevel::avx512 : (avx2 ? VectorLevel::avx2 : VectorLevel::baseline);
+}
 
-// Whether this machine can run the AVX2 copies at all.
-bool wideVectorsAvailable() noexcept;
+// The highest level this machine runs, decided once while the library loads.
+VectorLevel highestVectorLevel() noexcept;
+
+// The level the kernels run at: the highest from start-up, until
+// useVectorLevel.
+VectorLevel vectorLevelInUse() noexcept;
+
+// Selects a level, held at the highest this machine runs. Every level gives
+// the same results bit for bit; tests use this to run each copy.
+void useVectorLevel (VectorLevel level) noexcept;
 } // namespace fastmath
 
 #if defined(__GNUC__)
@@ -123,6 +159,38 @@ namespace vectortypes
 typedef double Double2 __attribute__ ((vector_size (16)));
 typedef double Double4 __attribute__ ((vector_size (32)));
 typedef float Float4 __attribute__ ((vector_size (16)));
+
+// n doubles handled as one value (n = 4 or 8), with the floats, ints, bit
+// patterns and comparison results of as many lanes. Lanes<4>::Double is
+// Double4.
+template <int n>
+struct Lanes;
+
+template <>
+struct Lanes<4>
+{
+    typedef double Double __attribute__ ((vector_size (32)));
+    typedef float Float __attribute__ ((vector_size (16)));
+    typedef int Int __attribute__ ((vector_size (16)));
+    typedef unsigned long long Bits __attribute__ ((vector_size (32)));
+    using Mask = decltype (Double {} < Double {});
+    using FloatMask = decltype (Float {} < Float {});
+};
+
+template <>
+struct Lanes<8>
+{
+    typedef double Double __attribute__ ((vector_size (64)));
+    typedef float Float __attribute__ ((vector_size (32)));
+    typedef int Int __attribute__ ((vector_size (32)));
+    typedef unsigned long long Bits __attribute__ ((vector_size (64)));
+    using Mask = decltype (Double {} < Double {});
+    using FloatMask = decltype (Float {} < Float {});
+};
+
+// The number of lanes of a vector of doubles.
+template <typename V>
+constexpr int lanesOf = (int) (sizeof (V) / sizeof (double));
 
 // Lane-wise conversions, each rounding like the scalar cast. The widening
 // one is spelled lane by lane: this compiler turns the vector conversion
@@ -153,6 +221,49 @@ inline Double4 broadcast4 (double x) noexcept
 inline Double2 broadcast2 (double x) noexcept
 {
     return Double2 { x, x };
+}
+
+template <typename V>
+inline __attribute__ ((always_inline)) V load (const double* p) noexcept
+{
+    V v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+template <typename V>
+inline __attribute__ ((always_inline)) void store (double* p, V v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+template <typename V>
+inline __attribute__ ((always_inline)) V broadcast (double x) noexcept
+{
+    V v;
+    for (int i = 0; i < lanesOf<V>; ++i)
+        v[i] = x;
+    return v;
+}
+
+// Lane-wise widening of four or eight floats, spelled lane by lane (see
+// toDouble4).
+template <typename F>
+inline __attribute__ ((always_inline)) typename Lanes<(int) (sizeof (F) / sizeof (float))>::Double toDoubles (F v) noexcept
+{
+    typename Lanes<(int) (sizeof (F) / sizeof (float))>::Double d;
+    for (int i = 0; i < (int) (sizeof (F) / sizeof (float)); ++i)
+        d[i] = (double) v[i];
+    return d;
+}
+
+template <typename Vector>
+inline __attribute__ ((always_inline)) bool allLanes (Vector mask) noexcept
+{
+    auto all = true;
+    for (int i = 0; i < (int) (sizeof (Vector) / sizeof (mask[0])); ++i)
+        all = all && mask[i] != 0;
+    return all;
 }
 
 // Per lane: a where d >= 0, else b (NaN included).
@@ -221,6 +332,12 @@ void log2Array (const double* in, double* out, int n) noexcept;
 // less, which is 0 once rounded to single precision. Inputs above 0 or NaN
 // give unspecified values. In and out may be the same array.
 void exp2Array (const double* in, double* out, int n) noexcept;
+
+// sum + values[0] + values[1] + ... + values[n - 1], added in that order in
+// double precision, bit for bit; in vector lanes where no partial sum can
+// round (such as gains in dB, in blocks of up to 2048, that are 0 or at
+// least 2^-12 dB away from it), one by one otherwise.
+double addInOrder (double sum, const float* values, int n) noexcept;
 } // namespace fastmath
 
 // The constants of log2Array and exp2Array.
@@ -253,35 +370,36 @@ constexpr double ex[] = { 1.0,
 
 namespace fastmath
 {
-// Whether log2Four takes these four values: normal numbers and zeros only.
+// Whether log2Vector takes these values: normal numbers and zeros only.
 // Anything else (rare in a level detector) wants log2Array.
-inline __attribute__ ((always_inline)) bool log2FourTakes (vectortypes::Double4 x) noexcept
+template <typename V>
+inline __attribute__ ((always_inline)) bool log2VectorTakes (V x) noexcept
 {
-    const auto regular = ((x >= DBL_MIN) & (x <= DBL_MAX)) | (x == 0.0);
-    return regular[0] && regular[1] && regular[2] && regular[3];
+    return vectortypes::allLanes (((x >= DBL_MIN) & (x <= DBL_MAX)) | (x == 0.0));
 }
 
-// log2Array's work on four normal numbers or zeros (-infinity for zero), for
-// kernels that fuse it with other work; log2Array runs exactly these
-// operations, so the results are the same bit for bit.
-inline __attribute__ ((always_inline)) vectortypes::Double4 log2Four (vectortypes::Double4 x) noexcept
+// log2Array's work on four or eight normal numbers or zeros (-infinity for
+// zero), for kernels that fuse it with other work; log2Array runs exactly
+// these operations, so the results are the same bit for bit.
+template <typename V>
+inline __attribute__ ((always_inline)) V log2Vector (V x) noexcept
 {
     using namespace vectortypes;
     using namespace detail;
-    typedef unsigned long long Bits4 __attribute__ ((vector_size (32)));
-    Bits4 bits;
+    using Bits = typename Lanes<lanesOf<V>>::Bits;
+    Bits bits;
     std::memcpy (&bits, &x, sizeof (bits));
 
     // The exponent field read as the integer part of a double with the
     // exponent of 2^52, minus 2^52 and the bias.
-    const Bits4 exponentBits = ((bits >> 52) & 0x7ff) | 0x4330000000000000ull;
-    const Bits4 mantissaBits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
-    Double4 k, m;
+    const Bits exponentBits = ((bits >> 52) & 0x7ff) | 0x4330000000000000ull;
+    const Bits mantissaBits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+    V k, m;
     std::memcpy (&k, &exponentBits, sizeof (k));
     std::memcpy (&m, &mantissaBits, sizeof (m));
     k = k - (4503599627370496.0 + 1023.0);
 
-    const auto big = m > broadcast4 (sqrt2);
+    const auto big = m > broadcast<V> (sqrt2);
     m = big ? m * 0.5 : m;
     k = big ? k + 1.0 : k;
 
@@ -291,7 +409,37 @@ inline __attribute__ ((always_inline)) vectortypes::Double4 log2Four (vectortype
     const auto r = z * (lg1 + z * (lg2 + z * (lg3 + z * (lg4 + z * (lg5 + z * (lg6 + z * lg7))))));
     const auto hfsq = 0.5 * f * f;
     const auto y = k + (f - (hfsq - s * (hfsq + r))) * inverseLn2;
-    return x == 0.0 ? broadcast4 (-HUGE_VAL) : y;
+    return x == 0.0 ? broadcast<V> (-HUGE_VAL) : y;
+}
+
+// exp2Array's work on four or eight values, for kernels that fuse it with
+// other work; exp2Array runs exactly these operations, so the results are
+// the same bit for bit. Below -1022 (and for NaN) it gives 2^-1022.
+template <typename V>
+inline __attribute__ ((always_inline)) V exp2Vector (V x) noexcept
+{
+    using namespace vectortypes;
+    using namespace detail;
+    using Bits = typename Lanes<lanesOf<V>>::Bits;
+    constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
+
+    x = x > -1022.0 ? x : broadcast<V> (-1022.0);
+    const auto t = x + shifter;
+    const auto k = t - shifter;
+    const auto f = x - k;
+
+    auto p = broadcast<V> (ex[13]);
+    for (int j = 12; j >= 0; --j)
+        p = p * f + ex[j];
+
+    // t holds k in its low bits; moved into the exponent field it scales p.
+    Bits tBits, pBits;
+    std::memcpy (&tBits, &t, sizeof (t));
+    std::memcpy (&pBits, &p, sizeof (p));
+    pBits += tBits << 52;
+    V result;
+    std::memcpy (&result, &pBits, sizeof (result));
+    return result;
 }
 } // namespace fastmath
 

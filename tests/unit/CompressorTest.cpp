@@ -7,6 +7,7 @@
 #include "EquivalenceSupport.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -850,10 +851,20 @@ TEST (ChannelCompressorBlocks, BlockLawMatchesThePerSampleLaw)
         { -200.0, 1000.0, 0.0, 0, 50.0, true }, // no threshold at all: silence
     };
 
-    for (const auto& path : equivalence::vectorPaths())
+    // Every copy of the kernels gives the first one's results bit for bit:
+    // a digest of the output, reading, envelope and last gain of each
+    // setting and case.
+    std::vector<std::uint64_t> firstPathDigests;
+    size_t digestIndex = 0;
+    const auto paths = equivalence::vectorPaths();
+
+    for (const auto& path : paths)
     for (const auto& setting : settings)
     {
         const equivalence::ScopedVectorPath usePath (path);
+
+        if (&setting == settings)
+            digestIndex = 0;
 
         for (const auto& c : equivalence::allCases())
         {
@@ -909,6 +920,75 @@ TEST (ChannelCompressorBlocks, BlockLawMatchesThePerSampleLaw)
             EXPECT_EQ (blockReduction, perChannelReduction);
             EXPECT_EQ (block.envelope, perChannel.envelope);
             EXPECT_EQ (block.lastGain, perChannel.lastGain);
+
+            std::uint64_t digest = 14695981039346656037ull;
+            auto addBytes = [&digest] (const void* data, size_t size)
+            {
+                for (size_t k = 0; k < size; ++k)
+                    digest = (digest ^ static_cast<const unsigned char*> (data)[k]) * 1099511628211ull;
+            };
+
+            for (int ch = 0; ch < actual.getNumChannels(); ++ch)
+                addBytes (actual.getReadPointer (ch), sizeof (double) * (size_t) actual.getNumSamples());
+            addBytes (&blockReduction, sizeof (blockReduction));
+            addBytes (block.envelope.data(), sizeof (double) * block.envelope.size());
+            addBytes (&block.lastGain, sizeof (block.lastGain));
+
+            if (&path == &paths.front())
+                firstPathDigests.push_back (digest);
+            else
+                EXPECT_EQ (digest, firstPathDigests[digestIndex]) << "differs from the " << paths.front().describe();
+
+            ++digestIndex;
         }
+    }
+}
+
+// The level-turn tracking of the two-channel block form sees the first
+// channel's whole block before the second channel's, as the per-sample law
+// does, also for blocks longer than one of the passes' runs. The detectors
+// here hold exact levels (instant times): the first channel at -30 dB, the
+// second at -20 dB for half the block and -21 dB after, so the last turn is
+// the second channel's step down and leaves the direction at 0. Taking the
+// channels run by run, the second channel's step would be seen against the
+// first channel's -30 dB, as a turn up.
+TEST (ChannelCompressorBlocks, LevelTurnsFollowTheFirstChannelsWholeBlockFirst)
+{
+    constexpr int blockSize = 1024;
+
+    for (const auto& path : equivalence::vectorPaths())
+    {
+        SCOPED_TRACE (path.describe());
+        const equivalence::ScopedVectorPath usePath (path);
+        ChannelCompressor block, reference;
+
+        for (auto* comp : { &block, &reference })
+        {
+            comp->prepare ({ rate, (juce::uint32) blockSize, 2 });
+            comp->attackSettingMs = 0.0;
+            comp->releaseSettingMs = 0.0;
+            comp->thresholdDb = -25.0;
+            comp->ratio = 2.0;
+            comp->update();
+        }
+
+        juce::AudioBuffer<double> sideChain (2, blockSize);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            sideChain.setSample (0, i, gainOf (-30.0));
+            sideChain.setSample (1, i, gainOf (i < blockSize / 2 ? -20.0 : -21.0));
+        }
+
+        juce::AudioBuffer<double> audio (2, blockSize), referenceAudio (2, blockSize);
+        audio.clear();
+        referenceAudio.clear();
+        juce::AudioBuffer<double> referenceSideChain (sideChain);
+        block.compressBlock (sideChain, audio);
+        referenceCompressBlock (reference, referenceSideChain, referenceAudio);
+
+        EXPECT_EQ (reference.direction, 0);
+        EXPECT_EQ (block.direction, reference.direction);
+        EXPECT_EQ (block.lastLevelDb, -21.0);
+        EXPECT_EQ (block.lastLevelDb, reference.lastLevelDb);
     }
 }

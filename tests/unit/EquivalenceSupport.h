@@ -32,29 +32,38 @@ struct Case
     }
 };
 
-// The copies of the vector kernels a side-by-side test runs: the AVX2 copy
-// where the machine has one, and the baseline (SSE2) copy in any case, so the
-// baseline is proven on machines that would never pick it.
+// The copies of the vector kernels a side-by-side test runs: every level the
+// machine offers (AVX-512, AVX2) and the baseline (SSE2) copy in any case, so
+// the narrower copies are proven on machines that would never pick them.
 struct VectorPath
 {
-    bool wide;
+    fastmath::VectorLevel level;
 
-    std::string describe() const { return wide ? "AVX2 kernels" : "baseline kernels"; }
+    std::string describe() const
+    {
+        if (level == fastmath::VectorLevel::avx512)
+            return "AVX-512 kernels";
+        return level == fastmath::VectorLevel::avx2 ? "AVX2 kernels" : "baseline kernels";
+    }
 };
 
 inline std::vector<VectorPath> vectorPaths()
 {
-    if (fastmath::wideVectorsAvailable())
-        return { { true }, { false } };
-    return { { false } };
+    std::vector<VectorPath> paths;
+
+    for (auto level : { fastmath::VectorLevel::avx512, fastmath::VectorLevel::avx2, fastmath::VectorLevel::baseline })
+        if (level <= fastmath::highestVectorLevel())
+            paths.push_back ({ level });
+
+    return paths;
 }
 
 // Runs the given copies while it lives, then the widest available again.
 class ScopedVectorPath
 {
 public:
-    explicit ScopedVectorPath (VectorPath path) { fastmath::useWideVectors (path.wide); }
-    ~ScopedVectorPath() { fastmath::useWideVectors (true); }
+    explicit ScopedVectorPath (VectorPath path) { fastmath::useVectorLevel (path.level); }
+    ~ScopedVectorPath() { fastmath::useVectorLevel (fastmath::highestVectorLevel()); }
 
     ScopedVectorPath (const ScopedVectorPath&) = delete;
     ScopedVectorPath& operator= (const ScopedVectorPath&) = delete;

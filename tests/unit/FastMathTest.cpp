@@ -3,10 +3,13 @@
 #include "dsp/FastMath.h"
 #include "EquivalenceSupport.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <vector>
 
 // Four-double vectors are only passed between inlined helpers here.
@@ -199,4 +202,118 @@ TEST (FastMath, ThirdOfFloatRoundsLikeTheDivision)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (third[i], x[i] / 3.0);
 #endif
+}
+
+// The choice of kernel copies: the widest level the processor and system run
+// (the instruction sets the kernel reports in /proc/cpuinfo, where there is
+// one), and a selection held at that level.
+TEST (FastMath, VectorLevelIsTheWidestTheMachineRuns)
+{
+    using fastmath::VectorLevel;
+
+    struct Machine
+    {
+        bool avx2, avx512;
+        VectorLevel expected;
+    };
+
+    // The AVX-512 copy also uses AVX2, so AVX-512 alone leaves the baseline.
+    for (const auto& m : { Machine { false, false, VectorLevel::baseline }, Machine { true, false, VectorLevel::avx2 },
+                           Machine { false, true, VectorLevel::baseline }, Machine { true, true, VectorLevel::avx512 } })
+        EXPECT_EQ (fastmath::highestVectorLevelFor (m.avx2, m.avx512), m.expected) << m.avx2 << m.avx512;
+
+    juce::File cpuInfo ("/proc/cpuinfo");
+
+    if (cpuInfo.existsAsFile())
+    {
+        juce::StringArray lines;
+        cpuInfo.readLines (lines);
+        juce::StringArray flags;
+
+        for (const auto& line : lines)
+        {
+            if (line.startsWith ("flags"))
+            {
+                flags.addTokens (line.fromFirstOccurrenceOf (":", false, false), " ", "");
+                break;
+            }
+        }
+
+        if (! flags.isEmpty())
+        {
+            const auto avx512 = flags.contains ("avx512f") && flags.contains ("avx512vl") && flags.contains ("avx512dq")
+                                && flags.contains ("avx512bw");
+#if Q718_HAS_WIDE_VECTORS
+            EXPECT_EQ (fastmath::highestVectorLevel(), fastmath::highestVectorLevelFor (flags.contains ("avx2"), avx512));
+#else
+            EXPECT_EQ (fastmath::highestVectorLevel(), VectorLevel::baseline);
+#endif
+        }
+    }
+
+    for (const auto level : { VectorLevel::baseline, VectorLevel::avx2, VectorLevel::avx512 })
+    {
+        fastmath::useVectorLevel (level);
+        EXPECT_EQ (fastmath::vectorLevelInUse(), std::min (level, fastmath::highestVectorLevel()));
+    }
+
+    fastmath::useVectorLevel (fastmath::highestVectorLevel());
+}
+
+// addInOrder against the plain loop, bit for bit, on sums its vector lanes
+// take and on sums they must leave to the loop (where adding in another
+// order would round differently).
+TEST (FastMath, AddInOrderMatchesTheLoopBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        int count;
+        double start;
+        std::function<float (int, juce::Random&)> value;
+    };
+
+    const auto tiny = std::ldexp (1.0f, -48); // below half a step of 100 in double precision
+    const Case cases[] = {
+        { "gains in dB", 1024, 0.0, [] (int, juce::Random& r) { return -40.0f * r.nextFloat(); } },
+        { "gains, zeros and silence, longest vector sum", 2048, 0.0,
+          [] (int i, juce::Random& r) { return i % 3 == 0 ? 0.0f : (i % 3 == 1 ? -100.0f : -r.nextFloat()); } },
+        { "odd length", 1021, 0.0, [] (int, juce::Random& r) { return -100.0f * r.nextFloat(); } },
+        { "the ends of the vector range", 600, 0.0,
+          [] (int i, juce::Random&) { return i % 2 == 0 ? 128.0f : -std::ldexp (1.0f, -12); } },
+        { "one large value, then many tiny ones", 2048, 0.0,
+          [tiny] (int i, juce::Random&) { return i == 0 ? -100.0f : -tiny; } },
+        { "tiny values, then a large one", 2000, 0.0,
+          [tiny] (int i, juce::Random&) { return i == 1999 ? 100.0f : tiny; } },
+        { "too long for the vector sum", 2049, 0.0, [] (int, juce::Random& r) { return -r.nextFloat(); } },
+        { "beyond the vector range", 300, 0.0, [] (int i, juce::Random&) { return i == 7 ? 3.0e5f : 0.1f; } },
+        { "carried sum", 512, 1.0e-9, [] (int, juce::Random& r) { return -40.0f * r.nextFloat(); } },
+        { "negative zeros on a negative zero", 64, -0.0, [] (int, juce::Random&) { return -0.0f; } },
+        { "negative zeros", 64, 0.0, [] (int, juce::Random&) { return -0.0f; } },
+        { "nothing", 0, 3.0, [] (int, juce::Random&) { return 0.0f; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Random random (11);
+        std::vector<float> values ((size_t) c.count);
+        for (int i = 0; i < c.count; ++i)
+            values[(size_t) i] = c.value (i, random);
+
+        auto expected = c.start;
+        for (const auto v : values)
+            expected += (double) v;
+
+        for (const auto& path : equivalence::vectorPaths())
+        {
+            SCOPED_TRACE (std::string (c.name) + ", " + path.describe());
+            const equivalence::ScopedVectorPath usePath (path);
+            const auto sum = fastmath::addInOrder (c.start, values.data(), c.count);
+            EXPECT_EQ (std::memcmp (&sum, &expected, sizeof (sum)), 0) << sum << " != " << expected;
+        }
+    }
+
+    // A NaN stays a NaN.
+    const float withNaN[] = { 1.0f, std::numeric_limits<float>::quiet_NaN(), 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f };
+    EXPECT_TRUE (std::isnan (fastmath::addInOrder (0.0, withNaN, 9)));
 }
