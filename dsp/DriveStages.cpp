@@ -371,16 +371,7 @@ Q718_VECTOR_INLINE Float8 sinWithinPi8 (Float8 x) noexcept
     const auto other = (broadcast8 (piHigh) - ax) + fastmath::piLow;
     const auto folded = other < ax ? other : ax; // std::min (ax, other)
     const auto sign = (Float8) (((Int8) x & (std::int32_t) 0x80000000) | (Int8) broadcast8 (1.0f));
-    const auto r = folded * sign;
-    const auto r2 = r * r;
-
-    auto p = broadcast8 (1.0f / 6227020800.0f);
-    p = p * r2 - 1.0f / 39916800.0f;
-    p = p * r2 + 1.0f / 362880.0f;
-    p = p * r2 - 1.0f / 5040.0f;
-    p = p * r2 + 1.0f / 120.0f;
-    p = p * r2 - 1.0f / 6.0f;
-    return r + r * r2 * p;
+    return fastmath::sineSeriesWithinHalfPi (folded * sign);
 }
 
 // The sine shaper's steps after the first sine, as sineSteps takes them.

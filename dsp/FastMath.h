@@ -19,28 +19,53 @@ namespace fastmath
 constexpr float piHigh = 3.14159274f;   // pi rounded to float
 constexpr float piLow = -8.74227766e-8f; // pi - piHigh
 
-// Sine for |x| <= pi in single precision: folded onto [-pi/2, pi/2] and
-// evaluated by its series to x^13 (truncation below 7e-10). Branch-free, so
-// loops over it vectorise. Measured error (FastMath.SineErrorOverItsRange):
-// against the double-precision library sine rounded to float, over 2^24 + 1
-// evenly spaced arguments in [-pi, pi], at most 2 float steps; against the
-// double sine itself at most 1.25e-7 absolute (-138 dB).
-inline float sinWithinPi (float x) noexcept
+#if defined(__GNUC__)
+ #define Q718_ALWAYS_INLINE inline __attribute__ ((always_inline))
+ #if ! defined(__clang__)
+  #pragma GCC diagnostic push
+  #pragma GCC diagnostic ignored "-Wpsabi"
+ #endif
+#else
+ #define Q718_ALWAYS_INLINE inline
+#endif
+
+// The sine series to r^13 for r in [-pi/2, pi/2] (truncation below 7e-10),
+// in single precision. Lanes is float or a vector of floats: every lane runs
+// the same operations in the same order, so a vector lane rounds exactly as
+// the scalar form does. Always inlined, so that a kernel's wide copy keeps
+// it in its own registers.
+template <typename Lanes>
+Q718_ALWAYS_INLINE Lanes sineSeriesWithinHalfPi (Lanes r) noexcept
 {
-    // sin |x| = sin (pi - |x|) = sin (min (|x|, pi - |x|)); min and the sign
-    // transfer keep the loop free of branches.
-    const auto ax = std::abs (x);
-    const auto folded = std::min (ax, (piHigh - ax) + piLow);
-    const auto r = folded * std::copysign (1.0f, x);
     const auto r2 = r * r;
 
-    auto p = 1.0f / 6227020800.0f;
+    // Lanes {} + c: c in every lane (0 + c is exactly c).
+    auto p = Lanes {} + 1.0f / 6227020800.0f;
     p = p * r2 - 1.0f / 39916800.0f;
     p = p * r2 + 1.0f / 362880.0f;
     p = p * r2 - 1.0f / 5040.0f;
     p = p * r2 + 1.0f / 120.0f;
     p = p * r2 - 1.0f / 6.0f;
     return r + r * r2 * p;
+}
+
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic pop
+#endif
+
+// Sine for |x| <= pi in single precision: folded onto [-pi/2, pi/2] and
+// evaluated by sineSeriesWithinHalfPi. Branch-free, so loops over it
+// vectorise. Measured error (FastMath.SineErrorOverItsRange): against the
+// double-precision library sine rounded to float, over 2^24 + 1 evenly
+// spaced arguments in [-pi, pi], at most 2 float steps; against the double
+// sine itself at most 1.25e-7 absolute (-138 dB).
+inline float sinWithinPi (float x) noexcept
+{
+    // sin |x| = sin (pi - |x|) = sin (min (|x|, pi - |x|)); min and the sign
+    // transfer keep the loop free of branches.
+    const auto ax = std::abs (x);
+    const auto folded = std::min (ax, (piHigh - ax) + piLow);
+    return sineSeriesWithinHalfPi (folded * std::copysign (1.0f, x));
 }
 
 // 1/3 as a head of 24 significant bits and the tail that remains.
