@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 // The peak and the sum of squares of the first two channels over a host block
 // that the block driver processes in chunks: each chunk adds its samples, and
@@ -46,13 +47,25 @@ struct BlockLevels
         samples += numSamples;
     }
 
+    // Measures a stereo pair while converting it into `outLeft` and
+    // `outRight` (float to double on the way in, double to float on the way
+    // out): the levels are those add() takes from the double samples. The
+    // running sums wait on each other, so the conversion beside them is
+    // nearly free, where a pass of its own is not.
+    template <typename In, typename Out>
+    void addConverting (const In* left, const In* right, Out* outLeft, Out* outRight, int numSamples) noexcept
+    {
+        addPair (left, right, outLeft, outRight, numSamples);
+        channels = 2;
+        samples += numSamples;
+    }
+
     // Adds the buffer to both `first` and `second`: when they hold the same
     // levels (the usual case, both meters tapping the same point) the buffer
     // is measured once.
     static void addToBoth (BlockLevels& first, BlockLevels& second, const juce::AudioBuffer<double>& buffer) noexcept
     {
-        const auto same = first.peak == second.peak && first.sumOfSquares == second.sumOfSquares
-                          && first.samples == second.samples && first.channels == second.channels;
+        const auto same = first.holdsSameAs (second);
 
         first.add (buffer);
 
@@ -60,6 +73,12 @@ struct BlockLevels
             second = first;
         else
             second.add (buffer);
+    }
+
+    bool holdsSameAs (const BlockLevels& other) const noexcept
+    {
+        return peak == other.peak && sumOfSquares == other.sumOfSquares && samples == other.samples
+               && channels == other.channels;
     }
 
     bool isEmpty() const noexcept { return samples == 0; }
@@ -75,13 +94,30 @@ private:
 
     void addPair (const double* left, const double* right, int numSamples) noexcept
     {
+        addPair<double, double> (left, right, nullptr, nullptr, numSamples);
+    }
+
+    // Between two sample types, each sample is also stored converted.
+    template <typename In, typename Out>
+    void addPair (const In* left, const In* right, Out* outLeft, Out* outRight, int numSamples) noexcept
+    {
+        constexpr auto store = ! std::is_same_v<In, Out>;
         double peakL[2] = { peak[0], 0.0 }, peakR[2] = { peak[1], 0.0 };
         auto squaresL = sumOfSquares[0], squaresR = sumOfSquares[1];
         int i = 0;
 
         for (; i + 2 <= numSamples; i += 2)
         {
-            const auto l0 = left[i], l1 = left[i + 1], r0 = right[i], r1 = right[i + 1];
+            const auto l0 = (double) left[i], l1 = (double) left[i + 1], r0 = (double) right[i], r1 = (double) right[i + 1];
+
+            if constexpr (store)
+            {
+                outLeft[i] = (Out) left[i];
+                outLeft[i + 1] = (Out) left[i + 1];
+                outRight[i] = (Out) right[i];
+                outRight[i + 1] = (Out) right[i + 1];
+            }
+
             peakL[0] = larger (peakL[0], std::abs (l0));
             peakL[1] = larger (peakL[1], std::abs (l1));
             peakR[0] = larger (peakR[0], std::abs (r0));
@@ -94,7 +130,14 @@ private:
 
         for (; i < numSamples; ++i)
         {
-            const auto l = left[i], r = right[i];
+            const auto l = (double) left[i], r = (double) right[i];
+
+            if constexpr (store)
+            {
+                outLeft[i] = (Out) left[i];
+                outRight[i] = (Out) right[i];
+            }
+
             peakL[0] = larger (peakL[0], std::abs (l));
             peakR[0] = larger (peakR[0], std::abs (r));
             squaresL += l * l;

@@ -50,13 +50,10 @@ constexpr int holdTimerLeft = 8;
 constexpr int numHoldSlots = 8;
 } // namespace
 
-void PluginProcessor::handOverMeterLevel (int slot, float level) noexcept
+void PluginProcessor::handOverMeterLevel (int slot, float level, juce::uint32 now) noexcept
 {
     auto& word = meterLevels[(size_t) slot];
     auto current = word.load (std::memory_order_relaxed);
-    // A hold meter's hold runs from when its maximum was measured, not from
-    // when the message thread gets round to taking it in.
-    const auto now = slot < numHoldSlots ? holdClock() : 0u;
 
     // Only the message thread's take competes, so this settles at once.
     for (;;)
@@ -79,10 +76,10 @@ void PluginProcessor::updateFastMeter (int slot, const BlockLevels& levels, int 
     if (channel < totalInputChannels && channel < levels.channels)
         level = levelDb (levels.peakOf (channel));
 
-    handOverMeterLevel (slot, level);
+    handOverMeterLevel (slot, level, 0u);
 }
 
-void PluginProcessor::updateHoldMeter (int slot, const BlockLevels& levels, int channel, int kind)
+void PluginProcessor::updateHoldMeter (int slot, const BlockLevels& levels, int channel, int kind, juce::uint32 now)
 {
     if (channel < 0 || channel > 1)
         return;
@@ -92,7 +89,7 @@ void PluginProcessor::updateHoldMeter (int slot, const BlockLevels& levels, int 
     if (channel < lastInputChannels && channel < levels.channels)
         level = levelDb (kind == 1 ? levels.peakOf (channel) : levels.rmsOf (channel));
 
-    handOverMeterLevel (slot, level);
+    handOverMeterLevel (slot, level, now);
 }
 
 int PluginProcessor::takeMeterLevels()
@@ -169,41 +166,41 @@ double PluginProcessor::getMeterValue (int slot)
     return meterValues[(size_t) slot].getCurrentValue();
 }
 
-void PluginProcessor::meterInputLeft (const BlockLevels& levels)
+void PluginProcessor::meterInputLeft (const BlockLevels& levels, juce::uint32 now)
 {
-    updateHoldMeter (0, levels, 0, 1);
-    updateHoldMeter (4, levels, 0, 0);
+    updateHoldMeter (0, levels, 0, 1, now);
+    updateHoldMeter (4, levels, 0, 0, now);
     updateFastMeter (8, levels, 0);
 }
 
-void PluginProcessor::meterInputRight (const BlockLevels& levels)
+void PluginProcessor::meterInputRight (const BlockLevels& levels, juce::uint32 now)
 {
     if (lastInputChannels > 1)
     {
-        updateHoldMeter (1, levels, 1, 1);
-        updateHoldMeter (5, levels, 1, 0);
+        updateHoldMeter (1, levels, 1, 1, now);
+        updateHoldMeter (5, levels, 1, 0, now);
     }
 
     if (lastInputChannels == 2)
         updateFastMeter (9, levels, 1);
 }
 
-void PluginProcessor::meterOutput (const BlockLevels& levels)
+void PluginProcessor::meterOutput (const BlockLevels& levels, juce::uint32 now)
 {
     updateFastMeter (10, levels, 0);
 
     if (lastInputChannels == 2)
         updateFastMeter (11, levels, 1);
 
-    updateHoldMeter (2, levels, 0, 1);
+    updateHoldMeter (2, levels, 0, 1, now);
 
     if (lastInputChannels > 1)
-        updateHoldMeter (3, levels, 1, 1);
+        updateHoldMeter (3, levels, 1, 1, now);
 
-    updateHoldMeter (6, levels, 0, 0);
+    updateHoldMeter (6, levels, 0, 0, now);
 
     if (lastInputChannels > 1)
-        updateHoldMeter (7, levels, 1, 0);
+        updateHoldMeter (7, levels, 1, 0, now);
 }
 
 namespace
@@ -216,18 +213,26 @@ BlockLevels levelsOf (const juce::AudioBuffer<double>& buffer)
 }
 } // namespace
 
-void PluginProcessor::measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer) { meterInputLeft (levelsOf (buffer)); }
-void PluginProcessor::measureInputLevelsRight (const juce::AudioBuffer<double>& buffer) { meterInputRight (levelsOf (buffer)); }
-void PluginProcessor::measureOutputLevels (const juce::AudioBuffer<double>& buffer) { meterOutput (levelsOf (buffer)); }
+void PluginProcessor::measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer) { meterInputLeft (levelsOf (buffer), holdClock()); }
+void PluginProcessor::measureInputLevelsRight (const juce::AudioBuffer<double>& buffer) { meterInputRight (levelsOf (buffer), holdClock()); }
+void PluginProcessor::measureOutputLevels (const juce::AudioBuffer<double>& buffer) { meterOutput (levelsOf (buffer), holdClock()); }
 
 void PluginProcessor::applyBlockLevels()
 {
+    if (inputLevelsLeft.isEmpty() && inputLevelsRight.isEmpty() && outputLevels.isEmpty())
+        return;
+
+    // A hold meter's hold runs from when its maximum was measured, not from
+    // when the message thread gets round to taking it in; the block's levels
+    // were all measured at its end.
+    const auto now = holdClock();
+
     if (! inputLevelsLeft.isEmpty())
-        meterInputLeft (inputLevelsLeft);
+        meterInputLeft (inputLevelsLeft, now);
     if (! inputLevelsRight.isEmpty())
-        meterInputRight (inputLevelsRight);
+        meterInputRight (inputLevelsRight, now);
     if (! outputLevels.isEmpty())
-        meterOutput (outputLevels);
+        meterOutput (outputLevels, now);
 }
 
 void PluginProcessor::prepareMeters()

@@ -103,11 +103,12 @@ public:
     void measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer);
     void measureInputLevelsRight (const juce::AudioBuffer<double>& buffer);
     void measureOutputLevels (const juce::AudioBuffer<double>& buffer);
-    void meterInputLeft (const BlockLevels& levels);
-    void meterInputRight (const BlockLevels& levels);
-    void meterOutput (const BlockLevels& levels);
+    // `now` is the hold clock's time of the measurement.
+    void meterInputLeft (const BlockLevels& levels, juce::uint32 now);
+    void meterInputRight (const BlockLevels& levels, juce::uint32 now);
+    void meterOutput (const BlockLevels& levels, juce::uint32 now);
     void updateFastMeter (int slot, const BlockLevels& levels, int channel);
-    void updateHoldMeter (int slot, const BlockLevels& levels, int channel, int kind);
+    void updateHoldMeter (int slot, const BlockLevels& levels, int channel, int kind, juce::uint32 now);
     void prepareMeters();
     // Returns a bit per channel whose hold a new maximum restarted.
     int takeMeterLevels();
@@ -245,10 +246,14 @@ private:
     void processEqPath (juce::AudioBuffer<double>& buffer);
     void applyRamp (GainRamp& ramp, juce::AudioBuffer<double>& buffer, int channel = -1) noexcept;
     void applyBlockLevels();
+    // The block driver's form: "Bypass" as read for the chunk, and whether
+    // the input levels were taken already and the output levels will be.
+    void processDoubleBlock (juce::AudioBuffer<double>& buffer, bool bypassed, bool inputMeasured,
+                             bool outputMeasuredLater);
     void measureInputLevels (const juce::AudioBuffer<double>& buffer, bool afterInputGain) noexcept;
     void processFilterSeries (juce::AudioBuffer<double>& buffer, std::initializer_list<API5500<double>*> filters) noexcept;
     void resetMetersToFloor() noexcept;
-    void handOverMeterLevel (int slot, float level) noexcept;
+    void handOverMeterLevel (int slot, float level, juce::uint32 now) noexcept;
     void releaseHoldIfOver (int channel);
     bool eqRunsOversampled() const noexcept;
     float mirrorValue (mirror::Index index) const noexcept { return parameterMirror[(size_t) index].load(); }

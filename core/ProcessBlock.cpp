@@ -89,18 +89,46 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
         doubleBuffer.setSize (numChannels, chunk, false, false, true);
 
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const auto* in = buffer.getReadPointer (ch, start);
-            auto* out = doubleBuffer.getWritePointer (ch);
+        // A stereo chunk whose input meters both tap the input as it comes
+        // is measured while it is converted, and its output while it is
+        // converted back: the same levels as measuring the double block,
+        // without passes of their own.
+        const auto bypassed = isOn (mirror::bypass);
+        const auto stereo = numChannels == 2;
+        const auto measureInputHere = stereo && ! bypassed && meterLPos.load() == 0.0f && meterRPos.load() == 0.0f;
+        const auto measureOutputHere = stereo && ! bypassed;
 
-            for (int i = 0; i < chunk; ++i)
-                out[i] = (double) in[i];
+        if (measureInputHere)
+        {
+            const auto same = inputLevelsLeft.holdsSameAs (inputLevelsRight);
+
+            inputLevelsLeft.addConverting (buffer.getReadPointer (0, start), buffer.getReadPointer (1, start),
+                                           doubleBuffer.getWritePointer (0), doubleBuffer.getWritePointer (1), chunk);
+
+            if (same)
+                inputLevelsRight = inputLevelsLeft;
+            else
+                inputLevelsRight.add (doubleBuffer);
+        }
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                const auto* in = buffer.getReadPointer (ch, start);
+                auto* out = doubleBuffer.getWritePointer (ch);
+
+                for (int i = 0; i < chunk; ++i)
+                    out[i] = (double) in[i];
+            }
         }
 
-        processDoubleBlock (doubleBuffer);
+        processDoubleBlock (doubleBuffer, bypassed, measureInputHere, measureOutputHere);
 
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        if (measureOutputHere)
+            outputLevels.addConverting (doubleBuffer.getReadPointer (0), doubleBuffer.getReadPointer (1),
+                                        buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), chunk);
+
+        for (int ch = measureOutputHere ? 2 : 0; ch < buffer.getNumChannels(); ++ch)
         {
             auto* out = buffer.getWritePointer (ch, start);
 
@@ -129,19 +157,30 @@ void PluginProcessor::applyRamp (GainRamp& ramp, juce::AudioBuffer<double>& buff
 
 void PluginProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer)
 {
+    processDoubleBlock (buffer, isOn (mirror::bypass), false, false);
+}
+
+void PluginProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer, bool bypassed, bool inputMeasured,
+                                          bool outputMeasuredLater)
+{
     // The dry path always takes the block in, so that switching "Bypass" on
     // plays the latency's worth of samples before the switch; its delayed
     // output is only read out when it is heard.
-    if (isOn (mirror::bypass))
+    if (bypassed)
     {
         dryDelay->process (buffer);
         return;
     }
 
     dryDelay->write (buffer);
-    measureInputLevels (buffer, false);
+
+    if (! inputMeasured)
+        measureInputLevels (buffer, false);
+
     processChain (buffer);
-    outputLevels.add (buffer);
+
+    if (! outputMeasuredLater)
+        outputLevels.add (buffer);
 }
 
 void PluginProcessor::measureInputLevels (const juce::AudioBuffer<double>& buffer, bool afterInputGain) noexcept

@@ -552,6 +552,10 @@ void API5500<SampleType>::processStereoCascade (API5500* const* filters, int cou
 
     auto runStages = [&]
     {
+        // No stage, nothing to pass the samples through.
+        if (numStages == 0)
+            return;
+
         auto anyRamping = false;
         Double2 g[maxStages], gk[maxStages], h[maxStages], dry[maxStages], k[maxStages], d[maxStages], s1[maxStages], s2[maxStages];
         int mode[maxStages];

@@ -9,6 +9,7 @@
 #include "EquivalenceSupport.h"
 
 #include "core/BlockLevels.h"
+#include "core/PluginProcessor.h"
 #include "dsp/StereoDelayLine.h"
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace equivalence;
+using namespace enginetest;
 
 namespace
 {
@@ -117,6 +119,114 @@ TEST (ChainGlueEquivalence, LevelsMatchAPlainMeasurementBitForBit)
         });
 
         expectSameLevels (levels, plain);
+    }
+}
+
+TEST (ChainGlueEquivalence, LevelsTakenWhileConvertingMatchAPlainMeasurement)
+{
+    // The block driver measures the host's float samples while it widens them
+    // and the processed double samples while it narrows them back: the
+    // levels are those of the double samples, and the conversions are plain
+    // casts.
+    for (const auto& c : allCases())
+    {
+        SCOPED_TRACE (c.describe());
+        const auto input = caseSignal (c);
+        const auto total = input.getNumSamples();
+
+        juce::AudioBuffer<float> floats;
+        floats.makeCopyOf (input);
+        juce::AudioBuffer<double> widenedFloats;
+        widenedFloats.makeCopyOf (floats);
+
+        juce::AudioBuffer<double> widened (2, total);
+        juce::AudioBuffer<float> narrowed (2, total);
+        BlockLevels fromFloats, fromDoubles;
+        PlainLevels plainFloats, plainDoubles;
+
+        for (int start = 0; start < total; start += c.blockSize)
+        {
+            const auto n = std::min (c.blockSize, total - start);
+            fromFloats.addConverting (floats.getReadPointer (0, start), floats.getReadPointer (1, start),
+                                      widened.getWritePointer (0, start), widened.getWritePointer (1, start), n);
+            fromDoubles.addConverting (input.getReadPointer (0, start), input.getReadPointer (1, start),
+                                       narrowed.getWritePointer (0, start), narrowed.getWritePointer (1, start), n);
+            plainFloats.add (juce::AudioBuffer<double> (widenedFloats.getArrayOfWritePointers(), 2, start, n));
+            plainDoubles.add (juce::AudioBuffer<double> (const_cast<double* const*> (input.getArrayOfReadPointers()), 2, start, n));
+        }
+
+        expectSameLevels (fromFloats, plainFloats);
+        expectSameLevels (fromDoubles, plainDoubles);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < total; ++i)
+            {
+                ASSERT_TRUE (sameBits (widened.getSample (ch, i), (double) floats.getSample (ch, i))) << ch << " " << i;
+                ASSERT_EQ (narrowed.getSample (ch, i), (float) input.getSample (ch, i)) << ch << " " << i;
+            }
+        }
+    }
+}
+
+TEST (ChainGlueEquivalence, BlockDriverMetersReadTheLevelsOfItsInputAndOutput)
+{
+    // The block driver against the per-buffer measurements on the same
+    // signals: a second processor runs the double block by itself and its
+    // meters measure its input and output buffers whole. Input taps before
+    // and after a unity input gain read the same; a host block longer than
+    // the prepared size is measured over all its chunks.
+    struct MeterCase
+    {
+        float leftTap, rightTap;
+        int hostBlock;
+    };
+
+    constexpr int prepared = 256;
+    const MeterCase cases[] = { { 0.0f, 0.0f, prepared }, { 0.0f, 0.0f, 17 }, { 0.0f, 0.0f, 3 * prepared + 17 },
+                                { 1.0f, 1.0f, prepared }, { 0.0f, 1.0f, 3 * prepared + 17 }, { 1.0f, 0.0f, 100 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("taps " + juce::String (c.leftTap) + "/" + juce::String (c.rightTap) + ", host block "
+                      + juce::String (c.hostBlock));
+
+        PluginProcessor driven, measured;
+
+        for (auto* p : { &driven, &measured })
+        {
+            holdEmulationDrift (*p);
+            p->holdClock = [] { return 0u; };
+            p->prepareToPlay (48000.0, prepared);
+            p->meterLPos.store (c.leftTap);
+            p->meterRPos.store (c.rightTap);
+        }
+
+        auto hostBuffer = noiseBuffer (c.hostBlock, 7, 0.8f);
+        juce::AudioBuffer<double> doubles;
+        doubles.makeCopyOf (hostBuffer);
+
+        measured.measureInputLevelsLeft (doubles);
+        measured.measureInputLevelsRight (doubles);
+
+        // In pieces of the prepared size, as the driver runs a longer block.
+        for (int start = 0; start < c.hostBlock; start += prepared)
+        {
+            juce::AudioBuffer<double> piece (doubles.getArrayOfWritePointers(), 2, start,
+                                             std::min (prepared, c.hostBlock - start));
+            measured.processDoubleBlock (piece);
+        }
+
+        measured.measureOutputLevels (doubles);
+
+        processBlock (driven, hostBuffer);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.hostBlock; ++i)
+                ASSERT_EQ (hostBuffer.getSample (ch, i), (float) doubles.getSample (ch, i)) << ch << " " << i;
+
+        for (int slot = 0; slot < 12; ++slot)
+            EXPECT_EQ (driven.getMeterValue (slot), measured.getMeterValue (slot)) << "slot " << slot;
     }
 }
 
