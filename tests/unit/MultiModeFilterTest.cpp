@@ -427,7 +427,7 @@ TEST (MultiModeFilter, LanesInOnePassMatchEachFilterOnItsOwn)
     for (const auto& path : equivalence::vectorPaths())
     {
         // The kernels' copies only differ for two channels.
-        if (channels == 1 && ! path.wide && fastmath::wideVectorsAvailable())
+        if (channels == 1 && path.level != fastmath::highestVectorLevel())
             continue;
 
         const equivalence::ScopedVectorPath usePath (path);
