@@ -165,6 +165,78 @@ bool Q_204::hasTrackedSine (int channel) const noexcept
 
 namespace
 {
+#if Q718_HAS_VECTOR_TYPES
+// Eight floats as one value: one AVX register in the wide kernels, two SSE
+// registers in the baseline ones.
+typedef float Float8 __attribute__ ((vector_size (32)));
+typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
+
+#define Q718_VECTOR_INLINE static inline __attribute__ ((always_inline))
+
+Q718_VECTOR_INLINE Float8 broadcast8 (float x) noexcept
+{
+    return Float8 { x, x, x, x, x, x, x, x };
+}
+
+Q718_VECTOR_INLINE Float8 abs8 (Float8 x) noexcept
+{
+    return (Float8) ((Int8) x & 0x7fffffff);
+}
+
+// fastmath::sinWithinPi lane by lane for |x| <= pi, each lane rounding
+// exactly as the scalar form does. The scalar form multiplies the folded
+// value by +-1 (x's sign); that product is exact, so flipping the sign bit
+// instead gives the same value and saves an operation.
+Q718_VECTOR_INLINE Float8 sinWithinPi8 (Float8 x) noexcept
+{
+    const auto ax = abs8 (x);
+    const auto other = (broadcast8 (piHigh) - ax) + fastmath::piLow;
+    const auto folded = other < ax ? other : ax; // std::min (ax, other)
+    const auto r = (Float8) ((Int8) folded ^ ((Int8) x & (std::int32_t) 0x80000000));
+    return fastmath::sineSeriesWithinHalfPi (r);
+}
+
+// The steps between the shaper's sines, as sineSteps takes them. The
+// absolute values of sineSteps are left out: a product of an even number of
+// equal factors is never negative (its sign is the product of theirs, even
+// when it is zero), and no NaN reaches these steps on the vector paths,
+// whose inputs are checked to lie within +-pi.
+Q718_VECTOR_INLINE Float8 eighthPowerStep (Float8 s) noexcept
+{
+    return s * s * s * s * s * s * s * s + s - 0.1f;
+}
+
+Q718_VECTOR_INLINE Float8 fourthPowerStep (Float8 s) noexcept
+{
+    return s * s * s * s + s - 0.1f;
+}
+
+Q718_VECTOR_INLINE Float8 squareStep (Float8 s) noexcept
+{
+    return s * s + s - 0.1f;
+}
+
+// The whole sine shaper before DC removal (first sine and sineSteps) on
+// `count` vectors, one stage across all of them before the next, so that
+// their chains of dependent operations overlap instead of waiting in turn.
+template <int count>
+Q718_VECTOR_INLINE void sineShape8 (Float8* v) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        v[k] = sinWithinPi8 (v[k]);
+    for (int k = 0; k < count; ++k)
+        v[k] = eighthPowerStep (v[k]);
+    for (int k = 0; k < count; ++k)
+        v[k] = sinWithinPi8 (v[k]);
+    for (int k = 0; k < count; ++k)
+        v[k] = fourthPowerStep (v[k]);
+    for (int k = 0; k < count; ++k)
+        v[k] = sinWithinPi8 (v[k]);
+    for (int k = 0; k < count; ++k)
+        v[k] = squareStep (v[k]);
+}
+#endif
+
 // The passes below are vector kernels with an AVX2 copy next to the baseline
 // one (see FastMath.h); both copies compute the same values.
 
@@ -178,19 +250,47 @@ Q718_KERNEL_BODY void sineShapeRunBody (const double* x, float* shaped, int n, d
     for (int i = 0; i < n; ++i)
         inRange += std::abs (shaped[i]) <= piHigh ? 1 : 0;
 
-    if (inRange == n)
-        for (int i = 0; i < n; ++i)
-            shaped[i] = sinWithinPi (shaped[i]);
-    else
+    if (inRange != n)
+    {
         for (int i = 0; i < n; ++i)
             shaped[i] = Q_204::fastSine (shaped[i]);
 
-    for (int i = 0; i < n; ++i)
-        shaped[i] = sineSteps (shaped[i]);
+        for (int i = 0; i < n; ++i)
+            shaped[i] = sineSteps (shaped[i]);
+
+        return;
+    }
+
+    int i = 0;
+
+#if Q718_HAS_VECTOR_TYPES
+    // Four vectors at once keep enough independent work in flight to hide
+    // the latency of each one's long chain of steps.
+    constexpr int vectors = 4;
+
+    for (; i + 8 * vectors <= n; i += 8 * vectors)
+    {
+        Float8 v[vectors];
+        std::memcpy (v, shaped + i, sizeof (v));
+        sineShape8<vectors> (v);
+        std::memcpy (shaped + i, v, sizeof (v));
+    }
+
+    for (; i + 8 <= n; i += 8)
+    {
+        Float8 v[1];
+        std::memcpy (v, shaped + i, sizeof (v));
+        sineShape8<1> (v);
+        std::memcpy (shaped + i, v, sizeof (v));
+    }
+#endif
+
+    for (; i < n; ++i)
+        shaped[i] = sineSteps (sinWithinPi (shaped[i]));
 }
 
-// The cubic shaper mixed with the dry signal, in place. Eight samples go
-// through cubicShape's steps side by side, in two vectors whose chains of
+// The cubic shaper mixed with the dry signal, in place. Sixteen samples go
+// through cubicShape's steps side by side, in four vectors whose chains of
 // steps overlap, each lane rounding as the scalar form does.
 Q718_KERNEL_BODY void cubicRunBody (double* x, int n, float amount, double dry) noexcept
 {
@@ -214,21 +314,25 @@ Q718_KERNEL_BODY void cubicRunBody (double* x, int n, float amount, double dry) 
         return toFloat4 ((1.0 - fastmath::thirdOfFloat (toDouble4 (u * u))) * (toDouble4 (u) * 1.5));
     };
 
-    for (; i + 8 <= n; i += 8)
-    {
-        const auto inA = load4 (x + i);
-        const auto inB = load4 (x + i + 4);
-        auto a = clamp (toFloat4 (wet * inA));
-        auto b = clamp (toFloat4 (wet * inB));
+    constexpr int chains = 4;
 
-        for (int k = 0; k < 3; ++k)
+    for (; i + 4 * chains <= n; i += 4 * chains)
+    {
+        Double4 in[chains];
+        Float4 u[chains];
+
+        for (int c = 0; c < chains; ++c)
         {
-            a = step (a);
-            b = step (b);
+            in[c] = load4 (x + i + 4 * c);
+            u[c] = clamp (toFloat4 (wet * in[c]));
         }
 
-        store4 (x + i, toDouble4 (a * cubicMakeup) + dryGain * inA);
-        store4 (x + i + 4, toDouble4 (b * cubicMakeup) + dryGain * inB);
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < chains; ++c)
+                u[c] = step (u[c]);
+
+        for (int c = 0; c < chains; ++c)
+            store4 (x + i + 4 * c, toDouble4 (u[c] * cubicMakeup) + dryGain * in[c]);
     }
 
     for (; i + 4 <= n; i += 4)
@@ -278,7 +382,7 @@ Q718_VECTOR_KERNEL (trackerInputs, (const float* shaped, double rest, double* in
 Q718_VECTOR_KERNEL (trackedMix, (double* x, const float* shaped, const float* tracked, double dry, int n) noexcept,
                     (x, shaped, tracked, dry, n))
 
-// Up to eight DC trackers of runs of one length stepped in one loop: each
+// Up to four DC trackers of runs of one length stepped in one loop: each
 // step waits for the one before it, so independent trackers overlap their
 // waits. Only the recursion itself runs in that loop, with the state and
 // coefficient in registers; the input's share before it and the mix after
@@ -315,16 +419,15 @@ void trackRuns (const TrackedRun* runs) noexcept
     }
 }
 
-constexpr int maxTrackedRuns = 8;
-
-// Runs of distinct trackers, grouped by length, each group in one loop.
+// Runs of distinct trackers, grouped by length (at most four a group), each
+// group in one loop.
 void trackAll (TrackedRun* runs, int count) noexcept
 {
     for (int first = 0; first < count;)
     {
         auto end = first + 1;
 
-        for (int k = first + 1; k < count; ++k)
+        for (int k = first + 1; k < count && end - first < 4; ++k)
             if (runs[k].n == runs[first].n)
                 std::swap (runs[end++], runs[k]);
 
@@ -334,10 +437,6 @@ void trackAll (TrackedRun* runs, int count) noexcept
             case 2: trackRuns<2> (runs + first); break;
             case 3: trackRuns<3> (runs + first); break;
             case 4: trackRuns<4> (runs + first); break;
-            case 5: trackRuns<5> (runs + first); break;
-            case 6: trackRuns<6> (runs + first); break;
-            case 7: trackRuns<7> (runs + first); break;
-            case 8: trackRuns<8> (runs + first); break;
             default: break;
         }
 
@@ -346,42 +445,6 @@ void trackAll (TrackedRun* runs, int count) noexcept
 }
 
 #if Q718_HAS_VECTOR_TYPES
-// Eight floats as one value: one AVX register in the wide kernels, two SSE
-// registers in the baseline ones.
-typedef float Float8 __attribute__ ((vector_size (32)));
-typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
-
-#define Q718_VECTOR_INLINE static inline __attribute__ ((always_inline))
-
-Q718_VECTOR_INLINE Float8 broadcast8 (float x) noexcept
-{
-    return Float8 { x, x, x, x, x, x, x, x };
-}
-
-Q718_VECTOR_INLINE Float8 abs8 (Float8 x) noexcept
-{
-    return (Float8) ((Int8) x & 0x7fffffff);
-}
-
-// fastmath::sinWithinPi lane by lane, with the same operations in the same
-// order, so each lane rounds exactly as the scalar form does.
-Q718_VECTOR_INLINE Float8 sinWithinPi8 (Float8 x) noexcept
-{
-    const auto ax = abs8 (x);
-    const auto other = (broadcast8 (piHigh) - ax) + fastmath::piLow;
-    const auto folded = other < ax ? other : ax; // std::min (ax, other)
-    const auto sign = (Float8) (((Int8) x & (std::int32_t) 0x80000000) | (Int8) broadcast8 (1.0f));
-    return fastmath::sineSeriesWithinHalfPi (folded * sign);
-}
-
-// The sine shaper's steps after the first sine, as sineSteps takes them.
-Q718_VECTOR_INLINE Float8 sineSteps8 (Float8 s) noexcept
-{
-    s = sinWithinPi8 (abs8 (s * s * s * s * s * s * s * s) + s - 0.1f);
-    s = sinWithinPi8 (abs8 (s * s * s * s) + s - 0.1f);
-    return abs8 (s * s) + s - 0.1f;
-}
-
 // A tracked sine run for the combined kernel: the samples, the stage's wet
 // and dry shares and the channel's tracker.
 struct SineRun
@@ -392,50 +455,45 @@ struct SineRun
     double dry;
 };
 
-// One step of every run's tracker at sample i.
+// Samples per group of the combined kernel: two vectors of eight per run.
+constexpr int vectorsPerRun = 2;
+constexpr int sineGroup = 8 * vectorsPerRun;
+
+// The shaped values of group g and the input's share of each of their
+// tracker steps (rest * v).
 template <int count>
-Q718_KERNEL_BODY void trackerStep (float* state, const float* coefficient, double (*inputs)[Q_204::chunkLength + 8],
-                                   float (*tracked)[Q_204::chunkLength], int i) noexcept
+Q718_KERNEL_BODY void storeGroup (const Float8 (*v)[vectorsPerRun], float (*shaped)[Q_204::chunkLength + sineGroup],
+                                  double (*inputs)[Q_204::chunkLength + sineGroup], const vectortypes::Double4* rest,
+                                  int g) noexcept
 {
     for (int r = 0; r < count; ++r)
     {
-        const float decayed = coefficient[r] * state[r];
-        state[r] = (float) (inputs[r][i] + (double) decayed);
-        tracked[r][i] = state[r];
-    }
-}
+        auto* y = shaped[r] + g * sineGroup;
+        std::memcpy (y, v[r], sizeof (v[r]));
 
-// The input's share of each tracker step (rest * v) for group g.
-template <int count>
-Q718_KERNEL_BODY void storeGroup (const Float8* v, float (*shaped)[Q_204::chunkLength + 8],
-                                  double (*inputs)[Q_204::chunkLength + 8], const vectortypes::Double4* rest, int g) noexcept
-{
-    for (int r = 0; r < count; ++r)
-    {
-        auto* y = shaped[r] + g * 8;
-        std::memcpy (y, &v[r], sizeof (Float8));
-
-        vectortypes::Float4 low, high;
-        std::memcpy (&low, y, sizeof (low));
-        std::memcpy (&high, y + 4, sizeof (high));
-        vectortypes::store4 (inputs[r] + g * 8, rest[r] * vectortypes::toDouble4 (low));
-        vectortypes::store4 (inputs[r] + g * 8 + 4, rest[r] * vectortypes::toDouble4 (high));
+        for (int k = 0; k < 2 * vectorsPerRun; ++k)
+        {
+            vectortypes::Float4 quarter;
+            std::memcpy (&quarter, y + 4 * k, sizeof (quarter));
+            vectortypes::store4 (inputs[r] + g * sineGroup + 4 * k, rest[r] * vectortypes::toDouble4 (quarter));
+        }
     }
 }
 
 // `count` tracked sine runs (distinct arrays and trackers) of n <= chunkLength
 // samples, shaped and tracked in one loop. Each tracker step waits for the
-// one before it; between the eight steps of one group of samples the loop
-// places the shaper's stages for the next group, a piece at a time, so the
-// shaper works in the trackers' shadow without crowding them out. Every
-// value is rounded as in shapeRuns and trackRuns, so the result is the same
-// bit for bit. Leaves everything untouched and sets `done` to false when an
-// input falls outside the series' range (the caller then takes the general
-// path).
+// one before it; between the steps of one group of samples the loop places
+// the shaper's stages for the next group, a piece at a time, so the shaper
+// works in the trackers' shadow without crowding them out. A group holds two
+// vectors per run, so even one or two runs give the shaper's long chains of
+// dependent operations company to overlap with. Every value is rounded as in
+// shapeRuns and trackRuns, so the result is the same bit for bit. Leaves
+// everything untouched and sets `done` to false when an input falls outside
+// the series' range (the caller then takes the general path).
 template <int count>
 Q718_KERNEL_BODY void trackedSinesBody (const SineRun* runs, int n, bool& done) noexcept
 {
-    constexpr int group = 8;
+    constexpr int group = sineGroup;
     constexpr int length = Q_204::chunkLength + group; // room for one group past the end
     alignas (32) float shaped[(size_t) count][length];
     alignas (32) float tracked[(size_t) count][Q_204::chunkLength];
@@ -474,56 +532,69 @@ Q718_KERNEL_BODY void trackedSinesBody (const SineRun* runs, int n, bool& done) 
         rest[r] = vectortypes::broadcast4 (1.0 - (double) coefficient[r]);
     }
 
-    Float8 v[(size_t) count];
+    Float8 v[(size_t) count][vectorsPerRun];
 
     for (int r = 0; r < count; ++r)
     {
-        std::memcpy (&v[r], shaped[r], sizeof (Float8));
-        v[r] = sineSteps8 (sinWithinPi8 (v[r]));
+        std::memcpy (v[r], shaped[r], sizeof (v[r]));
+        sineShape8<vectorsPerRun> (v[r]);
     }
 
     storeGroup<count> (v, shaped, inputs, rest, 0);
+
+    // One step of every run's tracker at sample i.
+    auto trackerStep = [&] (int i)
+    {
+        for (int r = 0; r < count; ++r)
+        {
+            const float decayed = coefficient[r] * state[r];
+            state[r] = (float) (inputs[r][i] + (double) decayed);
+            tracked[r][i] = state[r];
+        }
+    };
 
     const auto fullGroups = n / group;
 
     for (int g = 0; g < fullGroups; ++g)
     {
         const auto i = g * group;
+        auto step = i;
+
+        auto trackerSteps = [&] (int numSteps)
+        {
+            for (const auto end = step + numSteps; step < end; ++step)
+                trackerStep (step);
+        };
+
+        auto stage = [&] (auto operation)
+        {
+            for (int r = 0; r < count; ++r)
+                for (int k = 0; k < vectorsPerRun; ++k)
+                    v[r][k] = operation (v[r][k]);
+        };
 
         for (int r = 0; r < count; ++r)
-            std::memcpy (&v[r], shaped[r] + i + group, sizeof (Float8));
+            std::memcpy (v[r], shaped[r] + i + group, sizeof (v[r]));
 
-        trackerStep<count> (state, coefficient, inputs, tracked, i);
-        for (int r = 0; r < count; ++r)
-            v[r] = sinWithinPi8 (v[r]);
-
-        trackerStep<count> (state, coefficient, inputs, tracked, i + 1);
-        for (int r = 0; r < count; ++r)
-            v[r] = abs8 (v[r] * v[r] * v[r] * v[r] * v[r] * v[r] * v[r] * v[r]) + v[r] - 0.1f;
-
-        trackerStep<count> (state, coefficient, inputs, tracked, i + 2);
-        for (int r = 0; r < count; ++r)
-            v[r] = sinWithinPi8 (v[r]);
-
-        trackerStep<count> (state, coefficient, inputs, tracked, i + 3);
-        for (int r = 0; r < count; ++r)
-            v[r] = abs8 (v[r] * v[r] * v[r] * v[r]) + v[r] - 0.1f;
-
-        trackerStep<count> (state, coefficient, inputs, tracked, i + 4);
-        for (int r = 0; r < count; ++r)
-            v[r] = sinWithinPi8 (v[r]);
-
-        trackerStep<count> (state, coefficient, inputs, tracked, i + 5);
-        for (int r = 0; r < count; ++r)
-            v[r] = abs8 (v[r] * v[r]) + v[r] - 0.1f;
-
-        trackerStep<count> (state, coefficient, inputs, tracked, i + 6);
-        trackerStep<count> (state, coefficient, inputs, tracked, i + 7);
+        // The sines are the heavier stages, so more steps go beside them.
+        trackerSteps (3);
+        stage ([] (Float8 x) { return sinWithinPi8 (x); });
+        trackerSteps (2);
+        stage ([] (Float8 x) { return eighthPowerStep (x); });
+        trackerSteps (3);
+        stage ([] (Float8 x) { return sinWithinPi8 (x); });
+        trackerSteps (2);
+        stage ([] (Float8 x) { return fourthPowerStep (x); });
+        trackerSteps (3);
+        stage ([] (Float8 x) { return sinWithinPi8 (x); });
+        trackerSteps (1);
+        stage ([] (Float8 x) { return squareStep (x); });
+        trackerSteps (group - 14);
         storeGroup<count> (v, shaped, inputs, rest, g + 1);
     }
 
     for (int i = fullGroups * group; i < n; ++i)
-        trackerStep<count> (state, coefficient, inputs, tracked, i);
+        trackerStep (i);
 
     for (int r = 0; r < count; ++r)
     {
@@ -922,25 +993,40 @@ void processDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceSta
     const auto gain = (double) difference.gain;
     const int channels[] = { 0, 1, 0, 1 };
 
-    float saturationShapes[2][Q_204::chunkLength], pairShapes[2][Q_204::chunkLength];
-    float differenceShapes[4][Q_204::chunkLength];
     double p[2][piece], q[2][piece];
 
     for (int step = 0; step < numPieces + 2; ++step)
     {
-        TrackedRun tracked[maxTrackedRuns];
-        int numTracked = 0;
-
         auto pieceStart = [&] (int index) { return index * piece; };
         auto pieceLength = [&] (int index) { return std::min (piece, numSamples - index * piece); };
 
-        if (step < numPieces)
+        // The saturation stage's piece and the pair's sine stage go through
+        // the tracked sine kernel together where their pieces are equally
+        // long (all but the last step or two), so four shapers overlap with
+        // four trackers.
+        Q_204* sineStages[4];
+        double* sineRuns[4];
+        int numSines = 0, sineLength = 0;
+
+        auto addSines = [&] (Q_204* stage, int start, int n)
         {
-            const auto start = pieceStart (step);
-            Q_204* stages[] = { &saturation, &saturation };
-            double* runs[] = { x[0] + start, x[1] + start };
-            Q_204::shapeRuns (stages, runs, channels, 2, pieceLength (step), saturationShapes, tracked, numTracked);
-        }
+            if (numSines > 0 && n != sineLength)
+            {
+                Q_204::processRuns (sineStages, sineRuns, channels, numSines, sineLength);
+                numSines = 0;
+            }
+
+            for (int c = 0; c < 2; ++c)
+            {
+                sineStages[numSines] = stage;
+                sineRuns[numSines++] = x[c] + start;
+            }
+
+            sineLength = n;
+        };
+
+        if (step < numPieces)
+            addSines (&saturation, pieceStart (step), pieceLength (step));
 
         const auto pairPiece = step - 1;
 
@@ -950,10 +1036,11 @@ void processDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceSta
             double* runs[] = { x[0] + start, x[1] + start };
             Q_204* second[] = { pair.second.get(), pair.second.get() };
             Q_204::processRuns (second, runs, channels, 2, pieceLength (pairPiece));
-
-            Q_204* first[] = { pair.first.get(), pair.first.get() };
-            Q_204::shapeRuns (first, runs, channels, 2, pieceLength (pairPiece), pairShapes, tracked, numTracked);
+            addSines (pair.first.get(), start, pieceLength (pairPiece));
         }
+
+        if (numSines > 0)
+            Q_204::processRuns (sineStages, sineRuns, channels, numSines, sineLength);
 
         const auto differencePiece = step - 2;
 
@@ -975,10 +1062,8 @@ void processDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceSta
             Q_204* sine[] = { difference.stageD.get(), difference.stageD.get(), difference.stageC.get(),
                               difference.stageC.get() };
             Q_204::processRuns (cubic, runs, channels, 4, n);
-            Q_204::shapeRuns (sine, runs, channels, 4, n, differenceShapes, tracked, numTracked);
+            Q_204::processRuns (sine, runs, channels, 4, n);
         }
-
-        trackAll (tracked, numTracked);
 
         if (pairPiece >= 0 && pairPiece < numPieces)
         {

@@ -79,8 +79,7 @@ public:
 
     // Everything of up to `count` runs (distinct arrays of n <= chunkLength
     // samples) but the DC trackers, whose runs are added to `tracked`; the
-    // trackers then finish them in any order. Lets a caller step the
-    // trackers of several stages in one loop.
+    // trackers then finish them in any order.
     static void shapeRuns (Q_204* const* stages, double* const* runs, const int* channels, int count, int n,
                            float (*shaped)[chunkLength], TrackedRun* tracked, int& numTracked) noexcept;
 
@@ -195,6 +194,7 @@ void prepareDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceSta
 // The saturation stage, the pair and the difference stage one after the
 // other on the buffer, with the same result as their own process calls. On
 // two channels the three stages work through the block in short pieces, each
-// a piece behind the one before, so all their DC trackers step in one loop.
+// a piece behind the one before, so the saturation stage's and the pair's
+// sine shapers share one pass of the tracked sine kernel.
 void processDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceStage& difference,
                           juce::AudioBuffer<double>& buffer) noexcept;

@@ -655,6 +655,12 @@ TEST_F (DriveStageTest, DriveSectionBlocksMatchThePerSampleForm)
         DriveDifferenceStage difference;
     };
 
+    // Blocks of 150 samples end in a piece shorter than the ones before it,
+    // so the stages' pieces in one step differ in length.
+    auto cases = equivalence::allCases();
+    for (const auto signal : { equivalence::Signal::noise, equivalence::Signal::impulse })
+        cases.push_back ({ signal, 48000.0, 150 });
+
     // Louder signals than any mix carries, too, so the shapers' clamping and
     // the wide-range sine are reached.
     for (const auto& path : equivalence::vectorPaths())
@@ -662,7 +668,7 @@ TEST_F (DriveStageTest, DriveSectionBlocksMatchThePerSampleForm)
     {
         const equivalence::ScopedVectorPath usePath (path);
 
-        for (const auto& c : equivalence::allCases())
+        for (const auto& c : cases)
         {
             SCOPED_TRACE (c.describe() + ", amplitude " + std::to_string (amplitude) + ", " + path.describe());
             DspContext sectionContext;
