@@ -386,10 +386,7 @@ void EmulationModuleB::applyDrift() noexcept
                 for (auto* filter : { shelves[(size_t) k].get(), bandPasses[(size_t) k].get(),
                                       lowerPeaks[(size_t) k].get(), upperPeaks[(size_t) k].get() })
                 {
-                    filter->setFrequencyDrift (m, 0.0f);
-                    filter->setQDrift (m, 0.0f);
-                    filter->setGainDrift (m, 0.0f);
-                    filter->updateCoefficients();
+                    filter->setDrift (m, m, m);
                 }
             }
 

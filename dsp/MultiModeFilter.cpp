@@ -2,6 +2,7 @@
 #include "dsp/FastMath.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -123,6 +124,14 @@ void MultiModeFilter::setGainDrift (float left, float right) noexcept
     updateCoefficients();
 }
 
+void MultiModeFilter::setDrift (float frequency, float q, float gain) noexcept
+{
+    setDriftPair (freqL, frequency, 0.0f);
+    setDriftPair (qL, q, 0.0f);
+    setDriftPair (gainL, gain, 0.0f);
+    updateCoefficients();
+}
+
 void MultiModeFilter::updateCoefficients() noexcept
 {
     const bool smooth = smoothDrift.load (std::memory_order_relaxed);
@@ -215,15 +224,13 @@ void MultiModeFilter::followRamps() noexcept
                           || effectiveGain[(size_t) ch] != paramRamps[(size_t) (gainL + ch)].target;
     }
 
-    if (parametersMoved)
-        updateCoefficients();
-
     bool driftMoving = false;
 
     for (const auto& r : driftRamps)
         driftMoving = driftMoving || r.isMoving();
 
-    if (driftMoving)
+    // The coefficients depend on the ramps alone, so one update serves both.
+    if (parametersMoved || driftMoving)
         updateCoefficients();
 }
 
@@ -312,6 +319,242 @@ void runStereoSeries (Section* sections, int numSamples) noexcept
         sections[k].s2 = s2[k];
     }
 }
+
+#if Q718_HAS_VECTOR_TYPES
+ #if ! defined(__clang__)
+  #pragma GCC diagnostic push
+  #pragma GCC diagnostic ignored "-Wpsabi"
+ #endif
+
+// Two stereo sections of two independent series side by side in one vector
+// (the first series' left and right, then the second's), for the pass that
+// runs several series at once.
+struct PairedSection
+{
+    vectortypes::Double4 b0, b1, b2, a1, a2, s1, s2;
+    // Where the pair's series start (this section reads both buffers) and
+    // where each ends (this section writes that series' half back).
+    const double* in[4];
+    double* out[4];
+    bool reads, writesFirst, writesSecond;
+    // Which halves are second-order sections (the other half's section is
+    // first-order, or no section: zero coefficients).
+    bool firstIsSecondOrder, secondIsSecondOrder;
+};
+
+constexpr int maxPairedSections = 8;
+
+// Several series at once with every state in a register, two series per
+// vector: the general pass's arithmetic lane by lane, in the same order, so
+// each series gives the same samples bit for bit. A first-order half takes
+// the first-order update (its state's second value is neither read nor
+// changed); a half without a section computes on zeros and is never written.
+template <size_t count>
+Q718_KERNEL_BODY void runPairedSections (PairedSection* sections, int numSamples) noexcept
+{
+    using vectortypes::Double4;
+
+    // Everything in locals, so the compiler knows the buffer writes leave
+    // them alone and keeps the states in registers.
+    Double4 b0[count], b1[count], b2[count], a1[count], a2[count], s1[count], s2[count], secondLanes[count];
+    const double* in[count][4];
+    double* out[count][4];
+    bool reads[count], writesFirst[count], writesSecond[count], bothSecond[count], noneSecond[count];
+
+    for (size_t k = 0; k < count; ++k)
+    {
+        const auto& s = sections[k];
+        b0[k] = s.b0; b1[k] = s.b1; b2[k] = s.b2; a1[k] = s.a1; a2[k] = s.a2;
+        s1[k] = s.s1; s2[k] = s.s2;
+
+        for (size_t j = 0; j < 4; ++j)
+        {
+            in[k][j] = s.in[j];
+            out[k][j] = s.out[j];
+        }
+
+        reads[k] = s.reads;
+        writesFirst[k] = s.writesFirst;
+        writesSecond[k] = s.writesSecond;
+        bothSecond[k] = s.firstIsSecondOrder && s.secondIsSecondOrder;
+        noneSecond[k] = ! s.firstIsSecondOrder && ! s.secondIsSecondOrder;
+        const auto f = s.firstIsSecondOrder ? 1.0 : 0.0;
+        const auto g = s.secondIsSecondOrder ? 1.0 : 0.0;
+        secondLanes[k] = Double4 { f, f, g, g };
+    }
+
+    Double4 x {};
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+#pragma GCC unroll 8
+        for (size_t k = 0; k < count; ++k)
+        {
+            if (reads[k])
+                x = Double4 { in[k][0][i], in[k][1][i], in[k][2][i], in[k][3][i] };
+
+            const auto y = (x * b0[k]) + s1[k];
+            const auto firstOrder = (x * b1[k]) - (y * a1[k]);
+
+            if (bothSecond[k])
+            {
+                s1[k] = firstOrder + s2[k];
+                s2[k] = (x * b2[k]) - (y * a2[k]);
+            }
+            else if (noneSecond[k])
+            {
+                s1[k] = firstOrder;
+            }
+            else
+            {
+                // One half of each order: per lane, the update of its own.
+                const auto isSecond = secondLanes[k] != Double4 {};
+                s1[k] = isSecond ? firstOrder + s2[k] : firstOrder;
+                s2[k] = isSecond ? (x * b2[k]) - (y * a2[k]) : s2[k];
+            }
+
+            x = y;
+
+            if (writesFirst[k])
+            {
+                out[k][0][i] = x[0];
+                out[k][1][i] = x[1];
+            }
+
+            if (writesSecond[k])
+            {
+                out[k][2][i] = x[2];
+                out[k][3][i] = x[3];
+            }
+        }
+    }
+
+    for (size_t k = 0; k < count; ++k)
+    {
+        sections[k].s1 = s1[k];
+        sections[k].s2 = s2[k];
+    }
+}
+
+Q718_KERNEL_BODY void pairedSectionsBody (PairedSection* sections, int count, int numSamples) noexcept
+{
+    switch (count)
+    {
+        case 1: runPairedSections<1> (sections, numSamples); break;
+        case 2: runPairedSections<2> (sections, numSamples); break;
+        case 3: runPairedSections<3> (sections, numSamples); break;
+        case 4: runPairedSections<4> (sections, numSamples); break;
+        case 5: runPairedSections<5> (sections, numSamples); break;
+        case 6: runPairedSections<6> (sections, numSamples); break;
+        case 7: runPairedSections<7> (sections, numSamples); break;
+        case 8: runPairedSections<8> (sections, numSamples); break;
+        default: break;
+    }
+}
+
+Q718_VECTOR_KERNEL (pairedSections, (PairedSection* sections, int count, int numSamples) noexcept,
+                    (sections, count, numSamples))
+
+// Runs the table's series (two or more, each starting with a section that
+// reads its buffer and ending with one that writes it) two by two in one
+// pass; false, with nothing done, when the pairs need more sections than
+// the pass holds in registers.
+bool runSeriesInPairs (Section* sections, int numSections, int numSamples) noexcept
+{
+    struct Series { int first, length; };
+    Series series[16];
+    int numSeries = 0;
+
+    for (int k = 0; k < numSections; ++k)
+    {
+        if (sections[k].reads)
+            series[numSeries++] = { k, 0 };
+
+        ++series[numSeries - 1].length;
+    }
+
+    // Longest first, so each pair joins series of similar length and the
+    // shorter one's missing sections waste little.
+    // (An insertion sort: the library's stable sort may allocate.)
+    for (int j = 1; j < numSeries; ++j)
+        for (int m = j; m > 0 && series[m - 1].length < series[m].length; --m)
+            std::swap (series[m - 1], series[m]);
+
+    int count = 0;
+    for (int p = 0; p < numSeries; p += 2)
+        count += series[p].length;
+
+    if (count > maxPairedSections)
+        return false;
+
+    using vectortypes::Double4;
+    PairedSection paired[maxPairedSections];
+    int source[maxPairedSections][2];
+    int n = 0;
+
+    for (int p = 0; p < numSeries; p += 2)
+    {
+        const auto& a = series[p];
+        const auto hasB = p + 1 < numSeries;
+        const Series b = hasB ? series[p + 1] : Series { 0, 0 };
+
+        for (int d = 0; d < a.length; ++d, ++n)
+        {
+            const auto& sa = sections[a.first + d];
+            const auto inB = d < b.length;
+            auto& ps = paired[n];
+            const Section empty {};
+            const auto& sb = inB ? sections[b.first + d] : empty;
+
+            ps.b0 = Double4 { sa.b0[0], sa.b0[1], sb.b0[0], sb.b0[1] };
+            ps.b1 = Double4 { sa.b1[0], sa.b1[1], sb.b1[0], sb.b1[1] };
+            ps.b2 = Double4 { sa.b2[0], sa.b2[1], sb.b2[0], sb.b2[1] };
+            ps.a1 = Double4 { sa.a1[0], sa.a1[1], sb.a1[0], sb.a1[1] };
+            ps.a2 = Double4 { sa.a2[0], sa.a2[1], sb.a2[0], sb.a2[1] };
+            ps.s1 = Double4 { sa.s1[0], sa.s1[1], sb.s1[0], sb.s1[1] };
+            ps.s2 = Double4 { sa.s2[0], sa.s2[1], sb.s2[0], sb.s2[1] };
+
+            ps.reads = d == 0;
+            // A pair without a second series reads the first one's buffer
+            // twice.
+            const auto& head = sections[a.first];
+            const auto& headB = hasB ? sections[b.first] : head;
+            ps.in[0] = head.left; ps.in[1] = head.right;
+            ps.in[2] = headB.left; ps.in[3] = headB.right;
+            ps.out[0] = head.left; ps.out[1] = head.right;
+            ps.out[2] = headB.left; ps.out[3] = headB.right;
+            ps.writesFirst = d == a.length - 1;
+            ps.writesSecond = inB && d == b.length - 1;
+            ps.firstIsSecondOrder = sa.second;
+            ps.secondIsSecondOrder = inB && sb.second;
+            source[n][0] = a.first + d;
+            source[n][1] = inB ? b.first + d : -1;
+        }
+    }
+
+    pairedSections (paired, count, numSamples);
+
+    for (int k = 0; k < count; ++k)
+    {
+        auto& sa = sections[source[k][0]];
+        sa.s1 = vectortypes::Double2 { paired[k].s1[0], paired[k].s1[1] };
+        sa.s2 = vectortypes::Double2 { paired[k].s2[0], paired[k].s2[1] };
+
+        if (source[k][1] >= 0)
+        {
+            auto& sb = sections[source[k][1]];
+            sb.s1 = vectortypes::Double2 { paired[k].s1[2], paired[k].s1[3] };
+            sb.s2 = vectortypes::Double2 { paired[k].s2[2], paired[k].s2[3] };
+        }
+    }
+
+    return true;
+}
+
+ #if ! defined(__clang__)
+  #pragma GCC diagnostic pop
+ #endif
+#endif
 } // namespace
 
 void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
@@ -375,6 +618,11 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
                 default: runStereoSeries<4> (sections, numSamples); break;
             }
         }
+#if Q718_HAS_VECTOR_TYPES
+        else if (channels == 2 && ! oneSeries && runSeriesInPairs (sections, numSections, numSamples))
+        {
+        }
+#endif
         else if (channels == 2)
         {
             for (int i = 0; i < numSamples; ++i)

@@ -93,6 +93,9 @@ public:
     void setFrequencyDrift (float left, float right) noexcept;
     void setQDrift (float left, float right) noexcept;
     void setGainDrift (float left, float right) noexcept;
+    // All three offsets at once, each the same for both channels, with one
+    // coefficient update.
+    void setDrift (float frequency, float q, float gain) noexcept;
 
     void updateCoefficients() noexcept;
 

@@ -197,6 +197,31 @@ TEST (MultiModeFilter, GainDriftScalesTheParameter)
     }
 }
 
+TEST (MultiModeFilter, DriftOfAllThreeAtOnceScalesEachParameterOnBothChannels)
+{
+    // Without smoothing the offsets apply at once, and the sections are those
+    // of a filter set to the drifted values directly.
+    auto filter = settledFilter (4, 48000.0, 1000.0f, 1200.0f, 1.0f, 2.0f);
+    filter->smoothDrift = false;
+    filter->setDrift (0.1f, -0.2f, 0.05f);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (ch == 0 ? "left" : "right");
+        EXPECT_FLOAT_EQ (filter->effectiveFreq[(size_t) ch], (ch == 0 ? 1000.0f : 1200.0f) * 1.1f);
+        EXPECT_FLOAT_EQ (filter->effectiveQ[(size_t) ch], 0.8f);
+        EXPECT_FLOAT_EQ (filter->effectiveGain[(size_t) ch], 2.1f);
+    }
+
+    auto direct = settledFilter (4, 48000.0, filter->effectiveFreq[0], filter->effectiveFreq[1],
+                                 filter->effectiveQ[0], filter->effectiveGain[0]);
+
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_EQ (filter->filters[ch].coefficients->getRawCoefficients()[i],
+                       direct->filters[ch].coefficients->getRawCoefficients()[i]) << "channel " << ch << ", " << i;
+}
+
 TEST (MultiModeFilter, BypassPassesAudioButRampsStillAdvance)
 {
     auto filter = settledFilter (3, 44100.0, 1000.0f, -1.0f, 0.707f, 1.0f);
@@ -381,82 +406,105 @@ TEST (MultiModeFilter, SeriesInOnePassMatchesTheFrameworksSections)
 
 //==============================================================================
 // Several series, each over its own buffer, in one pass against every filter
-// run on its own, bit for bit: lanes of one filter, of several, an empty
-// one, and a lane longer than the pass's table of sections, which is cut
-// and carried on in a second pass.
+// run on its own, bit for bit, on both copies of the vector kernels. The
+// shapes of lanes (sections per lane) cover: lanes of one filter beside
+// longer series, as the second emulation module's band section runs them;
+// series of unequal length and of first- and second-order sections side by
+// side; an odd number of series; the largest set of series the pass keeps in
+// registers, and sets too large for it; a single long series; an empty lane;
+// and a lane longer than the pass's table of sections, which is cut and
+// carried on in a second pass.
 TEST (MultiModeFilter, LanesInOnePassMatchEachFilterOnItsOwn)
 {
     const int types[] = { 3, 8, 0, 4, 7, 2, 5, 1 };
-    const int laneLengths[] = { 1, 3, 0, 20, 2 };
-    constexpr int numLanes = (int) std::size (laneLengths);
+    const std::vector<std::vector<int>> shapes { { 1, 3, 0, 20, 2 }, { 1, 1, 1, 1, 2, 3 }, { 5, 1 },
+                                                 { 1, 1, 1 },        { 2, 2, 2, 2, 2, 2, 2, 2 },
+                                                 { 3, 0, 3, 3 },     { 10, 9 }, { 7 } };
 
+    for (const auto& laneLengths : shapes)
     for (const auto& c : equivalence::allCases())
+    for (const auto channels : { 1, 2 })
+    for (const auto& path : equivalence::vectorPaths())
     {
-        for (const auto channels : { 1, 2 })
+        // The kernels' copies only differ for two channels.
+        if (channels == 1 && ! path.wide && fastmath::wideVectorsAvailable())
+            continue;
+
+        const equivalence::ScopedVectorPath usePath (path);
+        const auto numLanes = (int) laneLengths.size();
+        std::string shape;
+        for (auto length : laneLengths)
+            shape += " " + std::to_string (length);
+        SCOPED_TRACE (c.describe() + ", " + std::to_string (channels) + " channels, " + path.describe()
+                      + ", lanes of" + shape);
+
+        // Two identical sets of filters: one runs in lanes, the other filter by filter.
+        std::vector<std::unique_ptr<MultiModeFilter>> sets[2];
+        std::vector<std::vector<MultiModeFilter*>> series ((size_t) numLanes);
+        int n = 0;
+
+        for (int lane = 0; lane < numLanes; ++lane)
         {
-            SCOPED_TRACE (c.describe() + ", " + std::to_string (channels) + " channels");
-
-            // Two identical sets of filters: one runs in lanes, the other filter by filter.
-            std::vector<std::unique_ptr<MultiModeFilter>> sets[2];
-            std::vector<std::vector<MultiModeFilter*>> series (numLanes);
-            int n = 0;
-
-            for (int lane = 0; lane < numLanes; ++lane)
+            for (int k = 0; k < laneLengths[(size_t) lane]; ++k, ++n)
             {
-                for (int k = 0; k < laneLengths[lane]; ++k, ++n)
+                for (auto& set : sets)
                 {
-                    for (auto& set : sets)
-                    {
-                        auto& f = *set.emplace_back (std::make_unique<MultiModeFilter> (types[n % 8]));
-                        f.prepare ({ c.rate, (juce::uint32) c.blockSize, (juce::uint32) channels });
-                        f.setFrequency (200.0f + 300.0f * (float) n, 250.0f + 300.0f * (float) n);
-                        f.setQ (0.5f + 0.1f * (float) (n % 5), -1.0f);
-                        f.setGain (0.7f + 0.05f * (float) (n % 9), -1.0f);
-                        f.setFrequencyDrift (0.01f, -0.02f);
-                    }
-
-                    series[(size_t) lane].push_back (sets[0].back().get());
+                    auto& f = *set.emplace_back (std::make_unique<MultiModeFilter> (types[n % 8]));
+                    f.prepare ({ c.rate, (juce::uint32) c.blockSize, (juce::uint32) channels });
+                    f.setFrequency (200.0f + 300.0f * (float) n, 250.0f + 300.0f * (float) n);
+                    f.setQ (0.5f + 0.1f * (float) (n % 5), -1.0f);
+                    f.setGain (0.7f + 0.05f * (float) (n % 9), -1.0f);
+                    f.setFrequencyDrift (0.01f, -0.02f);
                 }
-            }
 
+                series[(size_t) lane].push_back (sets[0].back().get());
+            }
+        }
+
+        if (n > 4)
+        {
             sets[0][4]->bypassed = true;
             sets[1][4]->bypassed = true;
-
-            std::vector<juce::AudioBuffer<double>> inputs;
-            for (int lane = 0; lane < numLanes; ++lane)
-            {
-                auto signal = equivalence::makeSignal (c.signal, c.rate, 3000, 0.3 + 0.1 * lane);
-                signal.setSize (channels, signal.getNumSamples(), true);
-                inputs.push_back (signal);
-            }
-
-            auto lanesOutput = inputs;
-            auto ownOutput = inputs;
-
-            for (int start = 0; start < 3000; start += c.blockSize)
-            {
-                const auto length = std::min (c.blockSize, 3000 - start);
-                std::vector<juce::AudioBuffer<double>> blocks, ownBlocks;
-                for (int lane = 0; lane < numLanes; ++lane)
-                {
-                    blocks.emplace_back (lanesOutput[(size_t) lane].getArrayOfWritePointers(), channels, start, length);
-                    ownBlocks.emplace_back (ownOutput[(size_t) lane].getArrayOfWritePointers(), channels, start, length);
-                }
-
-                std::vector<MultiModeFilter::Lane> lanes;
-                for (int lane = 0; lane < numLanes; ++lane)
-                    lanes.push_back ({ series[(size_t) lane].data(), laneLengths[lane], &blocks[(size_t) lane] });
-                MultiModeFilter::processLanes (lanes.data(), numLanes);
-
-                int m = 0;
-                for (int lane = 0; lane < numLanes; ++lane)
-                    for (int k = 0; k < laneLengths[lane]; ++k, ++m)
-                        sets[1][(size_t) m]->process (ownBlocks[(size_t) lane]);
-            }
-
-            for (int lane = 0; lane < numLanes; ++lane)
-                EXPECT_TRUE (equivalence::compare (ownOutput[(size_t) lane], lanesOutput[(size_t) lane]).identical)
-                    << "lane " << lane;
         }
+
+        std::vector<juce::AudioBuffer<double>> inputs;
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            auto signal = equivalence::makeSignal (c.signal, c.rate, 3000, 0.3 + 0.1 * lane);
+            signal.setSize (channels, signal.getNumSamples(), true);
+            inputs.push_back (signal);
+        }
+
+        auto lanesOutput = inputs;
+        auto ownOutput = inputs;
+
+        for (int start = 0; start < 3000; start += c.blockSize)
+        {
+            const auto length = std::min (c.blockSize, 3000 - start);
+            std::vector<juce::AudioBuffer<double>> blocks, ownBlocks;
+            for (int lane = 0; lane < numLanes; ++lane)
+            {
+                blocks.emplace_back (lanesOutput[(size_t) lane].getArrayOfWritePointers(), channels, start, length);
+                ownBlocks.emplace_back (ownOutput[(size_t) lane].getArrayOfWritePointers(), channels, start, length);
+            }
+
+            std::vector<MultiModeFilter::Lane> lanes;
+            for (int lane = 0; lane < numLanes; ++lane)
+                lanes.push_back ({ series[(size_t) lane].data(), laneLengths[(size_t) lane], &blocks[(size_t) lane] });
+            MultiModeFilter::processLanes (lanes.data(), numLanes);
+
+            int m = 0;
+            for (int lane = 0; lane < numLanes; ++lane)
+                for (int k = 0; k < laneLengths[(size_t) lane]; ++k, ++m)
+                    sets[1][(size_t) m]->process (ownBlocks[(size_t) lane]);
+        }
+
+        for (int lane = 0; lane < numLanes; ++lane)
+            EXPECT_TRUE (equivalence::compare (ownOutput[(size_t) lane], lanesOutput[(size_t) lane]).identical)
+                << "lane " << lane;
+
+        // The states left behind carry on alike.
+        for (size_t k = 0; k < sets[0].size(); ++k)
+            EXPECT_EQ (sets[0][k]->sectionState, sets[1][k]->sectionState) << "filter " << k;
     }
 }
