@@ -1,6 +1,8 @@
 #include "dsp/EmulationModuleB.h"
 #include "dsp/Decibels.h"
 
+#include <algorithm>
+
 namespace
 {
 // A buffer that refers to the first channels and samples of preallocated
@@ -28,12 +30,19 @@ void applyGainDb (juce::AudioBuffer<double>& buffer, float decibels) noexcept
     buffer.applyGain (decibelGain (decibels));
 }
 
-// A sample as the buffer's applyGain leaves it: silence at a gain of 0 (even
-// from a sample that is not finite), the sample times the gain otherwise
-// (unchanged at 1).
-inline double withGain (double x, double gain) noexcept
+// Samples as the buffer's applyGain leaves them: silence at a gain of 0 (even
+// from samples that are not finite), each sample times the gain otherwise
+// (unchanged at 1). The test stays outside the loops so they vectorise.
+void copyWithGain (double* out, const double* in, int n, double gain) noexcept
 {
-    return gain == 0.0 ? 0.0 : x * gain;
+    if (gain == 0.0)
+    {
+        std::fill (out, out + n, 0.0);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+        out[i] = in[i] * gain;
 }
 
 // The whole-number step of a stored setting; values that have no integer part
@@ -76,8 +85,10 @@ void EmulationModuleB::processPiece (juce::AudioBuffer<double>& buffer, int star
     auto sideChain = viewOf (sideChainStorage, channels, numSamples);
     auto main = viewOf (mainStorage, channels, numSamples);
 
+    const auto dry = (double) slot (8);
+
     // The trimmed input, its side-chain and main copies and the pre-drive
-    // gain in one pass.
+    // gain.
     {
         const auto trim = decibelGain (slot (153));
         const auto preDriveGain = decibelGain (slot (9));
@@ -89,13 +100,12 @@ void EmulationModuleB::processPiece (juce::AudioBuffer<double>& buffer, int star
             auto* s = sideChain.getWritePointer (ch);
             auto* m = main.getWritePointer (ch);
 
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto x = withGain (in[i], trim);
-                w[i] = x;
-                s[i] = x;
-                m[i] = withGain (x, preDriveGain);
-            }
+            copyWithGain (s, in, numSamples, trim);
+            copyWithGain (m, s, numSamples, preDriveGain);
+
+            // The input copy only returns in the dry share of the mix.
+            if (dry != 0.0)
+                std::copy (s, s + numSamples, w);
         }
     }
 
@@ -136,8 +146,6 @@ void EmulationModuleB::processPiece (juce::AudioBuffer<double>& buffer, int star
     if (auto* shaper = shaperFor (slot (123), *postDriveSine, *postDriveCubic))
         shaper->process (main);
 
-    const auto dry = (double) slot (8);
-
     // Without a dry share the output is the main path itself.
     auto& out = dry == 0.0 ? main : work;
 
@@ -165,8 +173,11 @@ void EmulationModuleB::processPiece (juce::AudioBuffer<double>& buffer, int star
         const auto* o = out.getReadPointer (ch);
         auto* y = buffer.getWritePointer (ch, start);
 
-        for (int i = 0; i < numSamples; ++i)
-            y[i] = withGain (withGain (o[i], outputGain), outputTrim);
+        if (outputGain == 0.0 || outputTrim == 0.0)
+            std::fill (y, y + numSamples, 0.0);
+        else
+            for (int i = 0; i < numSamples; ++i)
+                y[i] = o[i] * outputGain * outputTrim;
     }
 }
 
