@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 // Topology-preserving state-variable filter behind the equaliser bands, the
@@ -398,6 +399,14 @@ private:
     juce::Random timerRandom, settingsRandom;
     struct CascadeStage;
 
+    static constexpr int maxCascadeStages = 8;
+
+    // The samples through `count` stages of a stereo cascade; fixedCount is
+    // that count when it is known at compile time, 0 otherwise.
+    template <int fixedCount>
+    static void runCascade (CascadeStage* const* stages, int count, SampleType* left, SampleType* right,
+                            int numSamples) noexcept;
+
     std::atomic<std::uint32_t> drawSequence { 0 };
     std::uint32_t seenSequence = 0;
     double rampGoal = 0.0;
@@ -538,12 +547,124 @@ inline Double2 tick (Double2 x, Double2 d, Double2& s1, Double2& s2, Double2 g, 
 } // namespace svfdetail
 
 template <typename SampleType>
-void API5500<SampleType>::processStereoCascade (API5500* const* filters, int count, SampleType* left, SampleType* right,
-                                                int numSamples, RampOrder order) noexcept
+template <int fixedCount>
+void API5500<SampleType>::runCascade (CascadeStage* const* stages, int count, SampleType* left, SampleType* right,
+                                      int numSamples) noexcept
 {
     using namespace svfdetail;
     using vectortypes::broadcast2;
-    constexpr int maxStages = 8;
+
+    // With a fixed count the loops over the stages unroll and every stage's
+    // states stay in registers from one sample to the next: held in memory,
+    // each state's recursion would also wait for a store and a load.
+    constexpr auto capacity = (size_t) (fixedCount > 0 ? fixedCount : maxCascadeStages);
+    const int numStages = fixedCount > 0 ? fixedCount : count;
+
+    auto anyRamping = false;
+    Double2 g[capacity], gk[capacity], h[capacity], dry[capacity], k[capacity], d[capacity], s1[capacity], s2[capacity];
+    int mode[capacity];
+    bool mayBeNegative[capacity];
+
+    for (int s = 0; s < numStages; ++s)
+    {
+        const auto& st = *stages[s];
+        anyRamping = anyRamping || st.ramping;
+        g[s] = broadcast2 (st.g);
+        gk[s] = broadcast2 (st.gk);
+        h[s] = broadcast2 (st.h);
+        dry[s] = broadcast2 (st.dry);
+        k[s] = broadcast2 (st.coefK);
+        s1[s] = Double2 { st.s1l, st.s1r };
+        s2[s] = Double2 { st.s2l, st.s2r };
+        mode[s] = st.outputMode;
+
+        const auto dl = st.smooth ? st.left.current : st.drawn;
+        const auto dr = st.smooth ? st.right.current : st.drawn;
+        d[s] = Double2 { dl, dr };
+        mayBeNegative[s] = st.ramping || ! (dl >= 0.0 && dr >= 0.0);
+    }
+
+    // Stage s of the series takes sample t - s at step t, so the stages of
+    // one step do not wait on each other: the processor overlaps them
+    // without having to look several samples ahead. Each stage still takes
+    // its samples in order, from the stage before it, with the same
+    // operations, so the results are those of sample after sample.
+    // carry[s] holds the sample that stage s takes next.
+    Double2 carry[capacity];
+
+    auto step = [&] (auto ramping, int t, int firstStage, int endStage)
+    {
+        // The last stages first, so each takes what the stage before it
+        // gave in the previous step.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC unroll 8
+#endif
+        for (int s = numStages - 1; s >= 0; --s)
+        {
+            if (s < firstStage || s >= endStage)
+                continue;
+
+            const auto i = t - s;
+            const auto x = s == 0 ? Double2 { (double) left[i], (double) right[i] } : carry[s];
+            auto scale = d[s];
+
+            if constexpr (decltype (ramping)::value)
+            {
+                double dl, dr;
+                stages[s]->nextScales (dl, dr);
+                scale = Double2 { dl, dr };
+            }
+
+            const auto y = tick (x, scale, s1[s], s2[s], g[s], gk[s], h[s], dry[s], k[s], mode[s], mayBeNegative[s]);
+
+            if (s == numStages - 1)
+            {
+                left[i] = (SampleType) y[0];
+                right[i] = (SampleType) y[1];
+            }
+            else
+            {
+                carry[s + 1] = y;
+            }
+        }
+    };
+
+    auto run = [&] (auto ramping)
+    {
+        const auto lastStep = numSamples + numStages - 1;
+        // Steps in which every stage has a sample.
+        const auto fullFrom = numStages - 1, fullTo = numSamples;
+        int t = 0;
+
+        for (; t < lastStep && t < fullFrom; ++t)
+            step (ramping, t, juce::jmax (0, t - numSamples + 1), juce::jmin (numStages, t + 1));
+
+        for (; t < fullTo; ++t)
+            step (ramping, t, 0, numStages);
+
+        for (; t < lastStep; ++t)
+            step (ramping, t, juce::jmax (0, t - numSamples + 1), juce::jmin (numStages, t + 1));
+    };
+
+    // Without a moving ramp every step would return the scale it has now.
+    if (anyRamping)
+        run (std::true_type {});
+    else
+        run (std::false_type {});
+
+    for (int s = 0; s < numStages; ++s)
+    {
+        auto& st = *stages[s];
+        st.s1l = s1[s][0]; st.s1r = s1[s][1];
+        st.s2l = s2[s][0]; st.s2r = s2[s][1];
+    }
+}
+
+template <typename SampleType>
+void API5500<SampleType>::processStereoCascade (API5500* const* filters, int count, SampleType* left, SampleType* right,
+                                                int numSamples, RampOrder order) noexcept
+{
+    constexpr int maxStages = maxCascadeStages;
 
     // The stages live on the stack: nothing here allocates.
     alignas (CascadeStage) unsigned char storage[maxStages][sizeof (CascadeStage)];
@@ -556,67 +677,20 @@ void API5500<SampleType>::processStereoCascade (API5500* const* filters, int cou
         if (numStages == 0)
             return;
 
-        auto anyRamping = false;
-        Double2 g[maxStages], gk[maxStages], h[maxStages], dry[maxStages], k[maxStages], d[maxStages], s1[maxStages], s2[maxStages];
-        int mode[maxStages];
-        bool mayBeNegative[maxStages];
-
-        for (int s = 0; s < numStages; ++s)
+        // The series the processor runs: the equaliser's four bands, the
+        // Analog stage's two filters, up to three output filters.
+        switch (numStages)
         {
-            const auto& st = *stages[s];
-            anyRamping = anyRamping || st.ramping;
-            g[s] = broadcast2 (st.g);
-            gk[s] = broadcast2 (st.gk);
-            h[s] = broadcast2 (st.h);
-            dry[s] = broadcast2 (st.dry);
-            k[s] = broadcast2 (st.coefK);
-            s1[s] = Double2 { st.s1l, st.s1r };
-            s2[s] = Double2 { st.s2l, st.s2r };
-            mode[s] = st.outputMode;
-
-            const auto dl = st.smooth ? st.left.current : st.drawn;
-            const auto dr = st.smooth ? st.right.current : st.drawn;
-            d[s] = Double2 { dl, dr };
-            mayBeNegative[s] = st.ramping || ! (dl >= 0.0 && dr >= 0.0);
-        }
-
-        if (anyRamping)
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                auto x = Double2 { (double) left[i], (double) right[i] };
-
-                for (int s = 0; s < numStages; ++s)
-                {
-                    double dl, dr;
-                    stages[s]->nextScales (dl, dr);
-                    x = tick (x, Double2 { dl, dr }, s1[s], s2[s], g[s], gk[s], h[s], dry[s], k[s], mode[s], mayBeNegative[s]);
-                }
-
-                left[i] = (SampleType) x[0];
-                right[i] = (SampleType) x[1];
-            }
-        }
-        else
-        {
-            // No ramp moves: every step would return the scale it has now.
-            for (int i = 0; i < numSamples; ++i)
-            {
-                auto x = Double2 { (double) left[i], (double) right[i] };
-
-                for (int s = 0; s < numStages; ++s)
-                    x = tick (x, d[s], s1[s], s2[s], g[s], gk[s], h[s], dry[s], k[s], mode[s], mayBeNegative[s]);
-
-                left[i] = (SampleType) x[0];
-                right[i] = (SampleType) x[1];
-            }
+            case 1: runCascade<1> (stages, numStages, left, right, numSamples); break;
+            case 2: runCascade<2> (stages, numStages, left, right, numSamples); break;
+            case 3: runCascade<3> (stages, numStages, left, right, numSamples); break;
+            case 4: runCascade<4> (stages, numStages, left, right, numSamples); break;
+            default: runCascade<0> (stages, numStages, left, right, numSamples); break;
         }
 
         for (int s = 0; s < numStages; ++s)
         {
             auto& st = *stages[s];
-            st.s1l = s1[s][0]; st.s1r = s1[s][1];
-            st.s2l = s2[s][0]; st.s2r = s2[s][1];
             st.finish (numSamples);
             st.~CascadeStage();
         }

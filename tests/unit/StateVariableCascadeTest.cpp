@@ -308,3 +308,55 @@ TEST (StateVariableCascade, EqualiserPathMatchesBandAfterBand)
         }
     }
 }
+
+TEST (StateVariableCascade, SeriesOfEveryLengthMatchesFilterAfterFilter)
+{
+    // The processor runs series of one to four filters; longer ones take
+    // the general path and, past eight, are run in groups.
+    const auto rate = 48000.0;
+    const auto input = equivalence::makeSignal (equivalence::Signal::noise, rate, signalLength);
+
+    for (const auto length : { 1, 2, 3, 4, 5, 8, 10 })
+    {
+        for (const auto blockSize : { 1, 3, 17, 512 })
+        {
+            for (const auto order : { API5500<double>::RampOrder::channelByChannel, API5500<double>::RampOrder::alternating })
+            {
+                SCOPED_TRACE (std::to_string (length) + " filters, blocks of " + std::to_string (blockSize)
+                              + (order == API5500<double>::RampOrder::alternating ? ", alternating" : ", channel by channel"));
+
+                Bands bands (rate, false), moreBands (rate, false), reference (rate, false), moreReference (rate, false);
+                std::vector<API5500<double>*> series;
+                std::vector<ReferenceFilter*> referenceSeries;
+
+                for (int b = 0; b < length; ++b)
+                {
+                    const auto first = b < numSettings;
+                    const auto index = (size_t) (first ? b : b - numSettings);
+                    series.push_back ((first ? bands : moreBands).filters[index].get());
+                    referenceSeries.push_back (&(first ? reference : moreReference).references[index]);
+                }
+
+                const auto actual = runWithDraws (input, blockSize, bands, [&] (juce::AudioBuffer<double>& block)
+                {
+                    API5500<double>::processStereoCascade (series.data(), length, block.getWritePointer (0),
+                                                           block.getWritePointer (1), block.getNumSamples(), order);
+                });
+
+                const auto expected = runWithDraws (input, blockSize, reference, [&] (juce::AudioBuffer<double>& block)
+                {
+                    for (auto* r : referenceSeries)
+                    {
+                        juce::dsp::AudioBlock<double> audio (block);
+                        if (order == API5500<double>::RampOrder::alternating)
+                            r->processAlternating (audio);
+                        else
+                            r->processChannels (block);
+                    }
+                });
+
+                expectIdentical (expected, actual);
+            }
+        }
+    }
+}
