@@ -234,14 +234,9 @@ Q718_KERNEL_BODY void lawLevelsBody (const LawPass& law, const double* env, cons
         const auto turnFloor = broadcast<V> (-60.0);
         const auto signBit = bitCastLanes<Mask> (broadcast<V> (-0.0));
 
-        // Each lane's previous rounded level is the lane before it, the
-        // first lane's the last one of the group before.
-        Mask shiftUp, laneIndex;
+        Mask laneIndex;
         for (int j = 0; j < lanes; ++j)
-        {
-            shiftUp[j] = j == 0 ? 2 * lanes - 1 : j - 1;
             laneIndex[j] = j;
-        }
 
         auto previousGroup = broadcast<V> (previous);
         Mask lastTurn = ~Mask {} /* -1: none yet */, lastTurnUp {};
@@ -266,7 +261,10 @@ Q718_KERNEL_BODY void lawLevelsBody (const LawPass& law, const double* env, cons
             const auto up = magnitude - whole >= 0.5 ? whole + 1.0 : whole;
             const auto rounded = bitCastLanes<V> (bitCastLanes<Mask> (up) | (bitCastLanes<Mask> (level) & signBit));
 
-            const auto before = __builtin_shuffle (rounded, previousGroup, shiftUp);
+            // Each lane's previous rounded level is the lane before it, the
+            // first lane's the last one of the group before.
+            static_assert (lanes == 4, "the shuffle below names four lanes");
+            const auto before = __builtin_shufflevector (rounded, previousGroup, 7, 0, 1, 2);
             const auto turn = (level > turnFloor) & (rounded != before);
             lastTurn = turn ? laneIndex + (long long) i : lastTurn;
             lastTurnUp = turn ? (rounded > before) : lastTurnUp;
