@@ -1,32 +1,40 @@
 #!/usr/bin/env python3
-"""Generates dsp/CoefficientSetTables.cpp from the emulation modules' set tables.
+"""Generates dsp/CoefficientSetTables.cpp from data/coefficient-sets/.
 
-The source is a Markdown document holding three tables whose header row reads
-"| # | index | slot | 1 | 2 | ... | 10 |", one per module, preceded by a line
-that names the module's mode code ("(mode code 1001)" and so on). Each row is
-one (parameter index, value per model) entry; rows keep their order, since the
-modules apply them in that order.
+Each emulation module's set is one tab-separated file (module-a.tsv,
+module-b.tsv, module-c.tsv). The header row reads "index, slot, model1 ...
+model10"; each further row is one (parameter index, value per model) entry.
+Rows keep their order, since the modules apply them in that order. The mode
+code and the number of rows of each module are fixed below; a file that
+disagrees is refused.
 
-Values are written exactly as printed. Every printed value is the shortest
-decimal that reads back as its single-precision number, so the C++ literal
-with an "f" suffix gives the same bits; the script checks that and refuses a
-value that is not a float's shortest form (a tidied "-0.08" for the float
-printed as "-0.0799999" would change the bits).
+Values are written exactly as they stand in the files. Every value must be the
+shortest decimal that reads back as its single-precision number, so the C++
+literal with an "f" suffix gives the same bits; the script checks that and
+refuses a value that is not a float's shortest form (a tidied "-0.08" for the
+float written "-0.0799999" would change the bits).
 
-Usage: generate_coefficient_sets.py SOURCE.md [OUTPUT.cpp]
+Usage: generate_coefficient_sets.py [--data FOLDER] [--out FILE.cpp]
+(by default it reads data/coefficient-sets and rewrites
+dsp/CoefficientSetTables.cpp of this repository).
 """
 
+import argparse
+import csv
+import pathlib
 import re
 import struct
-import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 MODULES = [
-    # mode code, C++ name stem, rows
-    (1001, "moduleA", 47),
-    (1002, "moduleB", 35),
-    (1003, "moduleC", 26),
+    # mode code, C++ name stem, data file, rows
+    (1001, "moduleA", "module-a.tsv", 47),
+    (1002, "moduleB", "module-b.tsv", 35),
+    (1003, "moduleC", "module-c.tsv", 26),
 ]
 NUM_MODELS = 10
+HEADER = ["index", "slot"] + ["model%d" % m for m in range(1, NUM_MODELS + 1)]
 
 
 def to_float32(text):
@@ -42,7 +50,7 @@ def shortest_float32_text(value):
     return repr(value)
 
 
-def check_printed_value(text, where):
+def check_value(text, where):
     if not re.fullmatch(r"-?\d+(\.\d+)?", text):
         raise SystemExit("%s: not a plain decimal: %r" % (where, text))
     value = to_float32(text)
@@ -56,55 +64,38 @@ def cpp_literal(text):
     return (text if "." in text else text + ".0") + "f"
 
 
-def parse_tables(markdown):
-    lines = markdown.splitlines()
-    tables = {}
-    pending_code = None
-    i = 0
-    while i < len(lines):
-        line = lines[i]
-        code = re.search(r"\(mode code (\d{4})\)", line)
-        if code:
-            pending_code = int(code.group(1))
-        header = [c.strip() for c in line.strip().strip("|").split("|")]
-        if pending_code is not None and header[:3] == ["#", "index", "slot"]:
-            if header[3:] != [str(m) for m in range(1, NUM_MODELS + 1)]:
-                raise SystemExit("table of %d: unexpected model columns %r" % (pending_code, header[3:]))
-            rows = []
-            i += 2  # header and separator
-            while i < len(lines) and lines[i].startswith("|"):
-                cells = [c.strip() for c in lines[i].strip().strip("|").split("|")]
-                if len(cells) != 3 + NUM_MODELS:
-                    raise SystemExit("table of %d, line %d: %d cells" % (pending_code, i + 1, len(cells)))
-                number, index, slot = cells[0], cells[1], cells[2].strip("`")
-                if int(number) != len(rows) + 1:
-                    raise SystemExit("table of %d: row %s out of order" % (pending_code, number))
-                values = [check_printed_value(v, "table of %d, row %s, model %d" % (pending_code, number, m + 1))
-                          for m, v in enumerate(cells[3:])]
-                rows.append((int(index), slot, values))
-                i += 1
-            tables[pending_code] = rows
-            pending_code = None
-            continue
-        i += 1
-    return tables
+def read_set(path, count):
+    with open(path, encoding="utf-8", newline="") as f:
+        lines = list(csv.reader(f, delimiter="\t"))
+    if not lines or lines[0] != HEADER:
+        raise SystemExit("%s: the header row must read %s" % (path, " ".join(HEADER)))
+    rows = []
+    for number, cells in enumerate(lines[1:], start=2):
+        where = "%s, line %d" % (path, number)
+        if len(cells) != len(HEADER):
+            raise SystemExit("%s: %d cells, expected %d" % (where, len(cells), len(HEADER)))
+        if not re.fullmatch(r"\d+", cells[0]):
+            raise SystemExit("%s: index %r is not a whole number" % (where, cells[0]))
+        if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", cells[1]):
+            raise SystemExit("%s: slot %r is not a name" % (where, cells[1]))
+        values = [check_value(v, "%s, model %d" % (where, m + 1)) for m, v in enumerate(cells[2:])]
+        rows.append((int(cells[0]), cells[1], values))
+    if len(rows) != count:
+        raise SystemExit("%s has %d rows, expected %d" % (path, len(rows), count))
+    return rows
 
 
-def generate(tables, source_name):
+def generate(sets, source_name):
     out = []
-    out.append("// Generated by tools/generate_coefficient_sets.py from %s; do not edit." % source_name)
-    out.append("// Values keep the exact single-precision numbers of the source tables.")
+    out.append("// Generated by tools/generate_coefficient_sets.py from %s; do not edit:" % source_name)
+    out.append("// change those files and run the script again. The values keep the exact")
+    out.append("// single-precision numbers written there.")
     out.append("")
     out.append('#include "dsp/CoefficientSets.h"')
     out.append("")
     out.append("namespace coefficientSets")
     out.append("{")
-    for code, stem, count in MODULES:
-        rows = tables.get(code)
-        if rows is None:
-            raise SystemExit("no table for mode code %d" % code)
-        if len(rows) != count:
-            raise SystemExit("table of %d has %d rows, expected %d" % (code, len(rows), count))
+    for (code, stem, _, count), rows in zip(MODULES, sets):
         out.append("const std::int32_t %sIndices[%d] = {" % (stem, count + 1))
         out.append("    %d, // mode code" % code)
         for n, (index, slot, _) in enumerate(rows):
@@ -125,18 +116,18 @@ def generate(tables, source_name):
     return "\n".join(out)
 
 
-def main(argv):
-    if len(argv) < 2:
-        raise SystemExit(__doc__)
-    with open(argv[1], encoding="utf-8") as f:
-        tables = parse_tables(f.read())
-    text = generate(tables, "the module set tables")
-    if len(argv) > 2:
-        with open(argv[2], "w", encoding="utf-8") as f:
-            f.write(text)
-    else:
-        sys.stdout.write(text)
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--data", default=str(ROOT / "data" / "coefficient-sets"))
+    parser.add_argument("--out", default=str(ROOT / "dsp" / "CoefficientSetTables.cpp"))
+    args = parser.parse_args()
+
+    folder = pathlib.Path(args.data)
+    sets = [read_set(folder / name, count) for _, _, name, count in MODULES]
+    text = generate(sets, "data/coefficient-sets")
+    with open(args.out, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
 
 
 if __name__ == "__main__":
-    main(sys.argv)
+    main()
