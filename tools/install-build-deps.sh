@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that the build, the tests and the
-# benchmarks need, and only those that are missing: with everything in place
-# it changes nothing and needs no network. Runs as root, or through sudo.
+# benchmarks need (and python3 and git, with which .ci/run regenerates the
+# generated sources and compares them), and only those that are missing:
+# with everything in place it changes nothing and needs no network. Runs as
+# root, or through sudo.
 # With --sanitizers it adds clang with its sanitizer and libFuzzer run-times
 # and the symbolizer that names the frames of a report (the sanitizer builds
 # of the README's developer notes).
@@ -10,7 +12,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build ccache pkg-config
     juce-modules-source libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth python3 git
 )
 
 for option in "$@"; do
