@@ -217,6 +217,12 @@ TEST_F (EditorWindow, MenuActionsChangeSettingsThemeAndSize)
         EXPECT_EQ (globalsettings::get (presetList(), extraChildType, ids::fxSwitch).toString(), text);
         EXPECT_EQ (globalsettings::get (juce::StringArray (alpha.getFullPathName()), extraChildType, ids::fxSwitch).toString(), text);
         EXPECT_TRUE (processor->guiRefreshPending);
+
+        // The tick follows.
+        editor.buildMenu();
+        for (const auto& entry : entriesOf (editor.editorMenu))
+            if (entry.id == 13)
+                EXPECT_EQ (entry.ticked, mirrorValue != 0.0f) << text;
     }
 
     const struct { int id; const char* option; int isNew; bool buttonShown; } themes[] = {
