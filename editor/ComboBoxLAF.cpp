@@ -75,7 +75,13 @@ void ComboBoxLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
         }
 
         r.removeFromRight (juce::jmin (r.getWidth(), 3));
-        g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
+
+        // A name that fits keeps the fitted drawing; a longer one ends in an
+        // ellipsis instead of being squeezed.
+        if (font.getStringWidthFloat (text) <= (float) r.getWidth())
+            g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
+        else
+            g.drawText (text, r, juce::Justification::centredLeft, true);
 
         if (shortcutKeyText.isNotEmpty())
         {
@@ -123,4 +129,23 @@ juce::PopupMenu::Options ComboBoxLAF::getOptionsForComboBoxPopupMenu (juce::Comb
         .withMaximumNumColumns (9)
         .withStandardItemHeight (label.getHeight())
         .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards);
+}
+
+void ComboBoxLAF::getIdealPopupMenuItemSizeWithOptions (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                        int& idealWidth, int& idealHeight, const juce::PopupMenu::Options& options)
+{
+    juce::LookAndFeel_V4::getIdealPopupMenuItemSizeWithOptions (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight, options);
+
+    const auto* target = options.getTargetComponent();
+
+    if (target == nullptr)
+        return;
+
+    // The list spreads over at least this many columns; each column is as
+    // wide as its widest item plus the popup's border on both sides.
+    const auto windowWidth = juce::jmax (target->getWidth(), target->getTopLevelComponent()->getWidth());
+    const auto columns = juce::jmax (1, options.getMinimumNumColumns());
+    const auto widest = windowWidth / columns - 2 * getPopupMenuBorderSizeWithOptions (options);
+
+    idealWidth = juce::jmin (idealWidth, juce::jmax (idealHeight, widest));
 }

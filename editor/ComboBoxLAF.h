@@ -20,6 +20,12 @@ public:
                        int buttonW, int buttonH, juce::ComboBox&) override;
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
 
+    // An item is never wider than its share of the window the box sits in, so
+    // that one long name cannot stretch the list past the panel; its text
+    // is then cut with an ellipsis.
+    void getIdealPopupMenuItemSizeWithOptions (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                               int& idealWidth, int& idealHeight, const juce::PopupMenu::Options&) override;
+
     int popupShown = 0;
     juce::Colour boxColour { 0xffc9c9c9 };
     juce::Colour highlightedTextColour { 0xffffffff };

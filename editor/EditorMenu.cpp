@@ -57,8 +57,10 @@ void PluginEditor::buildMenu()
 
     editorMenu.addItem (setDefaultSizeItem, "Set Default Size");
 
-    const auto dimming = getSetting (extraChildType, ids::fxSwitch);
-    editorMenu.addItem (dimmingItem, "Audio Dimming Transition", true, (int) dimming != 0);
+    // The tick shows the transition in force: the editor's constructor turns
+    // an absent setting into "on", so the setting alone would say "off" while
+    // the transition runs.
+    editorMenu.addItem (dimmingItem, "Audio Dimming Transition", true, isDimmingOn());
 
     const auto option = processor.getExtraProperty (ids::globalTheme, extraChildType).toString();
     const auto isNew = option.equalsIgnoreCase (themes::newTheme), isOld = option.equalsIgnoreCase (themes::oldTheme);
@@ -68,6 +70,11 @@ void PluginEditor::buildMenu()
     themeMenu.addItem (oldThemeItem, "Old", true, isOld);
     themeMenu.addItem (presetThemeItem, "Preset", true, ! isNew && ! isOld);
     editorMenu.addSubMenu ("Theme Settings", themeMenu);
+}
+
+bool PluginEditor::isDimmingOn() const
+{
+    return processor.parameterMirror[mirror::fxSwitch].load() != 0.0f;
 }
 
 void PluginEditor::buttonClicked (juce::Button* button)
@@ -117,7 +124,7 @@ void PluginEditor::handleMenuResult (int result)
     }
     else if (result == dimmingItem)
     {
-        const auto wasOn = (bool) getSetting (extraChildType, ids::fxSwitch);
+        const auto wasOn = isDimmingOn();
         setSetting (extraChildType, ids::fxSwitch, ! wasOn, 1);
         processor.parameterChanged (ids::fxSwitch, wasOn ? 0.0f : 1.0f);
         processor.guiRefreshPending = true;

@@ -4,7 +4,6 @@
 #include "core/PresetFiles.h"
 #include "editor/EmbeddedImages.h"
 #include "editor/GlobalSettings.h"
-#include "editor/ThemeFlag.h"
 
 #include <cmath>
 
@@ -89,20 +88,20 @@ void PluginEditor::loadThemeImages()
 
     if (option.equalsIgnoreCase (themes::oldTheme) || option.equalsIgnoreCase (themes::newTheme))
     {
-        themeIsNew = option.equalsIgnoreCase (themes::newTheme) ? 1 : 0;
+        mainPanel.themeIsNew = option.equalsIgnoreCase (themes::newTheme) ? 1 : 0;
         themeButton.setEnabled (false);
         themeButton.setVisible (false);
     }
     else
     {
         const auto presetTheme = processor.getExtraProperty (ids::theme, extraChildType).toString();
-        themeIsNew = presetTheme.equalsIgnoreCase (themes::oldTheme) ? 0 : 1;
-        themeButton.setToggleState (themeIsNew != 0, juce::dontSendNotification);
+        mainPanel.themeIsNew = presetTheme.equalsIgnoreCase (themes::oldTheme) ? 0 : 1;
+        themeButton.setToggleState (mainPanel.themeIsNew != 0, juce::dontSendNotification);
         themeButton.setEnabled (true);
         themeButton.setVisible (true);
     }
 
-    mainPanel.backgroundImage = themeIsNew != 0 ? Q718_IMAGE (_Q718_background_NEW_png)
+    mainPanel.backgroundImage = mainPanel.themeIsNew != 0 ? Q718_IMAGE (_Q718_background_NEW_png)
                                                 : Q718_IMAGE (_Q718_background_OLD_png);
     mainPanel.repaint();
     repaint();

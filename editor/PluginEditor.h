@@ -44,6 +44,8 @@ public:
     // The menu (its items, ticks and actions).
     void buildMenu();
     void handleMenuResult (int result);
+    // Whether the audio-dimming transition is in force in this instance.
+    bool isDimmingOn() const;
     void buildUserGuidePaths();
     void showFileMissingDialog();
     void showAboutWindow();

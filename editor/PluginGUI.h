@@ -75,6 +75,11 @@ public:
 
     //==============================================================================
     juce::Image backgroundImage;
+    // 1 while the new theme is shown, 0 for the old one: the overlay is painted
+    // to match. Written by the editor when it loads the theme's pictures and by
+    // the theme button. Each panel keeps its own, so that two instances in one
+    // host never change each other's face.
+    juce::int32 themeIsNew = 1;
     PluginProcessor* processor;
     PresetManagerGui presetBar;
     LAFs::ButtonLAF stepButtonSkin { 0, false, false };

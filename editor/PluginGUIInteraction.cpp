@@ -5,7 +5,6 @@
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 #include "editor/EmbeddedImages.h"
-#include "editor/ThemeFlag.h"
 
 void PluginGUI::buttonClicked (juce::Button* button)
 {

@@ -6,6 +6,8 @@
 #include "editor/GlobalSettings.h"
 #include "editor/SaveDialogs.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Identifier idProperty ("id");
@@ -68,6 +70,17 @@ void clearMarkInCopy (juce::XmlElement& state)
     }
 }
 
+// A block this plug-in's setStateInformation accepts; anything else would
+// leave the live state as it is.
+bool holdsLoadableState (const juce::MemoryBlock& data)
+{
+    if (data.getSize() == 0)
+        return false;
+
+    const auto xml = stateblock::parse (data);
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase (stateType) && juce::ValueTree::fromXml (*xml).isValid();
+}
+
 bool hasPresetExtension (const juce::File& file)
 {
     // The listing matches the extension as the file system compares names.
@@ -76,6 +89,8 @@ bool hasPresetExtension (const juce::File& file)
                                                    : name.endsWithIgnoreCase (presetExtension);
 }
 } // namespace
+
+const juce::String PresetManagerGui::notLoadedNote ("not loaded");
 
 //==============================================================================
 PresetManagerGui::PresetManagerGui (PluginProcessor& processorIn)
@@ -154,6 +169,27 @@ void PresetManagerGui::resized()
 
 void PresetManagerGui::paintOverChildren (juce::Graphics& g)
 {
+    const auto position = presetCombo.getSelectedId() - 1;
+
+    if (notLoadedPath.isNotEmpty() && juce::isPositiveAndBelow (position, presetPaths.size())
+        && presetPaths[position] == notLoadedPath)
+    {
+        // Right-aligned inside the box, clear of the arrow, over the end of a
+        // long name.
+        const auto box = presetCombo.getBounds();
+        const auto h = (float) box.getHeight();
+        const juce::Font font (h * 0.6f, juce::Font::bold);
+        const auto textWidth = (int) std::ceil (font.getStringWidthFloat (notLoadedNote)) + 8;
+        const auto area = juce::Rectangle<int> (box.getRight() - 26 - textWidth, box.getY() + 2, textWidth, box.getHeight() - 4)
+                              .getIntersection (box);
+
+        g.setColour (comboSkin.boxColour);
+        g.fillRect (area);
+        g.setColour (juce::Colour (0xffc00000));
+        g.setFont (font);
+        g.drawText (notLoadedNote, area, juce::Justification::centred, false);
+    }
+
     if ((bool) processor->getExtraProperty (ids::redDotState, extraChildType))
     {
         const auto diameter = (float) getWidth() / 50.0f;
@@ -206,10 +242,29 @@ void PresetManagerGui::refreshPresetList()
 
     presetPaths = list;
 
+    notLoadedPath = {};
+    unloadableChosen = false;
+
     const auto index = (int) processor->getExtraProperty (ids::presetIndex, extraChildType);
     presetCombo.setText (juce::isPositiveAndBelow (index, list.size()) ? presetNameOf (list[index]) : juce::String(),
                          juce::sendNotificationAsync);
-    presetCombo.setSelectedId (presetCombo.getItemId (index), juce::sendNotificationAsync);
+    selectByBar (presetCombo.getItemId (index));
+}
+
+void PresetManagerGui::selectByBar (int itemId)
+{
+    barSelectedId = itemId;
+    presetCombo.setSelectedId (itemId, juce::sendNotificationAsync);
+}
+
+juce::MemoryBlock PresetManagerGui::loadableDataAt (int position) const
+{
+    auto data = loadPresetData (presetPaths, position);
+
+    if (! holdsLoadableState (data))
+        data.reset();
+
+    return data;
 }
 
 //==============================================================================
@@ -314,8 +369,12 @@ void PresetManagerGui::saveOverSelectedPreset()
 
     const auto position = presetCombo.getSelectedId() - 1;
 
+    // With no file selected there is nothing to save over: ask for one.
     if (! juce::isPositiveAndBelow (position, presetPaths.size()))
+    {
+        openSaveDialog ({});
         return;
+    }
 
     // The list may be older than the folder: another instance or the file
     // manager may have removed the file since. Writing by position into a
@@ -328,8 +387,33 @@ void PresetManagerGui::saveOverSelectedPreset()
         return;
     }
 
-    if (writePreset (target, presetCombo.getItemText (presetCombo.getSelectedItemIndex())))
-        presetChangedFlag = 1;
+    // A file that does not load may be anything (a damaged preset another
+    // tool could still rescue, another plug-in's state); it is written over
+    // only when the user chose it from the list and the bar showed that it
+    // did not load. Otherwise the user is asked for a file.
+    const auto choseThisUnloadable = unloadableChosen && notLoadedPath == presetPaths[position];
+
+    if (! choseThisUnloadable && loadableDataAt (position).getSize() == 0)
+    {
+        openSaveDialog ({});
+        return;
+    }
+
+    // The state written becomes this file's preset, position included.
+    const auto indexBefore = processor->getExtraProperty (ids::presetIndex, extraChildType);
+    processor->setExtraProperty (position, ids::presetIndex, extraChildType);
+
+    if (! writePreset (target, presetCombo.getItemText (presetCombo.getSelectedItemIndex())))
+    {
+        processor->setExtraProperty (indexBefore, ids::presetIndex, extraChildType);
+        savedialogs::showWriteError ("Error whilst saving", "Couldn't write to the specified file!");
+        return;
+    }
+
+    notLoadedPath = {};
+    unloadableChosen = false;
+    presetChangedFlag = 1;
+    repaint();
 }
 
 void PresetManagerGui::openSaveDialog (juce::String initialPath)
@@ -390,7 +474,7 @@ void PresetManagerGui::saveAs (const juce::File& chosen)
 
             bar.processor->setExtraProperty (i, ids::presetIndex, extraChildType);
             bar.processor->guiRefreshPending = true;
-            bar.presetCombo.setSelectedId (i + 1, juce::sendNotificationAsync);
+            bar.selectByBar (i + 1);
             bar.clearRedDot();
         }
     };
@@ -433,25 +517,33 @@ void PresetManagerGui::buttonClicked (juce::Button* button)
 
 void PresetManagerGui::step (int delta)
 {
-    const auto id = presetCombo.getSelectedId();
+    // Steps pass over entries that are not in the list (no name) and files
+    // that do not load, so that a step always lands on a preset and never
+    // sticks in front of a damaged or foreign file.
+    for (auto id = presetCombo.getSelectedId() + delta; id >= 1 && id <= presetPaths.size(); id += delta)
+    {
+        if (presetCombo.indexOfItemId (id) < 0 || loadableDataAt (id - 1).getSize() == 0)
+            continue;
 
-    if ((delta < 0 && id <= 1) || (delta > 0 && id >= presetCombo.getNumItems()))
+        comboSkin.popupShown = 1;
+        selectByBar (id);
+        comboBoxChanged (&presetCombo);
         return;
-
-    comboSkin.popupShown = 1;
-    presetCombo.setSelectedId (id + delta, juce::sendNotificationAsync);
-    comboBoxChanged (&presetCombo);
+    }
 }
 
 void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
 {
-    loadSelectedPreset();
+    loadSelectedPreset (comboSkin.popupShown != 0 && presetCombo.getSelectedId() != barSelectedId);
     repaint();
 }
 
-void PresetManagerGui::loadSelectedPreset()
+void PresetManagerGui::loadSelectedPreset (bool chosenByUser)
 {
     const auto position = presetCombo.getSelectedId() - 1;
+
+    notLoadedPath = {};
+    unloadableChosen = false;
 
     if (! juce::isPositiveAndBelow (position, presetPaths.size()))
         return;
@@ -462,10 +554,18 @@ void PresetManagerGui::loadSelectedPreset()
         return;
     }
 
-    const auto data = loadPresetData (presetPaths, position);
+    const auto data = loadableDataAt (position);
 
+    // The live state stays; the selection stays on the file (it is what Save
+    // would write, and only because the user picked it) and the bar says it
+    // did not load. Showing the live state's name instead would make the
+    // list re-select that name's item.
     if (data.getSize() == 0)
+    {
+        notLoadedPath = presetPaths[position];
+        unloadableChosen = chosenByUser;
         return;
+    }
 
     processor->setExtraProperty (position, ids::presetIndex, extraChildType);
 
@@ -489,10 +589,10 @@ void PresetManagerGui::loadSelectedPreset()
         presetChangedFlag = 1;
     }
 
-    const auto name = getPresetName();
-
-    if (! name.equalsIgnoreCase ("false"))
-        presetCombo.setText (name, juce::sendNotificationAsync);
+    // The list keeps showing the selected item's name, which is the file's:
+    // the name stored inside the file may differ (written elsewhere, or a
+    // file the renaming pass could not update), and showing it would make
+    // the list select another item or none, and Save write elsewhere.
 }
 
 void PresetManagerGui::giveSelectedItemReloadAction()
@@ -515,7 +615,10 @@ void PresetManagerGui::giveSelectedItemReloadAction()
             item.action = [safeThis]
             {
                 if (safeThis != nullptr)
-                    safeThis->comboBoxChanged (&safeThis->presetCombo);
+                {
+                    safeThis->loadSelectedPreset (true);
+                    safeThis->repaint();
+                }
             };
         else
             item.action = nullptr;

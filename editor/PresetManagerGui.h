@@ -88,12 +88,34 @@ private:
 
     void saveOverSelectedPreset();
     void saveAs (const juce::File& chosen);
-    void loadSelectedPreset();
+    void loadSelectedPreset (bool chosenByUser);
     void step (int delta);
     void giveSelectedItemReloadAction();
+    void selectByBar (int itemId);
+
+    // The whole file of a list position when it holds a state this plug-in
+    // can load; empty otherwise (unreadable, empty, truncated, unparseable,
+    // another plug-in's state).
+    juce::MemoryBlock loadableDataAt (int position) const;
 
     // The name shown for a list entry: its file name without the extension.
     static juce::String presetNameOf (const juce::String& path);
+
+    // The item the bar itself selected last (at opening, by a step, after
+    // save-as); a change to any other item while the list has been opened is
+    // the user's choice.
+    int barSelectedId = 0;
+
+public:
+    // The selected file when it could not be loaded: the bar says so next to
+    // its name and the live state stays as it was. Save writes over such a
+    // file only when the user chose it from the list (unloadableChosen);
+    // otherwise it asks for a file as save-as does.
+    juce::String notLoadedPath;
+    bool unloadableChosen = false;
+
+    // The note drawn next to the name of a selected file that did not load.
+    static const juce::String notLoadedNote;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManagerGui)
 };

@@ -101,3 +101,72 @@ TEST (ComboBoxLAF, ArrowFadesWhenTheBoxIsDisabled)
     EXPECT_GT (disabled, 0.02f);
     EXPECT_EQ (box.findColour (juce::ComboBox::textColourId), juce::Colour (0xff000000));
 }
+
+TEST (ComboBoxLAF, ItemsAreNeverWiderThanTheirShareOfTheWindow)
+{
+    ComboBoxLAF skin;
+    juce::Component window;
+    window.setSize (808, 603);
+    juce::ComboBox box;
+    window.addAndMakeVisible (box);
+    box.setLookAndFeel (&skin);
+    box.setBounds (242, 14, 324, 19);
+    juce::Label label;
+    label.setSize (300, 19);
+
+    const auto longName = juce::String::repeatedString ("Very long preset name ", 10);
+    const auto border = skin.getPopupMenuBorderSize();
+
+    // One column for a short list, three for thirty presets.
+    for (const int items : { 2, 30 })
+    {
+        SCOPED_TRACE (items);
+        box.clear (juce::dontSendNotification);
+        for (int i = 1; i <= items; ++i)
+            box.addItem (i == 1 ? longName : "Preset " + juce::String (i), i);
+        const auto options = skin.getOptionsForComboBoxPopupMenu (box, label);
+        const auto columns = options.getMinimumNumColumns();
+
+        int w = 0, h = 0, plainW = 0, plainH = 0;
+        skin.getIdealPopupMenuItemSizeWithOptions (longName, false, 19, w, h, options);
+        EXPECT_LE (columns * (w + 2 * border), 808);
+        EXPECT_GE (columns * (w + 2 * border), 808 - columns * 2) << "the share is used";
+        EXPECT_EQ (h, 19);
+
+        // Names that fit keep the framework's size.
+        skin.getIdealPopupMenuItemSizeWithOptions ("Preset 2", false, 19, w, h, options);
+        skin.juce::LookAndFeel_V4::getIdealPopupMenuItemSizeWithOptions ("Preset 2", false, 19, plainW, plainH, options);
+        EXPECT_EQ (w, plainW);
+    }
+
+    box.setLookAndFeel (nullptr);
+}
+
+TEST (ComboBoxLAF, ANameTooLongForItsItemEndsInAnEllipsis)
+{
+    ComboBoxLAF skin;
+    const juce::Rectangle<int> area (0, 0, 200, 24);
+
+    // Dark pixels in the upper half of the text (where a W is drawn and the
+    // dots of an ellipsis are not) at the end of the text area.
+    const auto darkPixelsHighUpAtTheEnd = [&] (const juce::String& text)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 24, true);
+        juce::Graphics g (image);
+        skin.drawPopupMenuItem (g, area, false, true, false, false, false, text, {}, nullptr, nullptr);
+        int dark = 0;
+        for (int y = 3; y < 12; ++y)
+            for (int x = 170; x < 192; ++x)
+                if (pixel (image, x, y).getPerceivedBrightness() < 0.4f)
+                    ++dark;
+        return dark;
+    };
+
+    // As many capitals as fit in the text area (the item less its frame,
+    // margins and tick column).
+    auto font = skin.getPopupMenuFont();
+    font.setHeight (juce::jmin (font.getHeight(), 22.0f));
+    const auto fitting = (int) (166.0f / font.getStringWidthFloat ("W"));
+    EXPECT_GT (darkPixelsHighUpAtTheEnd (juce::String::repeatedString ("W", fitting)), 20) << "a name that fills the item";
+    EXPECT_EQ (darkPixelsHighUpAtTheEnd (juce::String::repeatedString ("W", 200)), 0) << "cut, ending in dots";
+}

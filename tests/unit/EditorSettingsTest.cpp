@@ -7,7 +7,6 @@
 #include "editor/EmbeddedImages.h"
 #include "editor/GlobalSettings.h"
 #include "editor/PluginEditor.h"
-#include "editor/ThemeFlag.h"
 
 #include <cmath>
 #include <limits>
@@ -108,13 +107,12 @@ TEST_F (EditorSettings, ThemeOptionPicksBackgroundAndThemeButton)
         if (c.presetTheme != nullptr)
             p->setExtraProperty (juce::String (c.presetTheme), ids::theme, extraChildType);
 
-        themeIsNew = c.isNew ? 0 : 1;
         PluginEditor editor (*p);
         const auto& button = editor.mainPanel.themeButton;
         const auto label = juce::String (c.option == nullptr ? "(none)" : c.option) + " / "
                            + (c.presetTheme == nullptr ? "(none)" : c.presetTheme);
 
-        EXPECT_EQ (themeIsNew, c.isNew ? 1 : 0) << label;
+        EXPECT_EQ (editor.mainPanel.themeIsNew, c.isNew ? 1 : 0) << label;
         EXPECT_EQ (editor.mainPanel.backgroundImage.getPixelData(),
                    (c.isNew ? newBackground : oldBackground).getPixelData()) << label;
         EXPECT_EQ (button.isEnabled(), c.buttonUsable) << label;

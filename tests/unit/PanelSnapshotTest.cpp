@@ -6,7 +6,6 @@
 #include "SkinTestSupport.h"
 #include "core/PluginProcessor.h"
 #include "editor/PluginGUI.h"
-#include "editor/ThemeFlag.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +120,7 @@ TEST (PanelSnapshot, ControlsShowTheCellsOfTheirValuesAtBothSizesAndThemes)
             const auto background = composed.backgroundShot();
             const auto label = juce::String (w) + "x" + juce::String (h) + (newTheme ? "-new" : "-old");
             keep (shot, "panel-" + label + ".png");
-            EXPECT_EQ (themeIsNew, newTheme ? 1 : 0);
+            EXPECT_EQ (p.themeIsNew, newTheme ? 1 : 0);
 
             // Two-state buttons: 0 the unlit picture, 1 the lit one.
             const struct { juce::Button* button; LAFs::ButtonLAF* skin; int expected; } buttons[] = {

@@ -4,7 +4,6 @@
 #include "SkinTestSupport.h"
 #include "core/PluginProcessor.h"
 #include "editor/PluginGUI.h"
-#include "editor/ThemeFlag.h"
 
 #include <gtest/gtest.h>
 
@@ -466,7 +465,7 @@ TEST (PluginGUI, ThemeSizeAndRefreshBookkeeping)
         f.processor.stateModified = false;
         p.backgroundImage = juce::Image();
         p.themeButton.setToggleState (t.on, juce::sendNotificationSync);
-        EXPECT_EQ (themeIsNew, t.flag);
+        EXPECT_EQ (p.themeIsNew, t.flag);
         EXPECT_EQ (f.processor.getExtraProperty ("vk_q718_theme_btn", "EXTRA").toString(), t.property);
         EXPECT_EQ (p.backgroundImage.getWidth(), 1617);
         EXPECT_TRUE (f.processor.stateModified);

@@ -11,6 +11,7 @@
 #include "support/AllocationCounter.h"
 
 #include <atomic>
+#include <map>
 #include <cmath>
 #include <thread>
 
@@ -470,4 +471,249 @@ TEST_F (PresetBar, LoadingWhileAudioRunsStaysFiniteAndRealTimeSafe)
     EXPECT_EQ (audioCounts.allocations, 0u);
     EXPECT_EQ (audioCounts.locks, 0u);
     EXPECT_FLOAT_EQ (inputDb (*processor), 12.0f);
+}
+
+//==============================================================================
+// A folder as a user's may hold it: good presets (one of them read-only) among
+// files that do not load.
+class PresetBarWithDamagedFiles : public PresetBar
+{
+protected:
+    void SetUp() override
+    {
+        addPreset ("Alpha", -4.0f);
+        presetFile ("Bravo").replaceWithText ("not a preset at all");
+        {
+            juce::XmlElement other ("ANOTHER_PLUGIN");
+            other.setAttribute ("gain", 3);
+            juce::MemoryBlock block;
+            juce::AudioProcessor::copyXmlToBinary (other, block);
+            presetFile ("Charlie").replaceWithData (block.getData(), block.getSize());
+        }
+        {
+            const auto whole = bytesOf (addPreset ("Delta", 1.0f));
+            presetFile ("Delta").replaceWithData (whole.getData(), whole.getSize() / 2);
+        }
+        presetFile ("Echo").create();
+        addPreset ("Foxtrot", 2.0f).setReadOnly (true);
+        addPreset ("Golf", 6.0f);
+        presetFile ("Hotel").replaceWithText ("<truncated");
+    }
+
+    void TearDown() override { presetFile ("Foxtrot").setReadOnly (false); }
+
+    // Every preset file's bytes, by name.
+    std::map<juce::String, juce::MemoryBlock> folderBytes() const
+    {
+        std::map<juce::String, juce::MemoryBlock> bytes;
+        for (const auto& f : folder().findChildFiles (juce::File::findFiles, false, "*" + presetExtension))
+            bytes[f.getFileName()] = bytesOf (f);
+        return bytes;
+    }
+
+    // What the bar shows, what it has selected and the file Save would write
+    // must name the same preset.
+    static void expectShownSelectedAndSavedAgree (PresetManagerGui& bar, const juce::String& name)
+    {
+        const auto id = bar.presetCombo.getSelectedId();
+        ASSERT_TRUE (juce::isPositiveAndBelow (id - 1, bar.presetPaths.size())) << name;
+        EXPECT_EQ (bar.presetCombo.getText(), name);
+        EXPECT_EQ (bar.presetCombo.getItemText (bar.presetCombo.getSelectedItemIndex()), name);
+        EXPECT_EQ (presetFileName (bar.presetPaths[id - 1]), name + presetExtension);
+    }
+
+    // The note is painted in dark red next to the name.
+    static bool showsNotLoadedNote (PresetManagerGui& bar)
+    {
+        const auto image = bar.createComponentSnapshot (bar.getLocalBounds(), true, 1.0f);
+        const auto box = bar.presetCombo.getBounds();
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getCentreX(); x < box.getRight(); ++x)
+                if (image.getPixelAt (x, y) == juce::Colour (0xffc00000))
+                    return true;
+        return false;
+    }
+};
+
+TEST_F (PresetBarWithDamagedFiles, PreviousAndNextPassOverFilesThatDoNotLoad)
+{
+    PresetManagerGui bar (*processor);
+    bar.setBounds (0, 0, 500, 38);
+    runLoop();
+    ASSERT_EQ (itemTexts (bar.presetCombo),
+               juce::StringArray ({ "Default", "Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel" }));
+    expectShownSelectedAndSavedAgree (bar, "Default");
+    const auto defaultDb = inputDbIn (presetFile ("Default"));
+    const auto before = folderBytes();
+
+    // Hotel, the last file, does not load: Next stops at Golf, the last
+    // preset, and Previous at Default, the first.
+    const struct { juce::Button* button; const char* name; float dB; } steps[] = {
+        { &bar.nextButton, "Alpha", -4.0f },        { &bar.nextButton, "Foxtrot", 2.0f },
+        { &bar.nextButton, "Golf", 6.0f },          { &bar.nextButton, "Golf", 6.0f },
+        { &bar.previousButton, "Foxtrot", 2.0f },   { &bar.previousButton, "Alpha", -4.0f },
+        { &bar.previousButton, "Default", defaultDb }, { &bar.previousButton, "Default", defaultDb },
+        { &bar.nextButton, "Alpha", -4.0f },
+    };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.name);
+        bar.buttonClicked (s.button);
+        expectShownSelectedAndSavedAgree (bar, s.name);
+        runLoop();
+        // The list's own change message arrives later and must not move it.
+        expectShownSelectedAndSavedAgree (bar, s.name);
+        EXPECT_FLOAT_EQ (inputDb (*processor), s.dB);
+        EXPECT_EQ (presetIndex(), (float) (bar.presetCombo.getSelectedId() - 1));
+        EXPECT_FALSE (showsNotLoadedNote (bar));
+    }
+
+    EXPECT_TRUE (folderBytes() == before) << "stepping writes nothing";
+
+    // Save writes the preset the bar shows, and nothing else.
+    setInputDb (*processor, -7.0f);
+    bar.buttonClicked (&bar.saveButton);
+    EXPECT_FLOAT_EQ (inputDbIn (presetFile ("Alpha")), -7.0f);
+    auto after = folderBytes();
+    after[presetFile ("Alpha").getFileName()] = before.at (presetFile ("Alpha").getFileName());
+    EXPECT_TRUE (after == before);
+}
+
+TEST_F (PresetBarWithDamagedFiles, AFileThatDoesNotLoadKeepsTheStateAndTheBarSaysSo)
+{
+    PresetManagerGui bar (*processor);
+    bar.setBounds (0, 0, 500, 38);
+    runLoop();
+    bar.comboSkin.popupShown = 1;
+    bar.presetCombo.setSelectedId (2, juce::sendNotificationAsync);
+    runLoop();
+    ASSERT_FLOAT_EQ (inputDb (*processor), -4.0f);
+    const auto before = folderBytes();
+
+    for (const auto* name : { "Bravo", "Charlie", "Delta", "Echo", "Hotel" })
+    {
+        SCOPED_TRACE (name);
+        setInputDb (*processor, 3.5f);
+        processor->setExtraProperty (1, ids::redDotState, extraChildType);
+        const auto indexBefore = presetIndex();
+
+        // The user picks it from the list.
+        bar.presetCombo.setSelectedItemIndex (itemTexts (bar.presetCombo).indexOf (name), juce::sendNotificationAsync);
+        runLoop();
+
+        expectShownSelectedAndSavedAgree (bar, name);
+        EXPECT_EQ (bar.notLoadedPath, presetFile (name).getFullPathName());
+        EXPECT_TRUE (showsNotLoadedNote (bar));
+        EXPECT_FLOAT_EQ (inputDb (*processor), 3.5f) << "the live state stays";
+        EXPECT_TRUE ((bool) redDot()) << "nothing was loaded, so the state still differs";
+        EXPECT_EQ (presetIndex(), indexBefore) << "the state still names the preset it came from";
+
+        // Stepping on from there lands on presets that load.
+        bar.buttonClicked (&bar.nextButton);
+        runLoop();
+        expectShownSelectedAndSavedAgree (bar, juce::String (name) == "Hotel" ? "Hotel" : "Foxtrot");
+    }
+
+    EXPECT_TRUE (folderBytes() == before);
+
+    // Chosen and shown as not loaded, the file is the user's to save over.
+    bar.presetCombo.setSelectedItemIndex (itemTexts (bar.presetCombo).indexOf ("Delta"), juce::sendNotificationAsync);
+    runLoop();
+    ASSERT_TRUE (bar.unloadableChosen);
+    setInputDb (*processor, -9.0f);
+    bar.buttonClicked (&bar.saveButton);
+    EXPECT_FLOAT_EQ (inputDbIn (presetFile ("Delta")), -9.0f);
+    EXPECT_EQ (presetIndex(), 4.0f);
+    EXPECT_FALSE ((bool) redDot());
+    EXPECT_TRUE (bar.notLoadedPath.isEmpty());
+    EXPECT_FALSE (showsNotLoadedNote (bar));
+}
+
+TEST_F (PresetBarWithDamagedFiles, SaveNeverWritesAFileThatDoesNotLoadUnlessTheUserChoseIt)
+{
+    // The host restored a state that names Bravo, which has since been damaged.
+    processor->setExtraProperty (2, ids::presetIndex, extraChildType);
+    setInputDb (*processor, 5.0f);
+
+    int asked = 0;
+    ScopedDialogs dialogs ({ [&] (const juce::String&, const juce::File&, const juce::String&, savedialogs::FileResult result)
+                             {
+                                 ++asked;
+                                 result ({}); // cancelled
+                             },
+                             {},
+                             [&] (const juce::String&, const juce::String&) { ADD_FAILURE() << "nothing failed"; } });
+
+    PresetManagerGui bar (*processor);
+    bar.setBounds (0, 0, 500, 38);
+    runLoop();
+    expectShownSelectedAndSavedAgree (bar, "Bravo");
+    EXPECT_TRUE (showsNotLoadedNote (bar));
+    EXPECT_FALSE (bar.unloadableChosen);
+    const auto before = folderBytes();
+
+    // Save asks for a file instead.
+    bar.buttonClicked (&bar.saveButton);
+    runLoop();
+    EXPECT_EQ (asked, 1);
+    EXPECT_TRUE (folderBytes() == before);
+
+    // A file damaged after it was loaded is not written either.
+    bar.buttonClicked (&bar.nextButton);
+    runLoop();
+    expectShownSelectedAndSavedAgree (bar, "Foxtrot");
+    presetFile ("Golf").replaceWithText ("damaged meanwhile");
+    bar.buttonClicked (&bar.nextButton);
+    runLoop();
+    expectShownSelectedAndSavedAgree (bar, "Foxtrot");
+    presetFile ("Foxtrot").setReadOnly (false);
+    presetFile ("Foxtrot").replaceWithText ("damaged meanwhile");
+    const auto damaged = folderBytes();
+    bar.buttonClicked (&bar.saveButton);
+    runLoop();
+    EXPECT_EQ (asked, 2);
+    EXPECT_TRUE (folderBytes() == damaged);
+}
+
+TEST_F (PresetBar, SaveThatCannotWriteReportsAndKeepsTheFileAndTheMark)
+{
+    // The longest name a file may have leaves no room for the hidden
+    // temporary file a safe replacement writes first, so no write can
+    // succeed, whoever runs the test.
+    const auto longName = juce::String::repeatedString ("n", 255 - presetExtension.length());
+    const auto target = presetFile (longName);
+    {
+        // Written in place: the safe replacement cannot write it either.
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        ASSERT_TRUE (target.appendData (state.getData(), state.getSize()));
+    }
+
+    juce::StringArray errors;
+    ScopedDialogs dialogs ({ [&] (const juce::String&, const juce::File&, const juce::String&, savedialogs::FileResult)
+                             { ADD_FAILURE() << "no dialog expected"; },
+                             {},
+                             [&] (const juce::String& title, const juce::String& message) { errors.add (title + ": " + message); } });
+
+    PresetManagerGui bar (*processor);
+    runLoop();
+    bar.comboSkin.popupShown = 1;
+    bar.presetCombo.setSelectedId (2, juce::sendNotificationAsync);
+    runLoop();
+    ASSERT_EQ (bar.presetCombo.getText(), longName);
+    const auto before = bytesOf (target);
+
+    setInputDb (*processor, -3.0f);
+    processor->setExtraProperty (1, ids::redDotState, extraChildType);
+    bar.presetChangedFlag = 0;
+    bar.buttonClicked (&bar.saveButton);
+    runLoop();
+
+    EXPECT_EQ (errors, juce::StringArray ("Error whilst saving: Couldn't write to the specified file!"));
+    EXPECT_EQ (bytesOf (target), before);
+    EXPECT_TRUE ((bool) redDot());
+    EXPECT_EQ (bar.presetChangedFlag, 0);
+    EXPECT_EQ (presetIndex(), 1.0f);
+    EXPECT_EQ (folder().findChildFiles (juce::File::findFiles, false, "*").size(), 2) << "no leftover beside it";
 }

@@ -8,7 +8,6 @@
 #include "core/PresetFiles.h"
 #include "editor/GlobalSettings.h"
 #include "editor/PluginEditor.h"
-#include "editor/ThemeFlag.h"
 
 #include <cmath>
 
@@ -157,7 +156,7 @@ TEST_F (EditorWindow, OpensOnTheDesktopAndCloses)
 TEST_F (EditorWindow, MenuItemsAndTicksFollowTheSettings)
 {
     const struct { const char* themeOption; const char* dimming; int tickedTheme; bool dimmingTicked; } cases[] = {
-        { nullptr, nullptr, 16, false },
+        { nullptr, nullptr, 16, true }, // an absent setting is on
         { "oldtheme", "1", 15, true },
         { "NewTheme", "0", 14, false },
         { "preset", "1", 16, true },
@@ -208,9 +207,9 @@ TEST_F (EditorWindow, MenuActionsChangeSettingsThemeAndSize)
     PluginEditor editor (*processor);
     editor.setSize (1000, 746);
 
-    // Audio dimming: absent reads as off, so the first choice switches it on
-    // in every preset file and in the processor, the second off again.
-    for (const auto& [text, mirrorValue] : { std::pair { "1", 1.0f }, std::pair { "0", 0.0f } })
+    // Audio dimming: absent is on, so the first choice switches it off in
+    // every preset file and in the processor, the second on again.
+    for (const auto& [text, mirrorValue] : { std::pair { "0", 0.0f }, std::pair { "1", 1.0f } })
     {
         processor->guiRefreshPending = false;
         editor.handleMenuResult (13);
@@ -218,6 +217,12 @@ TEST_F (EditorWindow, MenuActionsChangeSettingsThemeAndSize)
         EXPECT_EQ (globalsettings::get (presetList(), extraChildType, ids::fxSwitch).toString(), text);
         EXPECT_EQ (globalsettings::get (juce::StringArray (alpha.getFullPathName()), extraChildType, ids::fxSwitch).toString(), text);
         EXPECT_TRUE (processor->guiRefreshPending);
+
+        // The tick follows.
+        editor.buildMenu();
+        for (const auto& entry : entriesOf (editor.editorMenu))
+            if (entry.id == 13)
+                EXPECT_EQ (entry.ticked, mirrorValue != 0.0f) << text;
     }
 
     const struct { int id; const char* option; int isNew; bool buttonShown; } themes[] = {
@@ -230,7 +235,7 @@ TEST_F (EditorWindow, MenuActionsChangeSettingsThemeAndSize)
         editor.handleMenuResult (t.id);
         EXPECT_EQ (processor->getExtraProperty (ids::globalTheme, extraChildType).toString(), t.option);
         EXPECT_EQ (globalsettings::get (presetList(), extraChildType, ids::globalTheme).toString(), t.option);
-        EXPECT_EQ (themeIsNew, t.isNew) << t.option;
+        EXPECT_EQ (editor.mainPanel.themeIsNew, t.isNew) << t.option;
         EXPECT_EQ (editor.mainPanel.themeButton.isVisible(), t.buttonShown) << t.option;
     }
 
