@@ -63,7 +63,8 @@ void PluginEditor::applySavedSize()
     const auto saved = sizeFromSaved ((double) processor.getExtraProperty (ids::width, extraChildType),
                                       (double) processor.getExtraProperty (ids::height, extraChildType));
     setSize (saved.x, saved.y);
-    setResizable (true, true);
+    // The host may resize; the grip is the editor's own (resizeCorner).
+    setResizable (true, false);
 
     // The aspect comes first: setting the limits fits the current size into
     // them, and without the aspect a size larger than the screens would be
@@ -79,6 +80,8 @@ void PluginEditor::applySavedSize()
         setSize (saved.x, saved.y);
 
     addAndMakeVisible (mainPanel);
+    addAndMakeVisible (resizeCorner);
+    resizeCorner.setAlwaysOnTop (true);
 }
 
 void PluginEditor::loadThemeImages()
@@ -170,6 +173,10 @@ void PluginEditor::resized()
     menuButton.setBounds ((int) (W * 774.0f / designWidth), (int) (H * 2.5f / designHeight),
                           (int) (W * 31.0f / designWidth), (int) (H * 19.0f / designHeight));
     menuButtonSkin.setDrawArea ((float) menuButton.getWidth(), (float) menuButton.getHeight(), 0.0f, 0.0f, 0.0f, 0.0f);
+
+    // Right-aligned, its lower edge on the size button's upper edge.
+    resizeCorner.setBounds (getWidth() - resizeCornerSize, mainPanel.sizeButton.getY() - resizeCornerSize,
+                            resizeCornerSize, resizeCornerSize);
 }
 
 void PluginEditor::timerCallback (int timerId)
@@ -181,13 +188,17 @@ void PluginEditor::timerCallback (int timerId)
     aboutWindow.setVisible (showAbout);
     menuButton.setVisible (! showAbout);
     mainPanel.setVisible (! showAbout);
+    resizeCorner.setVisible (! showAbout);
     aboutWindow.appliedVisible = aboutWindow.requestedVisible;
     repaint();
 }
 
 void PluginEditor::mouseDown (const juce::MouseEvent&)
 {
-    if (aboutWindow.requestedVisible != 0 && ! aboutWindow.siteLink.isMouseOver (false))
+    // The link's own hover state (kept by its enter and exit events) says
+    // whether the click is on it; asking the pointer's position instead would
+    // query the window system, which may not have caught up with the events.
+    if (aboutWindow.requestedVisible != 0 && ! aboutWindow.siteLink.isOver())
         aboutWindow.requestedVisible = 0;
 }
 

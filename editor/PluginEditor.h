@@ -70,6 +70,14 @@ public:
     juce::Image aboutBackdrop;
     juce::Colour backdropColour { 0xff232323 };
     VersionWindowGui aboutWindow;
+
+    // The window's resize grip. The framework's own grip sits in the bottom
+    // right corner, where the panel has its size button; this one stands at
+    // the right edge just above that button, so both can be seen and used.
+    // Hidden while the about window shows.
+    juce::ResizableCornerComponent resizeCorner { this, getConstrainer() };
+    static constexpr int resizeCornerSize = 18;
+
     std::array<juce::String, 7> userGuidePaths;
     PluginProcessor& processor;
 

@@ -508,16 +508,24 @@ juce::Slider::SliderLayout SliderLAF::getSliderLayout (juce::Slider&)
 
     auto centred = [&] (float cx, float cy, int w, int h) { return juce::Rectangle<int> (t (cx) - w / 2, t (cy) - h / 2, w, h); };
 
+    // The value labels of the panel's knobs sit in the free strips of the
+    // printed face, so that a label shown on hover covers no caption, scale
+    // numeral or step legend.
     switch (style)
     {
         case 3:  layout.textBoxBounds = centred (W * 0.5f, H * 0.93f, t (W * 0.55f), t (H * 0.14f)); break;
         case 6:  layout.textBoxBounds = { 0, t (H * 0.05f), t (W * 0.6f), t (H * 0.9f) }; break;
         case 8:  layout.textBoxBounds = { t (W * 0.4f), t (H * 0.05f), t (W * 0.7f), t (H * 0.9f) }; break;
+        // Compressor knobs: under the scale's lowest numerals, over the knob's name.
+        case 11: layout.textBoxBounds = centred (W * 0.5f, H * 0.84f, t (W * 0.7f), t (H * 0.14f)); break;
         case 12: layout.textBoxBounds = { t (W * 0.15f), t (H * 0.95f), t (W * 0.7f), t (H * 0.05f) }; break;
+        // Input and bias: under the knob's name, over the scale of the knob below.
         case 16:
-        case 17:
-        case 19: layout.textBoxBounds = centred (W * 0.5f, H * 0.89f, t (W), t (H * 0.235f)); break;
-        case 29: layout.textBoxBounds = { 0, t (H * 0.6f), t (W), t (H * 0.4f) }; break;
+        case 17: layout.textBoxBounds = { 0, t (H * 0.76f), t (W), t (H * 0.155f) }; break;
+        // Band gains: under the lowest step legends.
+        case 19: layout.textBoxBounds = centred (W * 0.5f, H * 0.91f, t (W), t (H * 0.2f)); break;
+        // Trim screw: under its name.
+        case 29: layout.textBoxBounds = { 0, t (H * 0.79f), t (W), t (H * 0.21f) }; break;
         default: layout.textBoxBounds = centred (W * 0.5f, H * 0.92f, t (W * 0.7f), t (H * 0.14f)); break;
     }
     return layout;

@@ -6,6 +6,7 @@
 #include "HostSession.h"
 
 #include <atomic>
+#include <ctime>
 #include <thread>
 
 namespace
@@ -22,6 +23,14 @@ void runLoop (int ms)
 }
 
 constexpr double designAspect = 808.5 / 603.0;
+
+// CPU time the calling thread has used, in milliseconds.
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
 
 // A host window around the plug-in's editor.
 struct HostWindow
@@ -76,14 +85,21 @@ TEST (HostEditor, OpensAtTheDesignSizeResizesAtItsAspectAndCloses)
 
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto cpuStart = threadCpuMs();
         HostWindow window (plugin.createEditorIfNeeded());
         const auto openMs = juce::Time::getMillisecondCounterHiRes() - start;
+        const auto openCpuMs = threadCpuMs() - cpuStart;
         ASSERT_NE (window.editor, nullptr);
         runLoop (200);
 
-        std::cout << "[ figure   ] editor opened in " << openMs << " ms" << std::endl;
-        // Generous: the machine running the tests may be busy.
-        EXPECT_LT (openMs, 2000.0);
+        std::cout << "[ figure   ] editor opened in " << openMs << " ms (" << openCpuMs << " ms of the message thread's CPU time)"
+                  << std::endl;
+        // The work of opening, counted in the message thread's own CPU time,
+        // which other processes on a busy machine do not stretch; the bound
+        // leaves room for a sanitizer build. The wall time only has to show
+        // that opening never waits on something that does not come.
+        EXPECT_LT (openCpuMs, 10000.0);
+        EXPECT_LT (openMs, 120000.0);
 
         // 808 x 603 as the host fits it to the aspect (808.5 / 603).
         EXPECT_NEAR (window.editor->getWidth(), 808, 1);

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -74,6 +76,104 @@ std::pair<int, double> closestPicture (const juce::Image& shot, const juce::Imag
         }
     }
     return { best, bestDifference };
+}
+
+float luminance (juce::Colour c) { return 0.299f * c.getFloatRed() + 0.587f * c.getFloatGreen() + 0.114f * c.getFloatBlue(); }
+
+using Plane = std::vector<std::vector<float>>;
+
+Plane lumaOf (const juce::Image& image, juce::Rectangle<int> region)
+{
+    region = region.getIntersection (image.getBounds());
+    const juce::Image::BitmapData d (image, juce::Image::BitmapData::readOnly);
+    Plane luma;
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+    {
+        std::vector<float> row;
+        for (int x = region.getX(); x < region.getRight(); ++x)
+            row.push_back (luminance (d.getPixelColour (x, y)));
+        luma.push_back (std::move (row));
+    }
+    return luma;
+}
+
+// Each pixel's distance from its row's median: the panel's finish runs along
+// the rows, so what stands out is print.
+Plane inkOf (const juce::Image& image, juce::Rectangle<int> region)
+{
+    auto ink = lumaOf (image, region);
+    for (auto& row : ink)
+    {
+        auto sorted = row;
+        std::nth_element (sorted.begin(), sorted.begin() + (long) sorted.size() / 2, sorted.end());
+        const auto median = sorted[sorted.size() / 2];
+        for (auto& v : row)
+            v = std::abs (v - median);
+    }
+    return ink;
+}
+
+// A word set in the panel's legend face (bold, narrowed) at the panel's scale.
+Plane wordInk (const juce::String& text, float height)
+{
+    const auto font = juce::Font ("DejaVu Sans", height, juce::Font::bold).withHorizontalScale (0.86f);
+    const auto w = (int) std::ceil (font.getStringWidthFloat (text)) + 2, h = (int) std::ceil (font.getHeight()) + 2;
+    juce::Image image (juce::Image::RGB, w, h, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        g.setColour (juce::Colours::white);
+        g.setFont (font);
+        g.drawText (text, image.getBounds(), juce::Justification::centred, false);
+    }
+    return lumaOf (image, image.getBounds());
+}
+
+// Best normalised correlation of a word's ink anywhere inside a region's ink.
+double bestCorrelation (const Plane& region, const Plane& word)
+{
+    const auto rh = region.size(), rw = region.empty() ? 0 : region[0].size();
+    const auto wh = word.size(), ww = word.empty() ? 0 : word[0].size();
+    double wordEnergy = 0.0;
+    for (const auto& row : word)
+        for (auto v : row)
+            wordEnergy += (double) v * v;
+    double best = 0.0;
+    for (size_t oy = 0; oy + wh <= rh; ++oy)
+        for (size_t ox = 0; ox + ww <= rw; ++ox)
+        {
+            double cross = 0.0, energy = 0.0;
+            for (size_t y = 0; y < wh; ++y)
+                for (size_t x = 0; x < ww; ++x)
+                {
+                    const auto r = (double) region[oy + y][ox + x];
+                    cross += r * word[y][x];
+                    energy += r * r;
+                }
+            if (energy > 0.0)
+                best = std::max (best, cross / std::sqrt (energy * wordEnergy));
+        }
+    return best;
+}
+
+// Horizontal side (-1 left, +1 right) to which a dark pointer turns: the
+// centre of the pixels that are darker in this shot than in the other one.
+int pointerSide (const juce::Image& shot, const juce::Image& other, juce::Rectangle<int> region, float centreX)
+{
+    const juce::Image::BitmapData a (shot, juce::Image::BitmapData::readOnly), b (other, juce::Image::BitmapData::readOnly);
+    double weight = 0.0, moment = 0.0;
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+        {
+            const auto darker = luminance (b.getPixelColour (x, y)) - luminance (a.getPixelColour (x, y));
+            if (darker > 0.1f)
+            {
+                weight += darker;
+                moment += darker * ((float) x + 0.5f - centreX);
+            }
+        }
+    EXPECT_GT (weight, 20.0) << "the pointer moves between the two values";
+    return moment < 0.0 ? -1 : 1;
 }
 
 void keep (const juce::Image& image, const juce::String& name)
@@ -151,6 +251,101 @@ TEST (PanelSnapshot, ControlsShowTheCellsOfTheirValuesAtBothSizesAndThemes)
                 EXPECT_EQ (index, k.top ? 2 : 0) << label << " " << k.knob->getName();
                 EXPECT_LT (difference, 2.0) << label << " " << k.knob->getName();
             }
+        }
+    }
+}
+
+TEST (PanelSnapshot, AnalogCaptionsSitOnTheSidesTheSelectorPointsTo)
+{
+    // The selector's picture at each of its two values decides which side
+    // is which; the caption on each side must read that value's text.
+    for (const auto& [w, h] : { std::pair<int, int> { 808, 603 }, { 1616, 1206 } })
+    {
+        for (const auto newTheme : { true, false })
+        {
+            PluginProcessor processor;
+            auto* analog = processor.getValueTreeState().getParameter ("vk_q718_emu_savlatte_sldr");
+            ASSERT_NE (analog, nullptr);
+            ComposedPanel composed (processor, w, h, newTheme);
+            const auto label = juce::String (w) + "x" + juce::String (h) + (newTheme ? "-new" : "-old");
+
+            juce::Image shots[2];
+            for (int value : { 0, 1 })
+            {
+                analog->setValueNotifyingHost ((float) value);
+                skintest::runFor (450); // the value's flash is over
+                shots[value] = skintest::snapshot (composed);
+            }
+
+            // The pointer turns in the knob's body, below the two marks.
+            const auto knob = composed.panel.analogKnob.getBounds();
+            const auto body = knob.withTrimmedTop ((int) (knob.getHeight() * 0.3f)).withHeight ((int) (knob.getHeight() * 0.5f));
+            const int sides[2] = { pointerSide (shots[0], shots[1], body, (float) knob.getCentreX()),
+                                   pointerSide (shots[1], shots[0], body, (float) knob.getCentreX()) };
+            ASSERT_NE (sides[0], sides[1]) << label;
+
+            // The two captions sit in a strip under the knob's name, one each
+            // side of the knob's centre.
+            const auto background = composed.backgroundShot();
+            const auto scale = (float) w / 1617.0f;
+            const auto strip = juce::Rectangle<int> (knob.getX() - knob.getWidth() / 10, knob.getY() + (int) (knob.getHeight() * 0.88f),
+                                                     knob.getWidth() * 6 / 5, (int) (knob.getHeight() * 0.12f));
+            const auto leftHalf = strip.withRight (knob.getCentreX()), rightHalf = strip.withLeft (knob.getCentreX());
+
+            for (int value : { 0, 1 })
+            {
+                const auto text = analog->getText ((float) value, 64).toUpperCase();
+                const auto otherText = analog->getText ((float) (1 - value), 64).toUpperCase();
+                const auto ownSide = inkOf (background, sides[value] < 0 ? leftHalf : rightHalf);
+                const auto own = bestCorrelation (ownSide, wordInk (text, 11.0f * scale));
+                const auto other = bestCorrelation (ownSide, wordInk (otherText, 11.0f * scale));
+                // At the small size the letters are a few pixels high and
+                // the two words resemble each other more.
+                EXPECT_GT (own, other + (w > 1000 ? 0.1 : 0.02)) << label << ": " << text << " should be printed on the "
+                                             << (sides[value] < 0 ? "left" : "right") << " (" << own << " vs " << other << ")";
+                EXPECT_GT (own, 0.6) << label << " " << text;
+            }
+        }
+    }
+}
+
+TEST (PanelSnapshot, ValueLabelsCoverNoPrintOfTheFace)
+{
+    // Every value label, where it shows on hover or on a click, lies over a
+    // plain part of the background: no caption, numeral, legend or scale.
+    for (const auto& [w, h] : { std::pair<int, int> { 808, 603 }, { 1616, 1206 } })
+    {
+        for (const auto newTheme : { true, false })
+        {
+            PluginProcessor processor;
+            ComposedPanel composed (processor, w, h, newTheme);
+            const auto label = juce::String (w) + "x" + juce::String (h) + (newTheme ? "-new" : "-old");
+            const auto background = composed.backgroundShot();
+
+            int checked = 0;
+            for (auto* child : composed.panel.getChildren())
+            {
+                auto* slider = dynamic_cast<juce::Slider*> (child);
+                auto* skin = slider != nullptr ? dynamic_cast<LAFs::SliderLAF*> (&slider->getLookAndFeel()) : nullptr;
+                // Knobs and faders (mode 0); the switches show no value label.
+                if (skin == nullptr || skin->mode != 0 || ! skin->valueLabelEnabled || skin->valueLabel == nullptr)
+                    continue;
+
+                // Where the skin's layout puts the label for the slider's size.
+                const auto area = (skin->getSliderLayout (*slider).textBoxBounds + slider->getPosition()).getIntersection (slider->getBounds());
+                ASSERT_FALSE (area.isEmpty()) << label << " " << slider->getName();
+                ++checked;
+
+                int printed = 0;
+                for (const auto& row : inkOf (background, area))
+                    printed += (int) std::count_if (row.begin(), row.end(), [] (float v) { return v > 0.12f; });
+                EXPECT_EQ (printed, 0) << label << ": the value label of " << slider->getName() << " at " << area.toString()
+                                       << " covers print";
+                skin->valueLabel->setAlpha (1.0f);
+            }
+            // Knobs of the compressor, input and bias, band gains, trim, faders.
+            EXPECT_EQ (checked, 4 + 2 + 4 + 1 + 2) << label;
+            keep (skintest::snapshot (composed), "labels-" + label + ".png");
         }
     }
 }

@@ -286,8 +286,12 @@ TEST (SliderLAF, FaderScaleLightsFromTheBottomUpToTheCapLine)
 TEST (SliderLAF, TextBoxFollowsTheStyleLayout)
 {
     struct Case { int style; int w, h; juce::Rectangle<int> box; };
-    for (auto c : { Case { 16, 111, 180, { 0, 160 - 21, 111, 42 } }, Case { 11, 174, 220, { 87 - 60, 202 - 15, 121, 30 } },
-                    Case { 12, 188, 711, { 28, 675, 131, 35 } }, Case { 29, 92, 85, { 0, 51, 92, 34 } } })
+    // Each label lies in a free strip of the printed face (see the panel's
+    // snapshot test): input and bias under the knob's name, compressor knobs
+    // between the scale and the name, the trim screw under its name.
+    for (auto c : { Case { 16, 111, 180, { 0, 136, 111, 27 } }, Case { 11, 174, 220, { 87 - 60, 184 - 15, 121, 30 } },
+                    Case { 19, 111, 170, { 0, 154 - 17, 111, 34 } },
+                    Case { 12, 188, 711, { 28, 675, 131, 35 } }, Case { 29, 92, 85, { 0, 67, 92, 17 } } })
     {
         SCOPED_TRACE (c.style);
         SkinnedSlider s (c.style, 0, c.w, c.h, 0, 1, 0);

@@ -317,22 +317,23 @@ TEST_F (EditorWindow, AboutWindowOpensOverTheBackdropAndClosesOnAClickElsewhere)
 
     const auto click = [&editor] (juce::Point<int> screenPoint, bool overLink)
     {
-        // The pointer moves through the X server: wait until the link has
-        // seen it arrive or leave, however busy the machine is. A warp to
-        // where the pointer already is sends no motion, so it nudges the
-        // pointer by a pixel each time round.
-        for (int waited = 0; waited < 15000 && editor.aboutWindow.siteLink.isMouseOver (false) != overLink; waited += 20)
-        {
-            juce::Desktop::setMousePosition (screenPoint + juce::Point<int> ((waited / 20) % 2, 0));
-            runLoop (20);
-        }
-        ASSERT_EQ (editor.aboutWindow.siteLink.isMouseOver (false), overLink);
+        // The pointer moves through the window's own mouse-event source, in
+        // this process: the link sees it arrive or leave at once, however
+        // busy the machine or the X server is.
+        auto* peer = editor.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto inPeer = editor.getLocalPoint (nullptr, screenPoint).toFloat();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, {}, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        ASSERT_EQ (editor.aboutWindow.siteLink.isOver(), overLink);
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto local = editor.getLocalPoint (nullptr, screenPoint).toFloat();
         const juce::MouseEvent event (source, local, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor,
                                       juce::Time::getCurrentTime(), local, juce::Time::getCurrentTime(), 1, false);
         editor.mouseDown (event);
     };
+
+    EXPECT_FALSE (editor.resizeCorner.isVisible()) << "no resize grip over the about window";
 
     click (editor.aboutWindow.siteLink.getScreenBounds().getCentre(), true);
     EXPECT_EQ (editor.aboutWindow.requestedVisible, 1) << "a click on the link keeps the window open";
@@ -343,6 +344,67 @@ TEST_F (EditorWindow, AboutWindowOpensOverTheBackdropAndClosesOnAClickElsewhere)
     EXPECT_FALSE (editor.aboutWindow.isVisible());
     EXPECT_TRUE (editor.mainPanel.isVisible());
     EXPECT_TRUE (editor.menuButton.isVisible());
+    EXPECT_TRUE (editor.resizeCorner.isVisible());
+}
+
+TEST_F (EditorWindow, SizeButtonAndResizeGripBothTakeClicksAtEverySize)
+{
+    // Mouse events go into the window's peer as the window system would
+    // deliver them: whatever lies on top at the point gets them.
+    const auto press = [] (juce::ComponentPeer& peer, juce::Point<int> from, juce::Point<int> to)
+    {
+        const auto send = [&peer] (juce::Point<int> p, juce::ModifierKeys mods)
+        {
+            peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p.toFloat(), mods, juce::MouseInputSource::defaultPressure,
+                                   juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        };
+        send (from, {});
+        send (from, juce::ModifierKeys::leftButtonModifier);
+        send (to, juce::ModifierKeys::leftButtonModifier);
+        send (to, {});
+    };
+
+    for (const auto& [w, h] : { std::pair { 808, 603 }, std::pair { 1617, 1206 } })
+    {
+        SCOPED_TRACE (juce::String (w) + " x " + juce::String (h));
+        setSavedSize (0.0, 0.0);
+        PluginEditor editor (*processor);
+        editor.addToDesktop (juce::ComponentPeer::windowIsResizable);
+        editor.setBounds (0, 0, w, h);
+        editor.setVisible (true);
+        runLoop (100);
+        auto* peer = editor.getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        // The size button's lower right part, where its picture takes clicks:
+        // the click stores the window's size.
+        const auto button = editor.mainPanel.sizeButton.getBounds();
+        const auto onButton = button.getRelativePoint (0.75f, 0.75f);
+        ASSERT_TRUE (editor.getLocalBounds().contains (onButton));
+        EXPECT_EQ (editor.getComponentAt (onButton), &editor.mainPanel.sizeButton);
+        EXPECT_TRUE (editor.resizeCorner.isVisible());
+        EXPECT_FALSE (editor.resizeCorner.getBounds().intersects (button));
+        processor->stateModified = false;
+        press (*peer, onButton, onButton);
+        EXPECT_EQ ((int) processor->getExtraProperty (ids::width, extraChildType), w);
+        EXPECT_EQ ((int) processor->getExtraProperty (ids::height, extraChildType), h);
+        EXPECT_TRUE (processor->stateModified);
+
+        // The grip, dragged, resizes the window at the design's aspect.
+        const auto grip = editor.resizeCorner.getBounds();
+        const auto onGrip = grip.getRelativePoint (0.8f, 0.8f);
+        EXPECT_EQ (editor.getComponentAt (onGrip), &editor.resizeCorner);
+        const auto drag = w < 1000 ? juce::Point<int> (120, 90) : juce::Point<int> (-400, -300);
+        press (*peer, onGrip, onGrip + drag);
+        runLoop (100);
+        EXPECT_NE (editor.getWidth(), w);
+        EXPECT_EQ (editor.getWidth() > w, drag.x > 0);
+        EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), designAspect, 0.005);
+
+        // After the resize, the grip again stands clear of the button.
+        EXPECT_FALSE (editor.resizeCorner.getBounds().intersects (editor.mainPanel.sizeButton.getBounds()));
+        EXPECT_EQ (editor.resizeCorner.getRight(), editor.getWidth());
+    }
 }
 
 TEST_F (EditorWindow, PicturesOfTheWholeEditorInBothThemesAndOfTheAboutWindow)

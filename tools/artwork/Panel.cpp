@@ -376,7 +376,10 @@ void eqLegends (Graphics& g, const Theme& t)
     caption (g, t, "x1", { ms.getX() + 53.0f, ms.getY() - 2.0f, 40.0f, 18.0f }, 16.0f);
     caption (g, t, String (CharPointer_UTF8 ("x\xc2\xbd")), { ms.getX() - 4.0f, ms.getY() + 62.0f, 34.0f, 22.0f }, 16.0f);
     caption (g, t, String (CharPointer_UTF8 ("x\xc2\xbc")), { ms.getX() + 53.0f, ms.getY() + 131.0f, 40.0f, 18.0f }, 16.0f);
-    caption (g, t, "GAIN RANGE", { ms.getX() + 13.0f, ms.getY() + 150.0f, 120.0f, 18.0f }, 13.0f, Justification::centred, true);
+    // Under the x1/4 mark, in the gap between the rows of the neighbouring
+    // gain scales ("+6" and "+9" left, "-6" and "-9" right): the name is wider
+    // than the space between the "+6" and "-6" legends.
+    caption (g, t, "GAIN RANGE", { ms.getX() + 13.0f, ms.getY() + 178.0f, 120.0f, 18.0f }, 13.0f, Justification::centred, true);
 
     // Output trim screw.
     const auto tc = layout::pictureCentre (layout::trimKnob, 0.65f);
@@ -458,8 +461,10 @@ void emulationLegends (Graphics& g, const Theme& t)
     const auto a = layout::analogKnob, l = layout::tlaKnob;
     caption (g, t, "ANALOG", { a.getX(), a.getY() + 205.0f, a.getWidth(), 22.0f }, 17.0f);
     caption (g, t, "TLA", { l.getX(), l.getY() + 205.0f, l.getWidth(), 22.0f }, 17.0f);
-    caption (g, t, "SOLVANE", { a.getX() - 6.0f, a.getY() + 232.0f, a.getWidth() * 0.5f, 16.0f }, 11.0f, Justification::centred, true);
-    caption (g, t, "BRISKO", { a.getCentreX() + 6.0f, a.getY() + 232.0f, a.getWidth() * 0.5f, 16.0f }, 11.0f, Justification::centred, true);
+    // The selector points left at 0 ("Brisko") and right at 1 ("Solvane"):
+    // each model's name sits on the side the pointer turns to.
+    caption (g, t, "BRISKO", { a.getX() - 6.0f, a.getY() + 232.0f, a.getWidth() * 0.5f, 16.0f }, 11.0f, Justification::centred, true);
+    caption (g, t, "SOLVANE", { a.getCentreX() + 6.0f, a.getY() + 232.0f, a.getWidth() * 0.5f, 16.0f }, 11.0f, Justification::centred, true);
 }
 
 void drawBackground (Graphics& g, Image& image, const Theme& t)
