@@ -3,6 +3,23 @@
 #include "core/Platform.h"
 #include "core/StateBlock.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
 namespace
 {
 const juce::String defaultPresetFileName() { return "Default" + presetExtension; }
@@ -80,26 +97,162 @@ juce::File fileForPath (const juce::String& path)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
+bool isExtraEntry (const juce::XmlElement& child, const juce::String& key)
+{
+    return child.getTagName().equalsIgnoreCase (extraChildType)
+           && child.getStringAttribute ("id").equalsIgnoreCase (key);
+}
+
+// What identifies a file's content without reading it: a save that replaces
+// the file changes its inode, one that writes into it its times or its size.
+// Only a write in place of the same size within one tick of the file system's
+// clock goes unseen, and that can only delay an entry's update.
+struct FileStamp
+{
+    juce::int64 device = 0, inode = 0, size = 0, modified = 0, changed = 0;
+
+    bool operator== (const FileStamp& other) const noexcept
+    {
+        return device == other.device && inode == other.inode && size == other.size
+               && modified == other.modified && changed == other.changed;
+    }
+};
+
+bool stampOf (const juce::File& file, FileStamp& stamp)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+
+    const auto nanoseconds = [] (const timespec& t) { return (juce::int64) t.tv_sec * 1000000000 + t.tv_nsec; };
+    stamp = { (juce::int64) info.st_dev, (juce::int64) info.st_ino, (juce::int64) info.st_size,
+              nanoseconds (info.st_mtim), nanoseconds (info.st_ctim) };
+    return true;
+   #else
+    if (! file.existsAsFile())
+        return false;
+
+    stamp = { 0, 0, file.getSize(), file.getLastModificationTime().toMilliseconds(), file.getCreationTime().toMilliseconds() };
+    return true;
+   #endif
+}
+
+// The index and name entries of each preset file the passes have read, kept
+// for as long as the file stays as it was, so that a pass decides from them
+// whether the file needs a change without reading and parsing it again. A
+// file that is unreadable or holds another state is remembered as needing
+// none. Instances in one process share it; every pass may run on a different
+// thread.
+class PresetEntriesCache
+{
+public:
+    // The remembered entries (null for a file the passes leave alone); false
+    // when the file is not known as it stands.
+    bool find (const juce::String& path, const FileStamp& stamp, std::shared_ptr<const juce::XmlElement>& entries)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        const auto known = files.find (path);
+
+        if (known == files.end() || ! (known->second.stamp == stamp))
+            return false;
+
+        entries = known->second.entries;
+        return true;
+    }
+
+    void remember (const juce::String& path, const FileStamp& stamp, std::shared_ptr<const juce::XmlElement> entries)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        // Folders come and go; a bound keeps files long gone from piling up.
+        if (files.size() >= 100000)
+            files.clear();
+
+        files[path] = { stamp, std::move (entries) };
+    }
+
+private:
+    struct Known
+    {
+        FileStamp stamp;
+        std::shared_ptr<const juce::XmlElement> entries;
+    };
+
+    struct PathHash
+    {
+        size_t operator() (const juce::String& path) const noexcept { return (size_t) path.hashCode64(); }
+    };
+
+    std::mutex mutex;
+    std::unordered_map<juce::String, Known, PathHash> files;
+};
+
+PresetEntriesCache& entriesCache()
+{
+    static PresetEntriesCache cache;
+    return cache;
+}
+
+// The state's root with copies of only the children the passes edit.
+std::shared_ptr<const juce::XmlElement> passEntriesOf (const juce::XmlElement& state)
+{
+    auto entries = std::make_shared<juce::XmlElement> (state.getTagName());
+
+    for (auto* child : state.getChildIterator())
+        if (isExtraEntry (*child, ids::presetIndex) || isExtraEntry (*child, ids::presetName))
+            entries->addChildElement (new juce::XmlElement (*child));
+
+    return entries;
+}
+
 // Reads and parses each file of the list and lets edit change the parsed
-// state; the file is written back only when its bytes would change, so a pass
-// with nothing to do never replaces a file another instance may just have
-// saved. Files that cannot be read or parsed, and blocks of another
-// plug-in's state, stay as they are.
+// state. The file is written back only when its entries change, and only if
+// it still holds what was read (see replacePresetFileIfUnchanged). Files that
+// cannot be read or parsed, and blocks of another plug-in's state, stay as
+// they are. A file known unchanged since a pass last read it is not read
+// again when its remembered entries need no change: edit, tried on a copy of
+// them, gives the same answer as on the whole state, since it looks at
+// nothing else.
 template <typename EditFunction>
 void rewritePresetFiles (const juce::StringArray& list, EditFunction&& edit)
 {
+    auto& cache = entriesCache();
+
     for (int i = 0; i < list.size(); ++i)
     {
         const auto file = fileForPath (list[i]);
-        juce::MemoryBlock data;
+        FileStamp stamp;
 
-        if (file == juce::File() || ! readPresetFile (file, data))
+        if (file == juce::File() || ! stampOf (file, stamp))
             continue;
 
-        auto xml = stateblock::parse (data);
+        std::shared_ptr<const juce::XmlElement> known;
+
+        if (cache.find (list[i], stamp, known))
+        {
+            if (known == nullptr)
+                continue;
+
+            juce::XmlElement trial (*known);
+
+            if (! edit (trial, i, list[i]))
+                continue;
+        }
+
+        // The stamp was taken before the read: should the file change in
+        // between, the entries are remembered under a stamp it no longer has.
+        juce::MemoryBlock data;
+        auto xml = readPresetFile (file, data) ? stateblock::parse (data) : nullptr;
 
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
+        {
+            cache.remember (list[i], stamp, nullptr);
             continue;
+        }
+
+        cache.remember (list[i], stamp, passEntriesOf (*xml));
 
         if (! edit (*xml, i, list[i]))
             continue;
@@ -108,15 +261,164 @@ void rewritePresetFiles (const juce::StringArray& list, EditFunction&& edit)
         juce::AudioProcessor::copyXmlToBinary (*xml, rewritten);
 
         if (rewritten != data)
-            file.replaceWithData (rewritten.getData(), rewritten.getSize());
+            replacePresetFileIfUnchanged (file, data, rewritten);
     }
 }
 
-bool isExtraEntry (const juce::XmlElement& child, const juce::String& key)
+// The preset name of a path upper-cased code point by code point: comparing
+// two keys gives the order of juce::String::compareIgnoreCase on the names.
+std::u32string presetSortKey (const juce::String& path)
 {
-    return child.getTagName().equalsIgnoreCase (extraChildType)
-           && child.getStringAttribute ("id").equalsIgnoreCase (key);
+    const auto separator = path.lastIndexOf (juce::File::getSeparatorString());
+    const auto dot = path.lastIndexOfChar ('.');
+    const auto name = dot - separator >= 2 ? path.substring (separator + 1, dot) : path.substring (separator + 1);
+
+    std::u32string key;
+    key.reserve ((size_t) name.length());
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        key.push_back ((char32_t) juce::CharacterFunctions::toUpperCase (p.getAndAdvance()));
+
+    return key;
 }
+
+// Counts marked positions; finds the k-th marked one.
+class PositionCounter
+{
+public:
+    explicit PositionCounter (int size) : tree ((size_t) size + 1, 0) {}
+
+    void mark (int position)
+    {
+        ++total;
+        for (auto i = position + 1; i < (int) tree.size(); i += i & -i)
+            ++tree[(size_t) i];
+    }
+
+    // Marked positions below end.
+    int countBelow (int end) const
+    {
+        int count = 0;
+        for (auto i = std::min (end, (int) tree.size() - 1); i > 0; i -= i & -i)
+            count += tree[(size_t) i];
+        return count;
+    }
+
+    // The position of the k-th marked position (k from 1 to total).
+    int find (int k) const
+    {
+        int position = 0;
+        auto step = 1;
+        while (step * 2 < (int) tree.size())
+            step *= 2;
+
+        for (; step > 0; step /= 2)
+        {
+            if (position + step < (int) tree.size() && tree[(size_t) (position + step)] < k)
+            {
+                position += step;
+                k -= tree[(size_t) position];
+            }
+        }
+
+        return position;
+    }
+
+    int total = 0;
+
+private:
+    std::vector<int> tree;
+};
+
+// The order that m-1 passes of an exchange sort give entries with these
+// ranks when each pass walks the neighbours left to right and swaps every pair
+// whose left rank is not below the right one, equal ranks included.
+//
+// The ranks end sorted; only the order within a run of equal ranks v needs
+// working out. A pass carries the first entry of rank v rightwards over every
+// entry of rank v that stands before the first higher rank, when no higher
+// rank stands before it, and moves no other entry of rank v past another. So
+// each pass rotates the first L entries of rank v left by one, where L is the
+// number of entries of rank v before the first higher rank at the start of
+// the pass. L never falls from one pass to the next (a higher rank only moves
+// right past a lower one), and it follows from the starting order: after q
+// passes every entry moves left once per higher-ranked entry before it, up to
+// q times, so the first higher rank stands at (position of the (q+1)-th
+// higher-ranked entry) - q, and the lower-ranked entries before it are those
+// within the first (that position + q) places at the start.
+std::vector<int> bubbleOrder (const std::vector<int>& rank)
+{
+    const auto m = (int) rank.size();
+    const auto passes = m - 1;
+    const auto ranks = m == 0 ? 0 : *std::max_element (rank.begin(), rank.end()) + 1;
+
+    std::vector<std::vector<int>> runs ((size_t) ranks);
+
+    for (int i = 0; i < m; ++i)
+        runs[(size_t) rank[(size_t) i]].push_back (i);
+
+    PositionCounter higher (m);
+
+    for (auto v = ranks - 1; v >= 0; --v)
+    {
+        auto& run = runs[(size_t) v];
+        const auto k = (int) run.size();
+
+        const auto equalBelow = [&run] (int end) { return (int) (std::lower_bound (run.begin(), run.end(), end) - run.begin()); };
+
+        const auto leadingRun = [&] (int q)
+        {
+            const auto firstHigher = q < higher.total ? higher.find (q + 1) - q : m - higher.total;
+            const auto end = std::min (firstHigher + q, m);
+            const auto lower = end - higher.countBelow (end) - equalBelow (end);
+            return firstHigher - std::min (firstHigher, lower);
+        };
+
+        if (k >= 2)
+        {
+            auto order = run;
+
+            for (int q = 0; q < passes;)
+            {
+                const auto length = leadingRun (q);
+                int last = passes - 1;
+
+                if (length < k)
+                {
+                    // The last pass that still starts with this length.
+                    int low = q;
+                    while (low < last)
+                    {
+                        const auto middle = low + (last - low + 1) / 2;
+                        if (leadingRun (middle) == length)
+                            low = middle;
+                        else
+                            last = middle - 1;
+                    }
+                }
+
+                if (length >= 2)
+                    std::rotate (order.begin(), order.begin() + (last - q + 1) % length, order.begin() + length);
+
+                q = last + 1;
+            }
+
+            run = std::move (order);
+        }
+
+        for (auto position : runs[(size_t) v])
+            higher.mark (position);
+    }
+
+    std::vector<int> order;
+    order.reserve ((size_t) m);
+
+    for (const auto& run : runs)
+        order.insert (order.end(), run.begin(), run.end());
+
+    return order;
+}
+
 
 // Sets an attribute and tells whether its text changed.
 template <typename ValueType>
@@ -128,6 +430,149 @@ bool setAttributeIfDifferent (juce::XmlElement& element, const juce::String& nam
     return ! existed || element.getStringAttribute (name) != before;
 }
 } // namespace
+
+//==============================================================================
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+namespace
+{
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool operator== (const FileIdentity& other) const noexcept { return device == other.device && inode == other.inode; }
+};
+
+bool identify (const juce::File& file, FileIdentity& identity)
+{
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+
+    identity = { info.st_dev, info.st_ino };
+    return true;
+}
+
+bool holds (const juce::File& file, const juce::MemoryBlock& expected)
+{
+    juce::MemoryBlock data;
+    return readPresetFile (file, data) && data == expected;
+}
+
+// Swaps the files at two paths in one step; false when the file system
+// cannot (the caller then falls back to a plain rename).
+bool exchangeFiles (const juce::File& a, const juce::File& b, bool& unsupported)
+{
+   #if JUCE_LINUX && defined (RENAME_EXCHANGE)
+    if (::renameat2 (AT_FDCWD, a.getFullPathName().toRawUTF8(), AT_FDCWD, b.getFullPathName().toRawUTF8(), RENAME_EXCHANGE) == 0)
+        return true;
+
+    unsupported = (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP);
+   #else
+    juce::ignoreUnused (a, b);
+    unsupported = true;
+   #endif
+    return false;
+}
+} // namespace
+
+bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
+                                   const juce::MemoryBlock& replacement)
+{
+    if (replacement.isEmpty() || file == juce::File())
+        return false;
+
+    // A link stays a link: the file it points to is the one replaced.
+    char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
+
+    if (resolved == nullptr)
+        return false;
+
+    const juce::File target (juce::String::fromUTF8 (resolved));
+    ::free (resolved);
+
+    struct stat info;
+
+    // A read-only preset (no write permission for its owner), or one this
+    // user may not write, is left as it is: replacing it through its folder
+    // would override that choice.
+    if (::stat (target.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode)
+        || (info.st_mode & S_IWUSR) == 0 || ::access (target.getFullPathName().toRawUTF8(), W_OK) != 0)
+        return false;
+
+    // The hidden temporary file is named the way the framework names its own,
+    // so a listing clears it away should this process die before it is gone.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    const auto& scratch = temporary.getFile();
+
+    {
+        juce::FileOutputStream out (scratch);
+
+        if (out.failedToOpen() || ! out.write (replacement.getData(), replacement.getSize()))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    if (::chmod (scratch.getFullPathName().toRawUTF8(), info.st_mode & 07777) != 0)
+        return false;
+
+    // Another program may have saved over the file since it was read; its
+    // save is newer than anything this pass would write.
+    if (! holds (target, expected))
+        return false;
+
+    FileIdentity placed;
+    bool unsupported = false;
+
+    if (! identify (scratch, placed))
+        return false;
+
+    if (! exchangeFiles (scratch, target, unsupported))
+        return unsupported && scratch.moveFileTo (target);
+
+    // The file swapped out is what the target held at the moment of the
+    // swap: when it is not what was read, a save landed in between and goes
+    // back in place. A further save may land over the rewritten file while
+    // that happens; whatever comes out that is not the file just put in is
+    // such a newer save, and goes back in turn.
+    if (holds (scratch, expected))
+        return true;
+
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        FileIdentity putBack;
+
+        if (! identify (scratch, putBack) || ! exchangeFiles (scratch, target, unsupported))
+            return false;
+
+        FileIdentity cameOut;
+
+        if (! identify (scratch, cameOut) || cameOut == placed)
+            return false;
+
+        placed = putBack;
+    }
+
+    return false;
+}
+#else
+bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
+                                   const juce::MemoryBlock& replacement)
+{
+    juce::MemoryBlock current;
+
+    if (replacement.isEmpty() || file == juce::File() || file.isSymbolicLink() || ! file.hasWriteAccess()
+        || ! readPresetFile (file, current) || current != expected)
+        return false;
+
+    return file.replaceWithData (replacement.getData(), replacement.getSize());
+}
+#endif
 
 //==============================================================================
 juce::String presetFileName (const juce::String& path)
@@ -229,31 +674,44 @@ juce::StringArray moveDefaultPresetFirst (juce::StringArray list)
 
 juce::StringArray sortPresetFiles (juce::StringArray list)
 {
-    const auto presetName = [] (const juce::String& path)
-    {
-        const auto separator = path.lastIndexOf (juce::File::getSeparatorString());
-        const auto dot = path.lastIndexOfChar ('.');
-        return dot - separator >= 2 ? path.substring (separator + 1, dot) : path.substring (separator + 1);
-    };
-
     const auto n = list.size();
 
-    // Entries that compare equal are swapped each time they meet, so their
-    // final order depends only on the listing, as before any change here.
-    for (int pass = 0; pass < n - 2; ++pass)
+    if (n <= 2)
+        return list;
+
+    // Entries 1 to n-1, each with its name key, and its rank: equal ranks for
+    // names equal ignoring case.
+    const auto m = n - 1;
+    std::vector<std::u32string> keys;
+    keys.reserve ((size_t) m);
+
+    for (int i = 1; i < n; ++i)
+        keys.push_back (presetSortKey (list[i]));
+
+    std::vector<int> byName ((size_t) m);
+    std::iota (byName.begin(), byName.end(), 0);
+    std::stable_sort (byName.begin(), byName.end(), [&] (int a, int b) { return keys[(size_t) a] < keys[(size_t) b]; });
+
+    std::vector<int> rank ((size_t) m);
+
+    for (int i = 0, r = 0; i < m; ++i)
     {
-        for (int j = 2; j < n; ++j)
-        {
-            if (presetName (list[j - 1]).compareIgnoreCase (presetName (list[j])) >= 0)
-            {
-                const auto previous = list[j - 1];
-                list.set (j - 1, list[j]);
-                list.set (j, previous);
-            }
-        }
+        if (i > 0 && keys[(size_t) byName[(size_t) i]] != keys[(size_t) byName[(size_t) i - 1]])
+            ++r;
+
+        rank[(size_t) byName[(size_t) i]] = r;
     }
 
-    return list;
+    const auto order = bubbleOrder (rank);
+
+    juce::StringArray sorted;
+    sorted.ensureStorageAllocated (n);
+    sorted.add (list[0]);
+
+    for (auto index : order)
+        sorted.add (list[index + 1]);
+
+    return sorted;
 }
 
 juce::StringArray renumberPresetIndices (juce::StringArray list)

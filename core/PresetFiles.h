@@ -33,6 +33,15 @@ juce::StringArray renumberPresetIndices (juce::StringArray list);
 // extension, appending one when it has none.
 juce::StringArray syncPresetNames (juce::StringArray list);
 
+// Replaces the file with the replacement, keeping its mode, only when it still
+// holds exactly the expected bytes (what the caller read before editing
+// them): a save another instance or program made since then is never
+// overwritten with older content. A link is written through to the file it
+// points to, and a file the user may not write is left alone. Returns true
+// when the replacement is in place.
+bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
+                                   const juce::MemoryBlock& replacement);
+
 // The whole file at that position; empty when the index is outside the list or
 // the file cannot be read.
 juce::MemoryBlock loadPresetData (const juce::StringArray& list, int index);

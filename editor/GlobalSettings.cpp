@@ -13,9 +13,9 @@ const juce::String invalidTree ("InvalidTree");
 
 // The state held by one list entry; null when the file cannot be read, does
 // not parse or is not a state of this plug-in.
-std::unique_ptr<juce::XmlElement> readState (const juce::StringArray& list, int index)
+std::unique_ptr<juce::XmlElement> readState (const juce::StringArray& list, int index, juce::MemoryBlock& data)
 {
-    const auto data = loadPresetData (list, index);
+    data = loadPresetData (list, index);
 
     if (data.getSize() == 0)
         return nullptr;
@@ -28,14 +28,21 @@ std::unique_ptr<juce::XmlElement> readState (const juce::StringArray& list, int 
     return xml;
 }
 
-void writeState (const juce::String& path, const juce::XmlElement& state)
+std::unique_ptr<juce::XmlElement> readState (const juce::StringArray& list, int index)
+{
+    juce::MemoryBlock data;
+    return readState (list, index, data);
+}
+
+// Writes the state over the file when that changes its bytes, and only while
+// the file still holds what was read: a preset saved meanwhile is kept.
+void writeState (const juce::String& path, const juce::MemoryBlock& readBefore, const juce::XmlElement& state)
 {
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (state, block);
 
-    // An empty block would delete the file.
-    if (block.getSize() > 0 && juce::File::isAbsolutePath (path))
-        juce::File (path).replaceWithData (block.getData(), block.getSize());
+    if (block != readBefore && juce::File::isAbsolutePath (path))
+        replacePresetFileIfUnchanged (juce::File (path), readBefore, block);
 }
 
 bool firstAttributeIs (const juce::XmlElement& child, const juce::String& key)
@@ -82,7 +89,8 @@ void set (const juce::StringArray& presetFiles, const juce::String& section, con
 {
     for (int i = 0; i < presetFiles.size(); ++i)
     {
-        auto state = readState (presetFiles, i);
+        juce::MemoryBlock data;
+        auto state = readState (presetFiles, i, data);
 
         if (state == nullptr)
             continue;
@@ -94,7 +102,7 @@ void set (const juce::StringArray& presetFiles, const juce::String& section, con
             if (child->getTagName().equalsIgnoreCase (section) && firstAttributeIs (*child, key))
                 child->setAttribute ("value", value.toString());
 
-        writeState (presetFiles[i], *state);
+        writeState (presetFiles[i], data, *state);
     }
 }
 
@@ -106,7 +114,8 @@ void saveDefaultSize (const juce::StringArray& presetFiles, float width, float h
         if (isDefaultPresetPath (presetFiles[i]))
             defaultIndex = i;
 
-    auto state = defaultIndex >= 0 ? readState (presetFiles, defaultIndex) : nullptr;
+    juce::MemoryBlock data;
+    auto state = defaultIndex >= 0 ? readState (presetFiles, defaultIndex, data) : nullptr;
 
     if (state == nullptr)
         return;
@@ -139,9 +148,11 @@ void saveDefaultSize (const juce::StringArray& presetFiles, float width, float h
     if (! heightFound)
         appendEntry (*state, extraChildType, ids::height, {})->setAttribute ("value", (double) height);
 
-    for (const auto& path : presetFiles)
-        if (isDefaultPresetPath (path))
-            writeState (path, *state);
+    // Every other file named "Default" (a case variant) gets the same state,
+    // guarded by what it holds itself.
+    for (int i = 0; i < presetFiles.size(); ++i)
+        if (isDefaultPresetPath (presetFiles[i]))
+            writeState (presetFiles[i], i == defaultIndex ? data : loadPresetData (presetFiles, i), *state);
 }
 
 const juce::StringArray& keptInDefaultPreset()

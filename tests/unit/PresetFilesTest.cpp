@@ -4,7 +4,17 @@
 
 #include "core/PresetFiles.h"
 #include "core/PluginProcessor.h"
+#include "editor/GlobalSettings.h"
 #include "unit/StateTestSupport.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace statetest;
 
@@ -463,4 +473,295 @@ TEST (PresetFiles, OnlyFilesWhoseContentChangesAreWritten)
     checkUntouched (c.getFileName());
     EXPECT_NE (c.getLastModificationTime(), longAgo);
     EXPECT_EQ (entryValues (*xmlOfFile (c), ids::presetName), juce::StringArray ("c"));
+}
+
+//==============================================================================
+namespace
+{
+// The order the list had before the sort worked on precomputed keys: n-2
+// passes of neighbour exchanges over entries 1 to n-1, swapping names equal
+// ignoring case each time they meet. Kept as the reference the sort must match.
+juce::StringArray exchangeSorted (juce::StringArray list)
+{
+    const auto presetName = [] (const juce::String& path)
+    {
+        const auto separator = path.lastIndexOf (juce::File::getSeparatorString());
+        const auto dot = path.lastIndexOfChar ('.');
+        return dot - separator >= 2 ? path.substring (separator + 1, dot) : path.substring (separator + 1);
+    };
+
+    const auto n = list.size();
+    for (int pass = 0; pass < n - 2; ++pass)
+        for (int j = 2; j < n; ++j)
+            if (presetName (list[j - 1]).compareIgnoreCase (presetName (list[j])) >= 0)
+                list.getReference (j - 1).swapWith (list.getReference (j));
+    return list;
+}
+} // namespace
+
+// Names that compare equal ignoring case end in an order that depends on the
+// whole list; the sort reproduces it exactly, with few and with many ties.
+TEST (PresetFiles, SortMatchesTheNeighbourExchangesExactly)
+{
+    const auto sep = juce::File::getSeparatorString();
+    const juce::StringArray fewTies { "Default", "Bass", "bass", "Lead", "Pad", "pad", "PAD", "Ärger", "ärger", "Zed", "a.b", "a", "Ab", "aB", "x.", ".y", "" };
+    const juce::StringArray manyTies { "a", "A", "b", "B", "ab", "aB", "Ab", "AB" };
+    const juce::StringArray extensions { presetExtension, ".q718preset", "", ".x" };
+
+    juce::Random random (26);
+
+    for (const auto* names : { &fewTies, &manyTies })
+    {
+        for (int size : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 23, 31, 64, 150, 400 })
+        {
+            for (int trial = 0; trial < (size > 64 ? 3 : 40); ++trial)
+            {
+                juce::StringArray list;
+                for (int i = 0; i < size; ++i)
+                    list.add (sep + "p" + sep + (*names)[random.nextInt (names->size())]
+                              + extensions[random.nextInt (4) == 0 ? random.nextInt (extensions.size()) : 0]);
+
+                const auto expected = exchangeSorted (list);
+                ASSERT_EQ (sortPresetFiles (list), expected) << list.joinIntoString ("|");
+            }
+        }
+    }
+
+    // Long runs of one name; a reversed and an already sorted list.
+    for (int size : { 50, 301 })
+    {
+        juce::StringArray same, reversed;
+        for (int i = 0; i < size; ++i)
+        {
+            same.add (sep + (i % 2 == 0 ? "x" : "X") + presetExtension);
+            reversed.add (sep + juce::String (size - i).paddedLeft ('0', 4) + presetExtension);
+        }
+        EXPECT_EQ (sortPresetFiles (same), exchangeSorted (same));
+        EXPECT_EQ (sortPresetFiles (reversed), exchangeSorted (reversed));
+        EXPECT_EQ (sortPresetFiles (exchangeSorted (reversed)), exchangeSorted (reversed));
+    }
+}
+
+namespace
+{
+int modeOf (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+}
+
+// A saved state numbered by its input value, with index and name entries
+// that every pass wants to correct.
+juce::MemoryBlock numberedSave (int serial)
+{
+    return blockFromText ("<Q718><PARAM id=\"" + ids::input + "\" value=\"" + juce::String (serial) + "\"/>"
+                          + extraText (ids::presetIndex, "99.0") + extraText (ids::presetName, "stale") + "</Q718>");
+}
+
+int serialOf (const juce::File& file)
+{
+    auto xml = xmlOfFile (file);
+    auto* param = xml != nullptr ? xml->getChildByAttribute ("id", ids::input) : nullptr;
+    return param != nullptr ? param->getIntAttribute ("value", -1) : -1;
+}
+} // namespace
+
+// A read-only preset is never written (its content and mode stay); a
+// writable one keeps its mode when written; a linked preset stays a link and
+// the file it points to is brought up to date.
+TEST (PresetFiles, PassesKeepModesAndWriteThroughLinks)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File& folder)> run;
+        std::function<bool (const juce::File& file, const juce::String& name)> written;
+    };
+    const Case cases[] = {
+        { "refresh", [] (const juce::File& folder) { refreshList (folder); },
+          [] (const juce::File& file, const juce::String& name) { return entryValues (*xmlOfFile (file), ids::presetName) == juce::StringArray (name); } },
+        { "new instance", [] (const juce::File&) { PluginProcessor processor; },
+          [] (const juce::File& file, const juce::String& name) { return entryValues (*xmlOfFile (file), ids::presetName) == juce::StringArray (name); } },
+        { "global setting", [] (const juce::File& folder) { globalsettings::set (listPresetFiles (folder), extraChildType, ids::fxSwitch, true, 1); },
+          [] (const juce::File& file, const juce::String&) { return entryValues (*xmlOfFile (file), ids::fxSwitch) == juce::StringArray ("1"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScopedDocumentsFolder documents;
+        const auto folder = documents.presetFolder();
+        const auto stale = presetText (extraText (ids::presetIndex, "9.0") + extraText (ids::presetName, "stale"));
+        writePreset (folder, "Default", presetText (""));
+        const auto locked = writePreset (folder, "Locked", stale);
+        const auto owned = writePreset (folder, "Owned", stale);
+        const auto real = writeFile (documents.root.getChildFile ("Shared"), "Real" + presetExtension, blockFromText (stale));
+        const auto link = folder.getChildFile ("Linked" + presetExtension);
+        const juce::String linkText ("../../../Shared/Real" + presetExtension);
+        ASSERT_EQ (::symlink (linkText.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0444), 0);
+        ASSERT_EQ (::chmod (owned.getFullPathName().toRawUTF8(), 0600), 0);
+        ASSERT_EQ (::chmod (real.getFullPathName().toRawUTF8(), 0640), 0);
+        const auto lockedBytes = bytesOf (locked);
+
+        c.run (folder);
+
+        EXPECT_EQ (modeOf (locked), 0444);
+        EXPECT_EQ (bytesOf (locked), lockedBytes) << "a read-only preset is not written";
+        EXPECT_EQ (modeOf (owned), 0600);
+        EXPECT_TRUE (c.written (owned, "Owned"));
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_EQ (link.getNativeLinkedTarget(), linkText);
+        EXPECT_EQ (modeOf (real), 0640);
+        EXPECT_TRUE (c.written (real, "Linked")) << "written through the link";
+        EXPECT_EQ (documents.root.getChildFile ("Shared").getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 4) << "no temporary file left";
+
+        ::chmod (locked.getFullPathName().toRawUTF8(), 0644);
+    }
+}
+
+// Another program saves presets (a temporary file, then a rename) while
+// instances start, the list refreshes and a global setting is written. Every
+// save must survive until the next one: before each save the writer checks
+// that the file still holds its previous save, and at the end each file holds
+// the last one.
+TEST (PresetFiles, PassesNeverUndoASaveMadeMeanwhile)
+{
+    ScopedDocumentsFolder documents;
+    const auto folder = documents.presetFolder();
+    constexpr int numFiles = 16;
+
+    writePreset (folder, "Default", presetText (""));
+    std::array<int, numFiles> lastSave {};
+    juce::Array<juce::File> files;
+
+    for (int i = 0; i < numFiles; ++i)
+        files.add (writeFile (folder, "Preset " + juce::String (i) + presetExtension, numberedSave (0)));
+
+    std::atomic<bool> passesRunning { false }, stop { false };
+    std::atomic<int> saves { 0 }, stalled { 0 };
+    juce::StringArray undone;
+
+    std::thread writer ([&]
+    {
+        juce::Random random (7);
+        const auto scratch = folder.getChildFile (".writer-scratch");
+
+        while (! passesRunning)
+            std::this_thread::yield();
+
+        for (int serial = 1; ! stop; ++serial)
+        {
+            const auto index = random.nextInt (numFiles);
+            const auto& file = files.getReference (index);
+            auto found = serialOf (file);
+
+            // A pass that finds a save landed just as it replaced the file
+            // puts that save straight back; only a save that stays lost is
+            // undone.
+            for (int wait = 0; wait < 100 && found != lastSave[(size_t) index]; ++wait)
+            {
+                ++stalled;
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                found = serialOf (file);
+            }
+
+            if (found != lastSave[(size_t) index])
+                undone.add (file.getFileName() + ": holds save " + juce::String (found) + " after save " + juce::String (lastSave[(size_t) index]));
+
+            const auto block = numberedSave (serial);
+            scratch.replaceWithData (block.getData(), block.getSize());
+
+            if (::rename (scratch.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0)
+                lastSave[(size_t) index] = serial;
+
+            ++saves;
+        }
+    });
+
+    passesRunning = true;
+
+    // Enough rounds for the passes to meet thousands of saves; at least as
+    // many saves as rounds however slow the writer runs.
+    for (int round = 0; round < 30 || saves < 2000; ++round)
+    {
+        refreshList (folder);
+        globalsettings::set (listPresetFiles (folder), extraChildType, ids::fxSwitch, round % 2 == 0, 1);
+
+        if (round % 10 == 0)
+            PluginProcessor processor;
+    }
+
+    stop = true;
+    writer.join();
+
+    EXPECT_TRUE (undone.isEmpty()) << undone.size() << " of " << saves.load() << " saves undone, first: " << undone[0];
+    RecordProperty ("saves", saves.load());
+    RecordProperty ("stale_reads_put_right", stalled.load());
+
+    for (int i = 0; i < numFiles; ++i)
+        EXPECT_EQ (serialOf (files.getReference (i)), lastSave[(size_t) i]) << files.getReference (i).getFileName();
+
+    // The passes do write these files once nobody else does.
+    refreshList (folder);
+    for (const auto& file : files)
+        EXPECT_EQ (entryValues (*xmlOfFile (file), ids::presetName), juce::StringArray (file.getFileNameWithoutExtension()));
+}
+
+// A folder of 5,000 presets, already up to date: the first instance in a
+// process (which reads every file once), a later one and a refresh of the
+// list each stay well under a second; the bound leaves room for two busy
+// cores, and the benchmark measures the real figures.
+TEST (PresetFiles, FiveThousandPresetsOpenAndRefreshQuickly)
+{
+    ScopedDocumentsFolder documents;
+    const auto folder = documents.presetFolder();
+    folder.createDirectory();
+    auto state = []
+    {
+        PluginProcessor processor;
+        return xmlOf (stateOf (processor));
+    }();
+    ASSERT_NE (state, nullptr);
+    state->deleteAllChildElementsWithTagName (extraChildType);
+    auto* nameEntry = state->createNewChildElement (extraChildType);
+    nameEntry->setAttribute ("id", ids::presetName);
+
+    juce::Random random (5000);
+    for (int i = 0; i < 5000; ++i)
+    {
+        const auto name = juce::String (random.nextBool() ? "Preset " : "preset ") + juce::String (random.nextInt (1000000)).paddedLeft ('0', 6) + " " + juce::String (i);
+        nameEntry->setAttribute ("value", name);
+        const auto block = blockFromXml (*state);
+        ASSERT_TRUE (folder.getChildFile (name + presetExtension).appendData (block.getData(), block.getSize()));
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [] (Clock::time_point start) { return std::chrono::duration<double> (Clock::now() - start).count(); };
+
+    auto start = Clock::now();
+    { PluginProcessor first; }
+    const auto firstConstruction = seconds (start);
+
+    start = Clock::now();
+    PluginProcessor processor;
+    const auto construction = seconds (start);
+
+    start = Clock::now();
+    const auto list = refreshList (folder);
+    const auto refresh = seconds (start);
+
+    EXPECT_EQ (list, processor.presetFiles);
+    ASSERT_EQ (list.size(), 5001);
+    for (int i = 2; i < list.size(); ++i)
+        ASSERT_LT (juce::File (list[i - 1]).getFileName().compareIgnoreCase (juce::File (list[i]).getFileName()), 0) << i;
+    EXPECT_EQ (entryValues (*xmlOfFile (juce::File (list[4000])), ids::presetName), juce::StringArray (juce::File (list[4000]).getFileNameWithoutExtension()));
+
+    EXPECT_LT (firstConstruction, 4.0);
+    EXPECT_LT (construction, 3.0);
+    EXPECT_LT (refresh, 3.0);
+    RecordProperty ("first_instance_ms", juce::roundToInt (firstConstruction * 1000));
+    RecordProperty ("instance_ms", juce::roundToInt (construction * 1000));
+    RecordProperty ("refresh_ms", juce::roundToInt (refresh * 1000));
 }
