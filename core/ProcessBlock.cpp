@@ -257,6 +257,12 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
     if (eqActive)
         processEqPath (buffer);
 
+    // Offline renders pace the modules' drift by the audio, not the wall clock.
+    const auto offline = isNonRealtime();
+    emulationModuleA.setDriftFollowsAudio (offline);
+    emulationModuleB.setDriftFollowsAudio (offline);
+    emulationModuleC.setDriftFollowsAudio (offline);
+
     emulationModuleA.process (buffer);
     emulationModuleB.process (buffer);
 

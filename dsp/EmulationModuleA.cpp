@@ -210,7 +210,7 @@ void EmulationModuleA::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     preparedChannels = (int) spec.numChannels;
     preparedBlockSize = (int) juce::jmax (1u, spec.maximumBlockSize);
-    levelSkipSteps = (int) (levelSkipSeconds * spec.sampleRate);
+    levelSkipSteps = outputLevelStepsPerBlock (spec.sampleRate);
 
     for (auto* buffer : { &dryBuffer, &scratchA, &scratchB })
         buffer->setSize (juce::jmax (2, preparedChannels), preparedBlockSize, false, true, false);
@@ -264,6 +264,26 @@ void EmulationModuleA::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     for (const auto index : slotIndices)
         setParameter (index, slot (index));
+
+    // The output low-pass runs only under some settings, and its ramps move
+    // only while it runs: it would start from wherever the last preparation
+    // left it (at first the filter's 100 Hz) and drop the first blocks out.
+    lowPassFilter->jumpToTargets();
+    lowPassRan = isOn (setting::lpfOn);
+}
+
+int EmulationModuleA::outputLevelStepsPerBlock (double sampleRate) const noexcept
+{
+    // trunc(levelSkipSeconds x rate) steps per block makes a level change
+    // arrive in 20 to 25 blocks from 40 kHz up (22 at 44.1 kHz), in up to
+    // 39 blocks below, and never below 10 kHz, where it is 0. Where that
+    // count is too small it is raised just enough that the ramp arrives
+    // within 25 blocks, the slowest the rates from 40 kHz up already take,
+    // so those rates keep their steps.
+    constexpr int maxBlocksToArrive = 25;
+    const auto rampSteps = (int) std::floor (sampleRate * levelRampSeconds);
+    const auto steps = (int) (levelSkipSeconds * sampleRate);
+    return juce::jmax (1, steps, (rampSteps + maxBlocksToArrive - 1) / maxBlocksToArrive);
 }
 
 //==============================================================================
@@ -737,12 +757,25 @@ void EmulationModuleA::processBlock (juce::AudioBuffer<double>& block) noexcept
         highPassFilter->process (block, numChannels);
 
     if (isOn (lpfOn))
+    {
+        // Its ramps move only while it runs: a low-pass that was off starts
+        // at its present settings instead of gliding from stale ones.
+        if (! lowPassRan)
+            lowPassFilter->jumpToTargets();
+
+        lowPassRan = true;
         lowPassFilter->process (block);
+    }
+    else
+    {
+        lowPassRan = false;
+    }
 
     outputLevelRamp.skip (levelSkipSteps);
     block.applyGain ((double) gainFromDb (outputLevelRamp.getCurrentValue()));
 
     applyDrift();
+    clock.advance (numSamples, spec.sampleRate);
 
     if (stereo)
     {

@@ -44,6 +44,10 @@ public:
     // The oversampled variant is not built, so the module adds no latency.
     int getLatency() const noexcept { return latencySamples; }
 
+    // While true (an offline render) the drift is paced by the processed
+    // audio instead of the wall clock. Audio thread, between blocks.
+    void setDriftFollowsAudio (bool shouldFollowAudio) noexcept { clock.followAudio (shouldFollowAudio); }
+
     // The stored value of a setting; 0 for an index without a slot.
     float getSetting (int index) const noexcept;
 
@@ -124,9 +128,13 @@ public:
     int latencySamples = 0;
 
     // Drift draws come from the module's own generator (tests seed it) and
-    // its periods from the injected clock.
+    // its periods from the injected clock, or from the audio while the host
+    // renders offline.
     juce::Random random;
-    MillisecondClock clock;
+    DriftClock clock;
+
+    // Whether the output low-pass ran in the last block.
+    bool lowPassRan = false;
 
 private:
     float slot (int index) const noexcept;
@@ -136,6 +144,7 @@ private:
     bool driftDue (int stamp, double periodMs) noexcept;
 
     void processBlock (juce::AudioBuffer<double>& block) noexcept;
+    int outputLevelStepsPerBlock (double sampleRate) const noexcept;
     static TptFilter::ParallelPath hfPath (Svf& filter, float gain, float target, double sign, int numSamples) noexcept;
     void processSaturation (juce::AudioBuffer<double>& block) noexcept;
     void processStereoModes (juce::AudioBuffer<double>& block) noexcept;
@@ -147,6 +156,7 @@ private:
     int preparedChannels = 0;
     int preparedBlockSize = 0;
     int levelSkipSteps = 4;
+
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EmulationModuleA)
 };

@@ -55,7 +55,11 @@ public:
 
     // Test seams: the clock that paces the drift and the seed of the drift's
     // own generator.
-    void setClock (MillisecondClock newClock) { clock = std::move (newClock); }
+    void setClock (MillisecondClock newClock) { clock = DriftClock (std::move (newClock)); }
+
+    // While true (an offline render) the drift is paced by the processed
+    // audio instead of the wall clock. Audio thread, between blocks.
+    void setDriftFollowsAudio (bool shouldFollowAudio) noexcept { clock.followAudio (shouldFollowAudio); }
     void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
 
     // Test seam: the library's sine, logarithm and powers in the shapers,
@@ -129,7 +133,7 @@ private:
     int capacity = 0;
 
     juce::Random random;
-    MillisecondClock clock = systemMillisecondClock();
+    DriftClock clock;
 
     JUCE_DECLARE_NON_COPYABLE (EmulationModuleB)
 };

@@ -136,6 +136,7 @@ void EmulationModuleB::processPiece (juce::AudioBuffer<double>& buffer, int star
 
     applyColourStage (main);
     applyDrift();
+    clock.advance (numSamples, spec.sampleRate);
 
     {
         juce::dsp::AudioBlock<double> block (main);

@@ -380,6 +380,8 @@ void Q37::processPiece (juce::AudioBuffer<double>& buffer) noexcept
                 x[i] = wet * x[i] + (double) d * dry[i];
         }
     }
+
+    clock.advance (n, spec.sampleRate);
 }
 
 void Q37::processDrivePair (juce::AudioBuffer<double>& buffer, int numChannels) noexcept

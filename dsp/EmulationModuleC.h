@@ -69,7 +69,11 @@ public:
 
     // Drift draws come from the module's own generator, paced by this clock.
     void setRandomSeed (juce::int64 seed) { random.setSeed (seed); }
-    void setClock (MillisecondClock newClock) { clock = std::move (newClock); }
+    void setClock (MillisecondClock newClock) { clock = DriftClock (std::move (newClock)); }
+
+    // While true (an offline render) the drift is paced by the processed
+    // audio instead of the wall clock. Audio thread, between blocks.
+    void setDriftFollowsAudio (bool shouldFollowAudio) noexcept { clock.followAudio (shouldFollowAudio); }
 
     // Highest cutoff given to a state-variable filter, as a share of the rate:
     // the framework's filter is only defined below half the rate.
@@ -109,7 +113,7 @@ private:
     int msModeValue() const noexcept;
 
     juce::Random random;
-    MillisecondClock clock = systemMillisecondClock();
+    DriftClock clock;
     int allocatedSamples = 0;
     bool isPrepared = false;
 

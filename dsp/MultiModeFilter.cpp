@@ -66,6 +66,17 @@ void MultiModeFilter::resetRamps() noexcept
     }
 }
 
+void MultiModeFilter::jumpToTargets() noexcept
+{
+    for (auto& r : paramRamps)
+        r.jumpTo (r.target);
+
+    for (auto& r : driftRamps)
+        r.jumpTo (r.target);
+
+    updateCoefficients();
+}
+
 void MultiModeFilter::setRampPair (std::array<LinearRamp<float>, numRamps>& ramps, int first,
                                    float left, float right) noexcept
 {

@@ -81,6 +81,12 @@ public:
 
     void resetRamps() noexcept;
 
+    // Every parameter and drift ramp jumps to its target, and the sections
+    // take the resulting coefficients; the sections' states are kept. For a
+    // filter that has not been processed for a while (its ramps only move
+    // while it runs) and is about to run again.
+    void jumpToTargets() noexcept;
+
     // A left frequency <= 0 becomes 5 Hz; right <= 0 follows the left value.
     void setFrequency (float left, float right) noexcept;
     // Right <= 0 follows the left value.

@@ -19,3 +19,39 @@ using MillisecondClock = std::function<juce::uint32()>;
 
 // The system's millisecond counter.
 MillisecondClock systemMillisecondClock();
+
+// The clock a module's drift reads. In real time it is the system's (or an
+// injected) millisecond clock. When the host renders offline the audio runs
+// faster or slower than the wall clock, so the drift would pace itself by
+// how fast the machine renders; then the clock counts the audio instead: it
+// carries on from the reading it had and moves on by the length of each
+// processed block (samples over the rate).
+//
+// Owned and read by the audio thread; neither call allocates.
+class DriftClock
+{
+public:
+    explicit DriftClock (MillisecondClock source = systemMillisecondClock());
+
+    // Another source (tests); the audio-time setting is kept.
+    DriftClock& operator= (MillisecondClock newSource)
+    {
+        source = std::move (newSource);
+        return *this;
+    }
+
+    juce::uint32 operator()() const noexcept;
+
+    // true while the host renders offline.
+    void followAudio (bool shouldFollowAudio) noexcept;
+    bool followsAudio() const noexcept { return audioTime; }
+
+    // Called once per processed block; counts only while following audio.
+    void advance (int numSamples, double sampleRate) noexcept;
+
+private:
+    MillisecondClock source;
+    bool audioTime = false;
+    juce::uint32 audioMs = 0;
+    double audioFraction = 0.0; // milliseconds not yet counted, below 1
+};

@@ -193,7 +193,18 @@ void referenceBlock (EmulationModuleA& m, juce::AudioBuffer<double>& block, Sine
         m.highPassFilter->process (block, numChannels);
 
     if (isOn (m, 63))
+    {
+        // A low-pass that was off starts at its settings.
+        if (! m.lowPassRan)
+            m.lowPassFilter->jumpToTargets();
+
+        m.lowPassRan = true;
         m.lowPassFilter->process (block);
+    }
+    else
+    {
+        m.lowPassRan = false;
+    }
 
     m.outputLevelRamp.skip ((int) (m.levelSkipSeconds * m.spec.sampleRate));
     block.applyGain ((double) gainFromDb (m.outputLevelRamp.getCurrentValue()));

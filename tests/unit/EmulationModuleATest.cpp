@@ -540,6 +540,138 @@ TEST (EmulationModuleA, OutputLevelMovesInEqualStepsPerBlockWhateverTheBlockSize
     }
 }
 
+TEST (EmulationModuleA, OutputLevelArrivesInAboutTheSameNumberOfBlocksAtEveryRate)
+{
+    // Blocks until a change of the level arrives. From 44.1 kHz up the steps
+    // per block are trunc(0.0001 x rate) as before; below, at least one step
+    // and at most 25 blocks.
+    struct Case { double rate; int stepsPerBlock; int blocks; };
+    const Case cases[] = { { 8000.0, 1, 16 },    { 11025.0, 1, 22 },  { 12000.0, 1, 24 },  { 16000.0, 2, 16 },
+                           { 22050.0, 2, 22 },   { 24000.0, 2, 24 },  { 32000.0, 3, 22 },   { 44100.0, 4, 22 },
+                           { 48000.0, 4, 24 },   { 88200.0, 8, 22 },  { 96000.0, 9, 22 },   { 176400.0, 17, 21 },
+                           { 192000.0, 19, 21 }, { 352800.0, 35, 21 }, { 384000.0, 38, 21 } };
+
+    for (const auto& c : cases)
+    {
+        for (const auto blockSize : { 1, 256 })
+        {
+            SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (blockSize));
+            auto module = makeModule (c.rate, blockSize, 2);
+            makeTransparent (*module);
+            module->setParameter (57, -6.0f);
+
+            const auto rampSteps = (int) std::floor (c.rate * (double) 0.002f);
+            juce::AudioBuffer<double> block (2, blockSize);
+            int arrivedAt = 0;
+
+            for (int k = 1; k <= 40 && arrivedAt == 0; ++k)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.5, blockSize);
+
+                module->process (block);
+
+                const auto levelDb = 20.0 * std::log10 (block.getSample (0, 0) / 0.5);
+                const auto expectedDb = -6.0 * std::min (k * c.stepsPerBlock, rampSteps) / rampSteps;
+                ASSERT_NEAR (levelDb, expectedDb, 1.0e-4) << "block " << k;
+
+                if (std::abs (levelDb + 6.0) < 1.0e-4)
+                    arrivedAt = k;
+            }
+
+            EXPECT_EQ (arrivedAt, c.blocks);
+        }
+    }
+}
+
+TEST (EmulationModuleA, OutputLowPassStartsAtItsSettingsWhenPreparedOrSwitchedOn)
+{
+    // A 500 Hz sine through the module with everything off but the output
+    // low-pass, against the same module whose low-pass has run long enough
+    // to settle. Before, the low-pass started from 100 Hz and took the
+    // first blocks down by tens of dB.
+    enum class Start { onAtPrepare, switchedOn, switchedOnLater };
+
+    for (const auto rate : { 8000.0, 44100.0, 96000.0, 192000.0 })
+    {
+        for (const auto blockSize : { 64, 2048 })
+        {
+            for (const auto start : { Start::onAtPrepare, Start::switchedOn, Start::switchedOnLater })
+            {
+                SCOPED_TRACE (juce::String (rate) + " Hz, block " + juce::String (blockSize) + ", start "
+                              + juce::String ((int) start));
+
+                auto module = std::make_unique<EmulationModuleA> ([] { return juce::uint32 (0); });
+                module->random.setSeed (7);
+                module->initialiseStages();
+                makeTransparent (*module);
+                module->setParameter (4, 18000.0f);
+
+                if (start == Start::onAtPrepare)
+                    module->setParameter (63, 1.0f);
+
+                module->prepare ({ rate, (juce::uint32) blockSize, 2 });
+
+                juce::AudioBuffer<double> block (2, blockSize);
+
+                if (start == Start::switchedOnLater)
+                {
+                    // Blocks with the low-pass off; its settings change meanwhile.
+                    for (int b = 0; b < 3; ++b)
+                    {
+                        block.clear();
+                        module->process (block);
+                    }
+
+                    module->setParameter (4, 19000.0f);
+                    module->setParameter (64, 0.6f);
+                }
+
+                if (start != Start::onAtPrepare)
+                    module->setParameter (63, 1.0f);
+
+                // The settled reference: the same settings, run on silence.
+                auto settled = makeModule (rate, blockSize, 2);
+                makeTransparent (*settled);
+                applySettings (*settled, { { 4, start == Start::switchedOnLater ? 19000.0f : 18000.0f },
+                                           { 64, start == Start::switchedOnLater ? 0.6f : 0.51f }, { 63, 1.0f } });
+
+                for (int b = 0; b < 100; ++b)
+                {
+                    block.clear();
+                    settled->process (block);
+                }
+
+                double largestDifference = 0.0, largestOutput = 0.0;
+                const auto numSamples = juce::jmax (4 * blockSize, 4096);
+
+                for (int start0 = 0; start0 < numSamples; start0 += blockSize)
+                {
+                    juce::AudioBuffer<double> x (2, blockSize), y (2, blockSize);
+
+                    for (int i = 0; i < blockSize; ++i)
+                        for (int ch = 0; ch < 2; ++ch)
+                            x.setSample (ch, i, 0.5 * std::sin (twoPi * 500.0 * (start0 + i) / rate));
+
+                    y.makeCopyOf (x);
+                    module->process (x);
+                    settled->process (y);
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < blockSize; ++i)
+                        {
+                            largestDifference = std::max (largestDifference, std::abs (x.getSample (ch, i) - y.getSample (ch, i)));
+                            largestOutput = std::max (largestOutput, std::abs (x.getSample (ch, i)));
+                        }
+                }
+
+                EXPECT_GT (largestOutput, 0.4); // the sine passes
+                EXPECT_LT (largestDifference, 1.0e-12);
+            }
+        }
+    }
+}
+
 TEST (EmulationModuleA, OneChannelSpecSkipsTheStereoStages)
 {
     constexpr int blockSize = 128;
@@ -929,7 +1061,8 @@ TEST (EmulationModuleA, OutputIsFiniteAndBoundedAtEveryRateAndBlockSize)
 TEST (EmulationModuleA, ProcessNeitherAllocatesNorLocks)
 {
     constexpr int preparedSize = 512;
-    auto module = makeModule (48000.0, preparedSize, 2, systemMillisecondClock());
+    FakeClock clock;
+    auto module = makeModule (48000.0, preparedSize, 2, clock.function());
     applySettings (*module, everyStageHard);
 
     rtcheck::Counts counts;
@@ -959,7 +1092,7 @@ TEST (EmulationModuleA, ProcessNeitherAllocatesNorLocks)
                 module->process (buffer);
             }
 
-            juce::Thread::sleep (b % 20 == 0 ? 35 : 0); // lets drift steps fall due
+            clock.now += b % 20 == 0 ? 35 : 0; // lets drift steps fall due
         }
     }
 
