@@ -152,9 +152,8 @@ void PluginProcessor::requestModelSwitch()
 
 bool PluginProcessor::wantedModelIsLoaded() const noexcept
 {
-    const auto wanted = chooseEmulationModel (mirrorValue (mirror::analog), mirrorValue (mirror::summing),
-                                              mirrorValue (mirror::tla), mirrorValue (mirror::tlaMode)).number;
-
+    // The model the dispatch last asked for.
+    const auto wanted = requestedModelNumber.load();
     return wanted == 0 || wanted == currentEmulationModel.load();
 }
 
