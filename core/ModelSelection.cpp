@@ -51,8 +51,13 @@ void PluginProcessor::selectEmulationModel()
 
     if (model.number != 0)
     {
+        const auto previousTrimDb = emulationModuleA.getSetting (EmulationModuleA::inputTrimIndex);
+
         loadEmulationModelSets (model.number, [this] (const std::int32_t* indices, const float* values)
                                 { loadCoefficientSet (indices, values); });
+
+        // Models differ in module A's input trim by up to 21 dB.
+        emulationModuleA.followInputTrim (previousTrimDb);
 
         saturationStage->setCutoff (model.saturationCutoff);
         parameterMirror[mirror::analogFilterType].exchange (model.analogFilterType);

@@ -150,6 +150,42 @@ void PluginProcessor::requestModelSwitch()
         requestMessageTasks (taskModelFade);
 }
 
+bool PluginProcessor::wantedModelIsLoaded() const noexcept
+{
+    // The model the dispatch last asked for.
+    const auto wanted = requestedModelNumber.load();
+    return wanted == 0 || wanted == currentEmulationModel.load();
+}
+
+bool PluginProcessor::modelFadeHeard() const noexcept
+{
+    return mirrorValue (mirror::fxSwitch) != 0.0f && ! isNonRealtime()
+           && editorShowing.load (std::memory_order_relaxed);
+}
+
+void PluginProcessor::landModelSwitch (int numSamples) noexcept
+{
+    if (wantedModelIsLoaded())
+    {
+        modelSwitchWaitSamples = 0;
+        return;
+    }
+
+    // Where the fade is heard, its timers make the switch at its bottom,
+    // 150 ms after the change; a message thread that is late or absent must
+    // not hold the switch back longer than this much audio.
+    const auto bound = (int) (modelSwitchBoundSeconds * lastSampleRate.load (std::memory_order_relaxed));
+
+    if (modelFadeHeard() && modelSwitchWaitSamples < bound)
+    {
+        modelSwitchWaitSamples += numSamples;
+        return;
+    }
+
+    modelSwitchWaitSamples = 0;
+    runModelSelection();
+}
+
 void PluginProcessor::runModelSelection()
 {
     const auto chosen = chooseEmulationModel (mirrorValue (mirror::analog), mirrorValue (mirror::summing),
@@ -171,7 +207,10 @@ void PluginProcessor::applyPendingSettings()
     {
         const auto settings = pendingSettings.exchange (0, std::memory_order_acq_rel);
 
-        if ((settings & pendingModelSelection) != 0)
+        // The fade's bottom asks for the model even when the audio thread
+        // has switched to it already; loading it again would be a change at
+        // a time set by the message thread.
+        if ((settings & pendingModelSelection) != 0 && ! wantedModelIsLoaded())
             runModelSelection();
 
         if ((settings & pendingCompAttack) != 0)

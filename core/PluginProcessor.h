@@ -234,6 +234,14 @@ private:
     void applyPendingSettings();
     void runMessageTasks();
     void requestModelSwitch();
+    // Whether the output is dimmed through a model switch (the setting on,
+    // the editor showing, the host rendering in real time).
+    bool modelFadeHeard() const noexcept;
+    bool wantedModelIsLoaded() const noexcept;
+    static constexpr double modelSwitchBoundSeconds = 0.4;
+    // Audio thread, between blocks: makes a switch the fade would not hide,
+    // or one that has waited for the fade longer than it should, at once.
+    void landModelSwitch (int numSamples) noexcept;
     void runModelSelection();
     void applyAnalogStage();
     void restartAnalogDriftTimers();
@@ -272,6 +280,9 @@ private:
     // The model last asked for (loaded, pending, or waiting for the fade).
     std::atomic<int> requestedModelNumber { 0 };
     std::atomic<int> currentEmulationModel { 0 };
+    // Audio thread: samples a model switch has waited for the fade to reach
+    // its bottom.
+    int modelSwitchWaitSamples = 0;
     std::atomic<bool> modifiedMarkActive { false };
     // Kept here because asking the framework takes a lock.
     std::atomic<juce::Thread::ThreadID> messageThreadId { nullptr };

@@ -15,6 +15,11 @@
 //   report, the model fade) becomes a bit in `pendingMessageTasks`; the 50 ms
 //   meter timer (or the dispatch itself, when it runs on the message thread)
 //   carries it out.
+// - A model switch never waits for the message thread where the audio stream
+//   sets the pace: landModelSwitch makes it at the start of the block the
+//   change arrives with when the fade is not heard (offline, no editor, the
+//   setting off), and where it is heard once the fade's bottom is later than
+//   a bound counted in samples.
 // - prepareToPlay runs when no block can run (host activation); the preset
 //   bar's reload goes through replaceStateAndPrepare, which holds the
 //   framework's callback lock around the whole state replacement and
@@ -73,6 +78,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         return;
 
     applyPendingSettings();
+    landModelSwitch (numSamples);
 
     const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
 

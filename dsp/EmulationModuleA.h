@@ -80,6 +80,17 @@ public:
     // 19 kHz whatever the rate.
     void setSvfCutoff (Svf& filter, double hz) noexcept;
 
+    // Setting index of the input trim, in dB.
+    static constexpr int inputTrimIndex = 71;
+
+    // After the input trim changed from `previousTrimDb`, brings the linear
+    // filters that run between trim and un-trim to the new scale, so that
+    // their stored signal matches the newly trimmed input and the un-trim
+    // does not turn the old scale into a step. The saturation stages keep
+    // their state: their DC trackers follow the shaper's own offset, which
+    // does not scale with the signal.
+    void followInputTrim (float previousTrimDb) noexcept;
+
     //==============================================================================
     double lowPassLimit = 33000.0;
     std::array<std::atomic<float>, numSlots> settings;

@@ -115,6 +115,15 @@ public:
 
     void snapToZero() noexcept { snapStates(); }
 
+    // Multiplies the stored signal, as when the input's scale changes by
+    // `ratio` between blocks.
+    void scaleState (double ratio) noexcept
+    {
+        for (auto* states : { &s1, &s2 })
+            for (auto& s : *states)
+                s *= ratio;
+    }
+
     // The first numChannels channels of the buffer in place (no more than
     // the prepared count).
     void process (juce::AudioBuffer<double>& buffer, int numChannels) noexcept

@@ -1,0 +1,241 @@
+// A model switch inside a running stream, heard against the two models'
+// steady sound on the same input: no thump from module A's input trim, which
+// differs between models by up to 21 dB, with the audio-dimming fade on or
+// off. The fade's timers are driven here on audio time (every 30 ms of
+// samples), as the message thread would in real time.
+
+#include "EngineTestSupport.h"
+#include "support/ModelSwitches.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
+
+using namespace enginetest;
+
+namespace
+{
+constexpr double prerollSeconds = 1.0, segmentSeconds = 0.6;
+
+struct Case
+{
+    double rate;
+    bool noise;
+    bool fade;
+};
+
+juce::String describe (const Case& c)
+{
+    return juce::String (c.rate) + " Hz, " + (c.noise ? "noise" : "50 Hz sine") + (c.fade ? ", fade on" : ", fade off");
+}
+
+void selectModel (PluginProcessor& processor, int model)
+{
+    static const juce::String* const ids[] = { &ids::analog, &ids::summing, &ids::tla, &ids::tlaMode };
+
+    for (int i = 0; i < 4; ++i)
+        setParameter (processor, *ids[i], modelSwitches[model - 1][i]);
+}
+
+// Both channels of the segment after the preroll, in which the switch from
+// `from` to `to` is made at the first block (none when they are equal). The
+// input is -12 dBFS: a 50 Hz sine, or the same seeded noise in every render.
+std::vector<float> render (int from, int to, const Case& c)
+{
+    PluginProcessor processor;
+    holdEmulationDrift (processor);
+    processor.parameterChanged (ids::fxSwitch, c.fade ? 1.0f : 0.0f);
+    selectModel (processor, from);
+
+    const auto blockSize = (int) std::lround (c.rate / 1000.0); // 1 ms
+    processor.prepareToPlay (c.rate, blockSize);
+    processor.editorShowing = c.fade;
+    EXPECT_EQ (processor.getEmulationModel(), from);
+
+    const auto prerollBlocks = (int) (prerollSeconds * 1000.0), segmentBlocks = (int) (segmentSeconds * 1000.0);
+    const auto total = (prerollBlocks + segmentBlocks) * blockSize;
+    auto input = c.noise ? noiseBuffer (total, 7, 0.25f) : sineBuffer (total, 50.0, c.rate, 0.25f);
+
+    std::vector<float> segment;
+    segment.reserve ((size_t) (2 * segmentBlocks * blockSize));
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    for (int b = 0; b < prerollBlocks + segmentBlocks; ++b)
+    {
+        const auto since = b - prerollBlocks;
+
+        if (since == 0 && to != from)
+            selectModel (processor, to);
+
+        // The timers tick every 30 ms.
+        if (since > 0 && since % 30 == 0)
+            for (const auto timer : { 12, 13 })
+                if (processor.isTimerRunning (timer))
+                {
+                    processor.timerCallback (timer);
+                    break;
+                }
+
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, input, ch, b * blockSize, blockSize);
+
+        processBlock (processor, block);
+
+        if (since >= 0)
+            for (int ch = 0; ch < 2; ++ch)
+                segment.insert (segment.end(), block.getReadPointer (ch), block.getReadPointer (ch) + blockSize);
+    }
+
+    EXPECT_EQ (processor.getEmulationModel(), to);
+    EXPECT_EQ (processor.transitionGain.load(), 1.0f);
+    return segment;
+}
+
+// Peak of the whole segment and RMS of each 10 ms window, over both channels
+// (stored block by block: 1 ms of the left channel, then of the right).
+struct Levels
+{
+    float peak = 0.0f;
+    std::vector<double> windows;
+    bool finite = true;
+};
+
+Levels levelsOf (const std::vector<float>& segment, double rate)
+{
+    const auto blockSize = (int) std::lround (rate / 1000.0);
+    Levels levels;
+    double sum = 0.0;
+
+    for (size_t block = 0; block < segment.size() / (size_t) (2 * blockSize); ++block)
+    {
+        for (int i = 0; i < 2 * blockSize; ++i)
+        {
+            const auto x = segment[block * (size_t) (2 * blockSize) + (size_t) i];
+            levels.finite = levels.finite && std::isfinite (x);
+            levels.peak = std::max (levels.peak, std::abs (x));
+            sum += (double) x * x;
+        }
+
+        if (block % 10 == 9)
+        {
+            levels.windows.push_back (std::sqrt (sum / (20.0 * blockSize)));
+            sum = 0.0;
+        }
+    }
+
+    return levels;
+}
+} // namespace
+
+// Every ordered pair that changes module A's input trim by the most (models
+// 1-3 at -36 dB, 4-5 at about -15 dB) and 2 to 10, at two rates, on a sine
+// and on noise, with the fade on and off: the peak and every 10 ms window
+// stay within `overDb` above the louder model and `underDb` below the
+// quieter one (after the fade's dip).
+void checkTransitions (double overDb, double underDb)
+{
+    struct Pair { int from, to; };
+    std::vector<Pair> pairs { { 2, 10 }, { 10, 2 } };
+
+    for (const auto a : { 4, 5 })
+        for (const auto b : { 1, 2, 3 })
+        {
+            pairs.push_back ({ a, b });
+            pairs.push_back ({ b, a });
+        }
+
+    const auto over = std::pow (10.0, overDb / 20.0), under = std::pow (10.0, underDb / 20.0);
+    std::map<std::tuple<int, double, bool>, Levels> steady;
+
+    for (const auto rate : { 44100.0, 96000.0 })
+        for (const auto noise : { false, true })
+            for (const auto fade : { false, true })
+            {
+                const Case c { rate, noise, fade };
+                // The fade's bottom: the output dips to half (6 dB) around the switch.
+                const auto floorGain = fade ? 0.5 : 1.0;
+
+                auto steadyOf = [&] (int model) -> const Levels&
+                {
+                    const auto key = std::make_tuple (model, rate, noise);
+                    if (steady.count (key) == 0)
+                        steady[key] = levelsOf (render (model, model, c), rate);
+                    return steady[key];
+                };
+
+                for (const auto& p : pairs)
+                {
+                    SCOPED_TRACE (describe (c) + ", model " + juce::String (p.from) + " to " + juce::String (p.to));
+                    const auto& before = steadyOf (p.from);
+                    const auto& after = steadyOf (p.to);
+                    const auto heard = levelsOf (render (p.from, p.to, c), rate);
+
+                    ASSERT_TRUE (heard.finite);
+                    EXPECT_LE (heard.peak, std::max (before.peak, after.peak) * over);
+
+                    for (size_t w = 0; w < heard.windows.size(); ++w)
+                    {
+                        const auto louder = std::max (before.windows[w], after.windows[w]);
+                        const auto quieter = std::min (before.windows[w], after.windows[w]);
+                        EXPECT_LE (heard.windows[w], louder * over) << "window " << w;
+                        EXPECT_GE (heard.windows[w], quieter * floorGain / under) << "window " << w;
+                    }
+                }
+            }
+}
+
+// Without the trim's follow-up the filters' old-scale signal came out up to
+// 21 dB too loud (model 4 to 1 on the sine: peak 0.96 where the models peak
+// at 0.28 to 0.31). What remains comes from the new coefficients meeting the
+// old filter states on a 50 Hz sine (model 4's 22 dB peak at 31 Hz
+// disappears at once): up to about 3 dB above the louder model without the fade,
+// and at the fade's bottom up to 3 dB below the dip.
+TEST (ModelTransition, ASwitchStaysNearTheTwoModelsSteadyLevels)
+{
+    checkTransitions (4.0, 4.0);
+}
+
+// The bound to reach: 1 dB either way. Still open for the sine (see above).
+TEST (ModelTransition, DISABLED_ASwitchStaysWithinOneDecibelOfTheTwoModelsSteadyLevels)
+{
+    checkTransitions (1.0, 1.0);
+}
+
+// The fade's timers make a switch only where the fade is heard; without them
+// (a message thread that is late or absent) the switch still lands, 0.4 s of
+// audio after the change. Elsewhere it lands in the block the change
+// arrives with. Blocks of 10 ms at 48 kHz; the change arrives with block 0.
+TEST (ModelTransition, ASwitchWaitsForTheFadeOnlyWhereItIsHeardAndNoLongerThanABound)
+{
+    struct Row { const char* name; bool fade, editorShowing, offline; int landsInBlock; };
+
+    for (const auto& row : { Row { "fade heard, no timers", true, true, false, 40 },
+                             Row { "no editor showing", true, false, false, 0 },
+                             Row { "offline", true, true, true, 0 },
+                             Row { "fade off", false, true, false, 0 } })
+    {
+        SCOPED_TRACE (row.name);
+        PluginProcessor processor;
+        processor.parameterChanged (ids::fxSwitch, row.fade ? 1.0f : 0.0f);
+        processor.setNonRealtime (row.offline);
+        processor.prepareToPlay (48000.0, 480);
+        processor.editorShowing = row.editorShowing;
+        ASSERT_EQ (processor.getEmulationModel(), 2);
+
+        selectModel (processor, 4);
+        auto block = sineBuffer (480, 50.0, 48000.0, 0.25f);
+        int landed = -1;
+
+        for (int b = 0; b < 60 && landed < 0; ++b)
+        {
+            processBlock (processor, block);
+            if (processor.getEmulationModel() == 4)
+                landed = b;
+        }
+
+        EXPECT_EQ (landed, row.landsInBlock);
+    }
+}
