@@ -106,9 +106,9 @@ TEST (HostNonFinite, BurstsLeaveNothingBehind)
 
     // Two instances never sound exactly alike: the emulation modules drift
     // at random. Measured between a re-prepared and a fresh instance over
-    // all 54 cases of this table, on several runs, the difference stayed at
-    // or below -36.7 dB of the signal; a stuck or wrongly restarted state
-    // would show up far above that (and in the level).
+    // all 54 cases of this table, on several runs, the largest difference
+    // was -35.2 dB of the signal; a stuck or wrongly restarted state would
+    // show up far above that (and in the level).
     constexpr double driftNoiseDb = -30.0;
     double worstDifferenceDb = -400.0;
 

@@ -139,41 +139,43 @@ TEST (NonFiniteInput, BadBlockLeavesTheNextOneFiniteAndTheMetersReadable)
     }
 }
 
-// State poisoned inside the chain itself (past the input guard, as a fault
-// of any stage would) is gone after a preparation: the next blocks are
-// finite.
-TEST (NonFiniteInput, PreparationClearsPoisonedState)
+// The processor's own stages that keep state across a preparation, the drive
+// section's DC trackers and the compressor's detector, poisoned directly
+// (past the input guard, as a fault inside the chain would): the poison
+// sticks until a preparation, and is gone after it.
+TEST (NonFiniteInput, PreparationRestartsPoisonedDriveStagesAndCompressor)
 {
-    for (const auto& v : variants)
+    for (const auto kind : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
-        for (const auto kind : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+        SCOPED_TRACE (juce::String (kind));
+        PluginProcessor processor;
+        switchEveryStageIn (processor);
+        processor.prepareToPlay (48000.0, 512);
+
+        auto warmUp = sineBuffer (512, 1000.0, 48000.0, 0.5f);
+        processBlock (processor, warmUp);
+
+        juce::AudioBuffer<double> poison (2, 512);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                poison.setSample (ch, i, i % 3 == 0 ? kind : 0.5 * std::sin (0.13 * i));
+
+        juce::AudioBuffer<double> sideChain (poison), signal (poison);
+        processDriveSection (*processor.saturationStage, processor.drivePair, processor.driveDifference, poison);
+        processor.processCompressor (sideChain, signal);
+
+        auto stillPoisoned = sineBuffer (512, 1000.0, 48000.0, 0.5f);
+        processBlock (processor, stillPoisoned);
+        ASSERT_FALSE (allFinite (stillPoisoned));
+
+        processor.releaseResources();
+        processor.prepareToPlay (48000.0, 512);
+
+        for (int b = 0; b < 4; ++b)
         {
-            SCOPED_TRACE ("model " + juce::String (v.model) + (v.everyStage ? ", every stage, " : ", defaults, ")
-                          + juce::String (kind));
-            PluginProcessor processor;
-            selectModel (processor, v.model);
-            if (v.everyStage)
-                switchEveryStageIn (processor);
-            processor.prepareToPlay (48000.0, 512);
-
-            auto warmUp = sineBuffer (512, 1000.0, 48000.0, 0.5f);
-            processBlock (processor, warmUp);
-
-            juce::AudioBuffer<double> poison (2, 512);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 512; ++i)
-                    poison.setSample (ch, i, i % 3 == 0 ? kind : 0.5 * std::sin (0.13 * i));
-            processor.processChain (poison);
-
-            processor.releaseResources();
-            processor.prepareToPlay (48000.0, 512);
-
-            for (int b = 0; b < 4; ++b)
-            {
-                auto next = sineBuffer (512, 1000.0, 48000.0, 0.5f);
-                processBlock (processor, next);
-                EXPECT_TRUE (allFinite (next)) << "block " << b;
-            }
+            auto next = sineBuffer (512, 1000.0, 48000.0, 0.5f);
+            processBlock (processor, next);
+            EXPECT_TRUE (allFinite (next)) << "block " << b;
         }
     }
 }
