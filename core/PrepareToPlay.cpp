@@ -166,7 +166,13 @@ void PluginProcessor::reportLatency()
 
 void PluginProcessor::reconfigureEqBands()
 {
-    restartBandDriftTimers();
+    // The bands' drift timers and their generators belong to the message
+    // thread; a host may prepare from another one while they run.
+    if (isMessageThread())
+        restartBandDriftTimers();
+    else
+        pendingMessageTasks.fetch_or (taskBandDriftTimers, std::memory_order_acq_rel);
+
     prepareEqFilters();
 }
 
