@@ -164,12 +164,26 @@ TEST (NonFiniteInput, PreparationRestartsPoisonedDriveStagesAndCompressor)
         processDriveSection (*processor.saturationStage, processor.drivePair, processor.driveDifference, poison);
         processor.processCompressor (sideChain, signal);
 
-        auto stillPoisoned = sineBuffer (512, 1000.0, 48000.0, 0.5f);
-        processBlock (processor, stillPoisoned);
-        ASSERT_FALSE (allFinite (stillPoisoned));
+        // What keeps the poison: a sine shaper's DC trackers and the
+        // compressor's detector.
+        auto heldFinite = [&processor]
+        {
+            auto& difference = processor.driveDifference;
+            for (auto* stage : { processor.saturationStage.get(), processor.drivePair.first.get(),
+                                 processor.drivePair.second.get(), difference.stageA.get(), difference.stageB.get(),
+                                 difference.stageC.get(), difference.stageD.get() })
+                for (const auto& tracker : stage->dcTrackers)
+                    if (! std::isfinite (tracker.state))
+                        return false;
+
+            return std::isfinite (processor.compressor->crest.peakEnv) && std::isfinite (processor.compressor->crest.rmsEnv);
+        };
+
+        ASSERT_FALSE (heldFinite());
 
         processor.releaseResources();
         processor.prepareToPlay (48000.0, 512);
+        EXPECT_TRUE (heldFinite());
 
         for (int b = 0; b < 4; ++b)
         {
