@@ -769,9 +769,21 @@ TEST (PresetFiles, FiveThousandPresetsOpenAndRefreshQuickly)
         ASSERT_LT (juce::File (list[i - 1]).getFileName().compareIgnoreCase (juce::File (list[i]).getFileName()), 0) << i;
     EXPECT_EQ (entryValues (*xmlOfFile (juce::File (list[4000])), ids::presetName), juce::StringArray (juce::File (list[4000]).getFileNameWithoutExtension()));
 
-    EXPECT_LT (firstConstruction, 4.0);
-    EXPECT_LT (construction, 3.0);
-    EXPECT_LT (refresh, 3.0);
+    // The sanitizers' checks make every file access several times dearer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr double slowdown = 6.0;
+#elif defined(__has_feature)
+  #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    constexpr double slowdown = 6.0;
+  #else
+    constexpr double slowdown = 1.0;
+  #endif
+#else
+    constexpr double slowdown = 1.0;
+#endif
+    EXPECT_LT (firstConstruction, 4.0 * slowdown);
+    EXPECT_LT (construction, 3.0 * slowdown);
+    EXPECT_LT (refresh, 3.0 * slowdown);
     EXPECT_LT (wall, 120.0);
     RecordProperty ("first_instance_ms", juce::roundToInt (firstConstruction * 1000));
     RecordProperty ("instance_ms", juce::roundToInt (construction * 1000));
