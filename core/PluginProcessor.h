@@ -296,6 +296,9 @@ private:
     std::atomic<int> eqOversamplerLatency { 0 };
     std::atomic<int> modelSelectionCount { 0 };
     bool reloadInProgress = false;
+    // Held while the latency is compared with the reported one and reported
+    // (the preparing thread and the message thread).
+    juce::CriticalSection latencyReportLock;
     int preparedBlockSize = 0;
     int preparedChannels = 2;
     int totalInputChannels = 2;

@@ -158,6 +158,11 @@ void PluginProcessor::reportLatency()
         return;
     }
 
+    // The message thread reports a change the dispatch left for it while a
+    // host may be preparing on a thread of its own; the framework's latency
+    // is a plain number, so one report at a time. Neither thread is the
+    // audio thread.
+    const juce::ScopedLock oneReportAtATime (latencyReportLock);
     const auto latency = latencyForCurrentSettings();
 
     if (latency != getLatencySamples())
