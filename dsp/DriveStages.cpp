@@ -397,6 +397,7 @@ template <int count>
 void trackRuns (const TrackedRun* runs) noexcept
 {
     float state[(size_t) count], coefficient[(size_t) count];
+    SteadyInput input[(size_t) count];
     double inputs[(size_t) count][Q_204::chunkLength];
     float outputs[(size_t) count][Q_204::chunkLength];
     const auto n = runs[0].n;
@@ -404,6 +405,7 @@ void trackRuns (const TrackedRun* runs) noexcept
     for (int r = 0; r < count; ++r)
     {
         state[r] = runs[r].tracker->state;
+        input[r] = runs[r].tracker->input;
         coefficient[r] = runs[r].tracker->coefficient;
         trackerInputs (runs[r].shaped, 1.0 - (double) coefficient[r], inputs[r], n);
     }
@@ -412,8 +414,8 @@ void trackRuns (const TrackedRun* runs) noexcept
     {
         for (int r = 0; r < count; ++r)
         {
-            const float decayed = coefficient[r] * state[r];
-            state[r] = (float) (inputs[r][i] + (double) decayed);
+            input[r].next (runs[r].shaped[i]);
+            state[r] = onePoleStep (state[r], coefficient[r], inputs[r][i], runs[r].shaped[i], input[r].isSteady());
             outputs[r][i] = state[r];
         }
     }
@@ -421,6 +423,7 @@ void trackRuns (const TrackedRun* runs) noexcept
     for (int r = 0; r < count; ++r)
     {
         runs[r].tracker->state = state[r];
+        runs[r].tracker->input = input[r];
         trackedMix (runs[r].x, runs[r].shaped, outputs[r], runs[r].dry, n);
     }
 }
@@ -529,11 +532,13 @@ Q718_KERNEL_BODY void trackedSinesBody (const SineRun* runs, int n, bool& done) 
         return;
 
     float state[(size_t) count], coefficient[(size_t) count];
+    SteadyInput input[(size_t) count];
     vectortypes::Double4 rest[(size_t) count];
 
     for (int r = 0; r < count; ++r)
     {
         state[r] = runs[r].tracker->state;
+        input[r] = runs[r].tracker->input;
         coefficient[r] = runs[r].tracker->coefficient;
         rest[r] = vectortypes::broadcast4 (1.0 - (double) coefficient[r]);
     }
@@ -553,8 +558,8 @@ Q718_KERNEL_BODY void trackedSinesBody (const SineRun* runs, int n, bool& done) 
     {
         for (int r = 0; r < count; ++r)
         {
-            const float decayed = coefficient[r] * state[r];
-            state[r] = (float) (inputs[r][i] + (double) decayed);
+            input[r].next (shaped[r][i]);
+            state[r] = onePoleStep (state[r], coefficient[r], inputs[r][i], shaped[r][i], input[r].isSteady());
             tracked[r][i] = state[r];
         }
     };
@@ -605,6 +610,7 @@ Q718_KERNEL_BODY void trackedSinesBody (const SineRun* runs, int n, bool& done) 
     for (int r = 0; r < count; ++r)
     {
         runs[r].tracker->state = state[r];
+        runs[r].tracker->input = input[r];
         trackedMixBody (runs[r].x, shaped[r], tracked[r], runs[r].dry, n);
     }
 }

@@ -22,3 +22,8 @@ void OnePoleLP::setCutoff (double cutoffHz) noexcept
     const auto workingRate = context != nullptr ? context->getWorkingRate() : 44100.0;
     coefficient = (float) std::exp (-6.283185307179586 * cutoffHz / workingRate);
 }
+
+float stepTowards (float state, float x) noexcept
+{
+    return std::nextafter (state, x);
+}

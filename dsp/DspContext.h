@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -35,24 +36,75 @@ public:
     std::vector<stk::DSPClient*> clients;
 };
 
+// How long a one-pole's input has stayed exactly the same: the steps since it
+// last changed, counted up to `steadySteps`.
+struct SteadyInput
+{
+    static constexpr int steadySteps = 64;
+
+    void next (float x) noexcept
+    {
+        steps = x == last ? std::min (steps + 1, steadySteps) : 0;
+        last = x;
+    }
+
+    // The input has not changed for the last steadySteps steps.
+    bool isSteady() const noexcept { return steps == steadySteps; }
+
+    float last;
+    int steps = 0;
+};
+
+// The state one unit in the last place closer to x (x differs from state).
+// Out of line and cold: it runs only where a step stalls on a steady input,
+// and the branch to it stays off the recursion's critical path.
+[[gnu::noinline, gnu::cold]] float stepTowards (float state, float x) noexcept;
+
+// One step of a single-precision one-pole low-pass, state := (1 - c) x +
+// c state: inputShare is (1 - c) x in double precision, the product c * state
+// is rounded to single precision and the sum to the new state.
+//
+// With c close to 1 (a low cutoff at a high rate) the rounded step stalls
+// once (1 - c)(x - state) falls below half a unit in the last place of the
+// state, so on a constant input (digital silence through a shaper) the state
+// would stop short of it for good: a lasting offset of up to a few 1e-4.
+// Where a step leaves the state exactly where it was while the input is
+// steady and differs from the state, the state moves one unit towards it
+// instead, so a constant input is reached exactly. Every other step rounds
+// as it always has: on a moving input the recursion's rounding is part of
+// the sound (a quiet or coarse signal stalls the step too, and repeats a
+// value now and then, hence the long steady run). The scalar step and the
+// vector kernels all step through here.
+inline float onePoleStep (float state, float coefficient, double inputShare, float x, bool inputSteady) noexcept
+{
+    const float decayed = coefficient * state;
+    const auto next = (float) (inputShare + (double) decayed);
+
+    if (__builtin_expect (next == state && inputSteady && x != state, 0))
+        return stepTowards (state, x);
+
+    return next;
+}
+
 // One-pole low-pass whose owner computes the coefficient and runs the step.
 class OnePoleLP : public stk::DSPClient
 {
 public:
-    OnePoleLP (DspContext* ctx, float initialState) : context (ctx), state (initialState) {}
+    OnePoleLP (DspContext* ctx, float initialState) : context (ctx), state (initialState), input { initialState } {}
 
     // c = exp(-2 pi fc / working rate), in double precision, stored as float.
     void setCutoff (double cutoffHz) noexcept;
 
-    // state := (1 - c) x + c state, the product c * state in single precision.
+    // state := (1 - c) x + c state, as onePoleStep rounds it.
     float step (float x) noexcept
     {
-        const float decayed = coefficient * state;
-        state = (float) ((1.0 - (double) coefficient) * (double) x + (double) decayed);
+        input.next (x);
+        state = onePoleStep (state, coefficient, (1.0 - (double) coefficient) * (double) x, x, input.isSteady());
         return state;
     }
 
     DspContext* context;
     float coefficient = 1.0f;
     float state;
+    SteadyInput input;
 };
