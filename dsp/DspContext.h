@@ -40,7 +40,7 @@ public:
 // last changed, counted up to `steadySteps`.
 struct SteadyInput
 {
-    static constexpr int steadySteps = 64;
+    static constexpr int steadySteps = 4096;
 
     void next (float x) noexcept
     {
@@ -72,9 +72,10 @@ struct SteadyInput
 // steady and differs from the state, the state moves one unit towards it
 // instead, so a constant input is reached exactly. Every other step rounds
 // as it always has: on a moving input the recursion's rounding is part of
-// the sound (a quiet or coarse signal stalls the step too, and repeats a
-// value now and then, hence the long steady run). The scalar step and the
-// vector kernels all step through here.
+// the sound. A quiet signal at a shaper stalls the step too and can hold
+// its value for hundreds of samples, hence the long steady run (about 10 ms
+// at 384 kHz, 93 ms at 44.1 kHz). The scalar step and the vector kernels all
+// step through here.
 inline float onePoleStep (float state, float coefficient, double inputShare, float x, bool inputSteady) noexcept
 {
     const float decayed = coefficient * state;
