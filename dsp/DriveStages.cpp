@@ -414,8 +414,7 @@ void trackRuns (const TrackedRun* runs) noexcept
     {
         for (int r = 0; r < count; ++r)
         {
-            input[r].next (runs[r].shaped[i]);
-            state[r] = onePoleStep (state[r], coefficient[r], inputs[r][i], runs[r].shaped[i], input[r].isSteady());
+            state[r] = onePoleStep (state[r], coefficient[r], inputs[r][i], input[r], runs[r].shaped, i);
             outputs[r][i] = state[r];
         }
     }
@@ -423,7 +422,7 @@ void trackRuns (const TrackedRun* runs) noexcept
     for (int r = 0; r < count; ++r)
     {
         runs[r].tracker->state = state[r];
-        runs[r].tracker->input = input[r];
+        runs[r].tracker->input.advance (runs[r].shaped, n);
         trackedMix (runs[r].x, runs[r].shaped, outputs[r], runs[r].dry, n);
     }
 }
@@ -558,8 +557,7 @@ Q718_KERNEL_BODY void trackedSinesBody (const SineRun* runs, int n, bool& done) 
     {
         for (int r = 0; r < count; ++r)
         {
-            input[r].next (shaped[r][i]);
-            state[r] = onePoleStep (state[r], coefficient[r], inputs[r][i], shaped[r][i], input[r].isSteady());
+            state[r] = onePoleStep (state[r], coefficient[r], inputs[r][i], input[r], shaped[r], i);
             tracked[r][i] = state[r];
         }
     };
@@ -610,7 +608,7 @@ Q718_KERNEL_BODY void trackedSinesBody (const SineRun* runs, int n, bool& done) 
     for (int r = 0; r < count; ++r)
     {
         runs[r].tracker->state = state[r];
-        runs[r].tracker->input = input[r];
+        runs[r].tracker->input.advance (shaped[r], n);
         trackedMixBody (runs[r].x, shaped[r], tracked[r], runs[r].dry, n);
     }
 }

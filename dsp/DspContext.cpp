@@ -23,7 +23,10 @@ void OnePoleLP::setCutoff (double cutoffHz) noexcept
     coefficient = (float) std::exp (-6.283185307179586 * cutoffHz / workingRate);
 }
 
-float stepTowards (float state, float x) noexcept
+float stepThroughStall (float state, const SteadyInput& before, const float* x, int i) noexcept
 {
-    return std::nextafter (state, x);
+    if (before.stepsAfter (x, i) < SteadyInput::steadySteps)
+        return state;
+
+    return std::nextafter (state, x[i]);
 }

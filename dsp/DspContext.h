@@ -42,27 +42,52 @@ struct SteadyInput
 {
     static constexpr int steadySteps = 4096;
 
+    // One more input.
     void next (float x) noexcept
     {
         steps = x == last ? std::min (steps + 1, steadySteps) : 0;
         last = x;
     }
 
-    // The input has not changed for the last steadySteps steps.
-    bool isSteady() const noexcept { return steps == steadySteps; }
+    // The count after inputs x[0..i] followed the ones counted here; it looks
+    // back from x[i] only as far as the value holds.
+    int stepsAfter (const float* x, int i) const noexcept
+    {
+        int run = 1;
+        while (run <= i && run <= steadySteps && x[i - run] == x[i])
+            ++run;
+
+        if (run == i + 1 && x[i] == last)
+            return std::min (steps + i + 1, steadySteps);
+
+        return std::min (run - 1, steadySteps);
+    }
+
+    // Inputs x[0..n) at once.
+    void advance (const float* x, int n) noexcept
+    {
+        if (n > 0)
+        {
+            steps = stepsAfter (x, n - 1);
+            last = x[n - 1];
+        }
+    }
 
     float last;
     int steps = 0;
 };
 
-// The state one unit in the last place closer to x (x differs from state).
-// Out of line and cold: it runs only where a step stalls on a steady input,
-// and the branch to it stays off the recursion's critical path.
-[[gnu::noinline, gnu::cold]] float stepTowards (float state, float x) noexcept;
+// Where a one-pole's step at x[i] left the state where it was: the state one
+// unit in the last place towards x[i] if the input has been steady for
+// steadySteps steps and differs from it, else the state as it is. `before`
+// counts the inputs before x[0]. Out of line and cold: the recursion only
+// branches to it on a stall, off its critical path.
+[[gnu::noinline, gnu::cold]] float stepThroughStall (float state, const SteadyInput& before, const float* x, int i) noexcept;
 
 // One step of a single-precision one-pole low-pass, state := (1 - c) x +
-// c state: inputShare is (1 - c) x in double precision, the product c * state
-// is rounded to single precision and the sum to the new state.
+// c state, for the input x[i]: inputShare is (1 - c) x[i] in double
+// precision, the product c * state is rounded to single precision and the
+// sum to the new state.
 //
 // With c close to 1 (a low cutoff at a high rate) the rounded step stalls
 // once (1 - c)(x - state) falls below half a unit in the last place of the
@@ -76,13 +101,14 @@ struct SteadyInput
 // its value for hundreds of samples, hence the long steady run (about 10 ms
 // at 384 kHz, 93 ms at 44.1 kHz). The scalar step and the vector kernels all
 // step through here.
-inline float onePoleStep (float state, float coefficient, double inputShare, float x, bool inputSteady) noexcept
+inline float onePoleStep (float state, float coefficient, double inputShare, const SteadyInput& before,
+                          const float* x, int i) noexcept
 {
     const float decayed = coefficient * state;
     const auto next = (float) (inputShare + (double) decayed);
 
-    if (__builtin_expect (next == state && inputSteady && x != state, 0))
-        return stepTowards (state, x);
+    if (__builtin_expect (next == state && x[i] != state, 0))
+        return stepThroughStall (state, before, x, i);
 
     return next;
 }
@@ -99,8 +125,8 @@ public:
     // state := (1 - c) x + c state, as onePoleStep rounds it.
     float step (float x) noexcept
     {
+        state = onePoleStep (state, coefficient, (1.0 - (double) coefficient) * (double) x, input, &x, 0);
         input.next (x);
-        state = onePoleStep (state, coefficient, (1.0 - (double) coefficient) * (double) x, x, input.isSteady());
         return state;
     }
 
