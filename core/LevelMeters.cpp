@@ -2,10 +2,11 @@
 // every slot over through one atomic word per slot (the loudest level since
 // the message thread last took them, and the latest one). The message thread
 // owns the smoothers: it takes the levels in, in the order the rules below
-// need, before it lets the meters fall (timer 7), releases a hold (timers 8
-// and 9) or reads a meter. A smoother only moves by the fall of timer 7 or by
-// a level taken in, so taking the levels of several blocks at once ends in the
-// same reading as taking them block by block.
+// need, before it lets the meters fall (meterTimer), releases a hold
+// (holdTimerLeft, holdTimerRight) or reads a meter. A smoother only moves by
+// the fall of meterTimer or by a level taken in, so taking the levels of
+// several blocks at once ends in the same reading as taking them block by
+// block.
 
 #include "core/PluginProcessor.h"
 
@@ -46,7 +47,6 @@ std::uint64_t pack (float loudest, float latest) noexcept
     return ((std::uint64_t) bitsOf (loudest) << 32) | bitsOf (latest);
 }
 
-constexpr int holdTimerLeft = 8;
 constexpr int numHoldSlots = 8;
 } // namespace
 
@@ -241,7 +241,7 @@ void PluginProcessor::applyBlockLevels()
 void PluginProcessor::prepareMeters()
 {
     // The smoothers belong to the message thread, and a host may prepare from
-    // a thread of its own while timer 7 lets them fall: the new ramp lengths
+    // a thread of its own while the meter timer lets them fall: the new ramp lengths
     // and the reset are left for the next take.
     meterResetRequested.store (false);
 

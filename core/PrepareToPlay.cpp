@@ -70,7 +70,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     sideChainBuffer.setSize (preparedChannels, preparedBlockSize, false, true, false);
 
     prepareMeters();
-    startTimer (7, 50);
+    startTimer (meterTimer, 50);
 
     reconfigureEqBands();
 
