@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "EquivalenceSupport.h"
+#include "support/EquivalenceSupport.h"
 
 #include "core/BlockLevels.h"
 #include "core/PluginProcessor.h"

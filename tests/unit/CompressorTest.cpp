@@ -4,7 +4,7 @@
 #include "core/PluginProcessor.h"
 #include "dsp/Compressor.h"
 #include "dsp/FastMath.h"
-#include "EquivalenceSupport.h"
+#include "support/EquivalenceSupport.h"
 
 #include <cmath>
 #include <cstdint>

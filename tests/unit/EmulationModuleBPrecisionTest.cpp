@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "EmulationModuleBSupport.h"
-#include "EquivalenceSupport.h"
+#include "support/EquivalenceSupport.h"
 
 #include <cmath>
 #include <iostream>
