@@ -96,6 +96,9 @@ int PluginProcessor::takeMeterLevels()
 {
     int restartedHolds = 0;
 
+    if (meterPrepareRequested.exchange (false, std::memory_order_acquire))
+        applyMeterPreparation();
+
     if (meterResetRequested.exchange (false, std::memory_order_acquire))
         for (auto& meter : meterValues)
             meter.setCurrentAndTargetValue ((double) meterFloorDb);
@@ -237,14 +240,22 @@ void PluginProcessor::applyBlockLevels()
 
 void PluginProcessor::prepareMeters()
 {
-    const auto rate = lastSampleRate.load();
-    const int lengths[3] = { (int) std::floor (2.0 * rate), (int) std::floor (4.0 * rate),
-                             (int) std::floor ((double) 0.4f * rate) };
-
+    // The smoothers belong to the message thread, and a host may prepare from
+    // a thread of its own while timer 7 lets them fall: the new ramp lengths
+    // and the reset are left for the next take.
     meterResetRequested.store (false);
 
     for (auto& word : meterLevels)
         word.store (noLevel);
+
+    meterPrepareRequested.store (true, std::memory_order_release);
+}
+
+void PluginProcessor::applyMeterPreparation()
+{
+    const auto rate = lastSampleRate.load();
+    const int lengths[3] = { (int) std::floor (2.0 * rate), (int) std::floor (4.0 * rate),
+                             (int) std::floor ((double) 0.4f * rate) };
 
     for (size_t slot = 0; slot < meterValues.size(); ++slot)
         meterValues[slot].reset (lengths[slot / 4]);

@@ -52,7 +52,8 @@ PluginProcessor::PluginProcessor()
         activeStateSlot = 0;
     }
 
-    prepareMeters();
+    // No timer runs yet, so the meters are set up here directly.
+    applyMeterPreparation();
 }
 
 PluginProcessor::~PluginProcessor() = default;

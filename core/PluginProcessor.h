@@ -98,8 +98,8 @@ public:
     void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer);
 
     // Metering: measuring runs on the audio thread and hands the levels over;
-    // the message thread takes them into the meters (prepareMeters,
-    // takeMeterLevels, getMeterValue, the meter and hold timers).
+    // the message thread takes them into the meters (takeMeterLevels,
+    // getMeterValue, the meter and hold timers).
     void measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer);
     void measureInputLevelsRight (const juce::AudioBuffer<double>& buffer);
     void measureOutputLevels (const juce::AudioBuffer<double>& buffer);
@@ -109,6 +109,8 @@ public:
     void meterOutput (const BlockLevels& levels, juce::uint32 now);
     void updateFastMeter (int slot, const BlockLevels& levels, int channel);
     void updateHoldMeter (int slot, const BlockLevels& levels, int channel, int kind, juce::uint32 now);
+    // Asks the meters' owner for new ramp lengths and a reset to the floor;
+    // any thread.
     void prepareMeters();
     // Returns a bit per channel whose hold a new maximum restarted.
     int takeMeterLevels();
@@ -261,6 +263,7 @@ private:
     void measureInputLevels (const juce::AudioBuffer<double>& buffer, bool afterInputGain) noexcept;
     void processFilterSeries (juce::AudioBuffer<double>& buffer, std::initializer_list<API5500<double>*> filters) noexcept;
     void resetMetersToFloor() noexcept;
+    void applyMeterPreparation();
     void handOverMeterLevel (int slot, float level, juce::uint32 now) noexcept;
     void releaseHoldIfOver (int channel);
     bool eqRunsOversampled() const noexcept;
@@ -273,6 +276,9 @@ private:
     std::array<std::atomic<int>, 4> pendingBandRequests { 0, 0, 0, 0 };
     std::array<std::atomic<std::uint64_t>, 12> meterLevels;
     std::atomic<bool> meterResetRequested { false };
+    // Set by prepareMeters on the preparing thread; the next take applies the
+    // new ramp lengths and the reset (applyMeterPreparation).
+    std::atomic<bool> meterPrepareRequested { false };
     // When the loudest level handed over to each hold meter was measured, and
     // when each channel's held maximum was (message thread).
     std::array<std::atomic<juce::uint32>, 8> loudestAtMs {};
@@ -290,6 +296,9 @@ private:
     std::atomic<int> eqOversamplerLatency { 0 };
     std::atomic<int> modelSelectionCount { 0 };
     bool reloadInProgress = false;
+    // Held while the latency is compared with the reported one and reported
+    // (the preparing thread and the message thread).
+    juce::CriticalSection latencyReportLock;
     int preparedBlockSize = 0;
     int preparedChannels = 2;
     int totalInputChannels = 2;

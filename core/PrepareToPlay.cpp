@@ -158,6 +158,11 @@ void PluginProcessor::reportLatency()
         return;
     }
 
+    // The message thread reports a change the dispatch left for it while a
+    // host may be preparing on a thread of its own; the framework's latency
+    // is a plain number, so one report at a time. Neither thread is the
+    // audio thread.
+    const juce::ScopedLock oneReportAtATime (latencyReportLock);
     const auto latency = latencyForCurrentSettings();
 
     if (latency != getLatencySamples())
@@ -166,7 +171,13 @@ void PluginProcessor::reportLatency()
 
 void PluginProcessor::reconfigureEqBands()
 {
-    restartBandDriftTimers();
+    // The bands' drift timers and their generators belong to the message
+    // thread; a host may prepare from another one while they run.
+    if (isMessageThread())
+        restartBandDriftTimers();
+    else
+        pendingMessageTasks.fetch_or (taskBandDriftTimers, std::memory_order_acq_rel);
+
     prepareEqFilters();
 }
 

@@ -57,6 +57,7 @@
 // tests shows that nothing else is.
 
 #include "core/PluginProcessor.h"
+#include "core/NonFiniteGuard.h"
 
 #include <cmath>
 
@@ -81,6 +82,12 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     landModelSwitch (numSamples);
 
     const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
+
+    // A NaN or an infinity from upstream is silenced before the meters, the
+    // dry delay, the side-chain or the chain can keep it.
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (nonfinite::anyNonFinite (buffer.getReadPointer (ch), numSamples))
+            nonfinite::silence (buffer.getWritePointer (ch), numSamples);
 
     inputLevelsLeft.clear();
     inputLevelsRight.clear();
@@ -163,6 +170,10 @@ void PluginProcessor::applyRamp (GainRamp& ramp, juce::AudioBuffer<double>& buff
 
 void PluginProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer)
 {
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        if (nonfinite::anyNonFinite (buffer.getReadPointer (ch), buffer.getNumSamples()))
+            nonfinite::silence (buffer.getWritePointer (ch), buffer.getNumSamples());
+
     processDoubleBlock (buffer, isOn (mirror::bypass), false, false);
 }
 

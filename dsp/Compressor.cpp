@@ -455,6 +455,21 @@ Q718_VECTOR_KERNEL (pairEnvelopes, (PairEnvelopes& run, int n) noexcept, (run, n
 //==============================================================================
 void CrestFactorDetector::prepare (double sampleRate) noexcept
 {
+    // Envelopes that took a NaN or an infinity would keep it for good, and
+    // with it the automatic times: the detector starts again as a new one.
+    for (const auto held : { peakEnv, rmsEnv, crestFactor, attackSum, releaseSum, autoAttackS, autoReleaseS,
+                             meanAttackS, meanReleaseS })
+    {
+        if (! std::isfinite (held))
+        {
+            const auto keptMaxAttackS = maxAttackS, keptMaxReleaseS = maxReleaseS;
+            *this = CrestFactorDetector();
+            maxAttackS = keptMaxAttackS;
+            maxReleaseS = keptMaxReleaseS;
+            break;
+        }
+    }
+
     smoothCoef = std::exp (-1.0 / (0.2 * sampleRate));
     if (! (smoothCoef >= 0.0 && smoothCoef <= 1.0))
         smoothCoef = 0.0;
@@ -514,6 +529,16 @@ ChannelCompressor::ChannelCompressor()
 void ChannelCompressor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
+
+    // What the last blocks left behind starts again from a new compressor's
+    // values when a NaN or an infinity reached it.
+    if (! std::isfinite (lastGain) || ! std::isfinite (lastGainDb) || ! std::isfinite (lastLevelDb))
+    {
+        lastGain = 0.0f;
+        lastGainDb = -100.0f;
+        lastLevelDb = -999.0;
+    }
+
     crest.prepare (spec.sampleRate);
     updateTimeConstants();
     envelope.assign ((size_t) spec.numChannels, 0.0);

@@ -122,6 +122,12 @@ void Q_204::setTrackerCutoff (float cutoffHz) noexcept
 void Q_204::prepare (const juce::dsp::ProcessSpec&) noexcept
 {
     setTrackerCutoff (sharedDcCutoff.load (std::memory_order_relaxed));
+
+    // A tracker that took a NaN or an infinity would keep it for good; it
+    // starts again from the shape of silence, as a new stage does.
+    for (auto& tracker : dcTrackers)
+        if (! std::isfinite (tracker.state))
+            tracker.state = silentSineShape;
 }
 
 void Q_204::shapeSample (double& x, int channel) noexcept

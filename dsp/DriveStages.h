@@ -50,8 +50,8 @@ public:
     // This stage's trackers only; the shared cutoff is left alone.
     void setTrackerCutoff (float cutoffHz) noexcept;
 
-    // Trackers from the shared cutoff and the context's rate; their states
-    // are kept, so a re-prepare does not make a DC step.
+    // Trackers from the shared cutoff and the context's rate; their finite
+    // states are kept, so a re-prepare does not make a DC step.
     void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
 
     // One sample in place through the selected operation (shaping or

@@ -120,6 +120,9 @@ void ComboBoxLAF::drawComboBox (juce::Graphics& g, int width, int height, bool, 
 
 juce::PopupMenu::Options ComboBoxLAF::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
 {
+    // A new colour makes the box rebuild its label, which deletes the one
+    // passed in: read its height first.
+    const auto itemHeight = label.getHeight();
     box.setColour (juce::ComboBox::backgroundColourId, boxColour);
     return juce::PopupMenu::Options()
         .withTargetComponent (&box)
@@ -127,7 +130,7 @@ juce::PopupMenu::Options ComboBoxLAF::getOptionsForComboBoxPopupMenu (juce::Comb
         .withMinimumWidth (box.getWidth())
         .withMinimumNumColumns (box.getNumItems() / 15 + 1)
         .withMaximumNumColumns (9)
-        .withStandardItemHeight (label.getHeight())
+        .withStandardItemHeight (itemHeight)
         .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards);
 }
 

@@ -24,7 +24,7 @@ PluginEditor::PluginEditor (PluginProcessor& processorIn)
     startTimer (0, 100);
 
     processor.stateVersionText = processor.getExtraProperty (ids::version, extraChildType).toString();
-    processor.setExtraProperty ("1.2.0", ids::version, extraChildType);
+    processor.setExtraProperty (Q718_VERSION_STRING, ids::version, extraChildType);
 
     const auto dimming = getSetting (extraChildType, ids::fxSwitch);
     processor.parameterMirror[mirror::fxSwitch].exchange (dimming.toString() != "InvalidTree" ? dimming.toString().getFloatValue() : 1.0f);
@@ -168,10 +168,8 @@ void PluginEditor::resized()
     const auto W = (float) getWidth(), H = (float) getHeight();
 
     mainPanel.setBounds (0, 0, getWidth(), getHeight());
-    aboutWindow.setBounds ((int) (W * 154.0f / designWidth), (int) (H * 176.0f / designHeight),
-                           (int) (W * 500.0f / designWidth), (int) (H * 250.0f / designHeight));
-    menuButton.setBounds ((int) (W * 774.0f / designWidth), (int) (H * 2.5f / designHeight),
-                          (int) (W * 31.0f / designWidth), (int) (H * 19.0f / designHeight));
+    aboutWindow.setBounds (panelLayout::scaled (panelLayout::aboutWindow, W, H));
+    menuButton.setBounds (panelLayout::scaled (panelLayout::menuButton, W, H));
     menuButtonSkin.setDrawArea ((float) menuButton.getWidth(), (float) menuButton.getHeight(), 0.0f, 0.0f, 0.0f, 0.0f);
 
     // Right-aligned, its lower edge on the size button's upper edge.

@@ -55,8 +55,8 @@ public:
     // otherwise the default size.
     static juce::Point<int> sizeFromSaved (double savedWidth, double savedHeight);
 
-    static constexpr float designWidth = 808.5f;
-    static constexpr float designHeight = 603.0f;
+    static constexpr float designWidth = panelLayout::designWidth;
+    static constexpr float designHeight = panelLayout::designHeight;
     static constexpr int defaultWidth = 808, defaultHeight = 603;
 
     // Saved sizes beyond this are taken for corrupt data.

@@ -283,30 +283,27 @@ void PluginGUI::createStepButtons (juce::OwnedArray<juce::ToggleButton>& array, 
 }
 
 //==============================================================================
-juce::Rectangle<int> PluginGUI::scaled (int x, int y, int w, int h) const
+juce::Rectangle<int> PluginGUI::scaled (const juce::Rectangle<float>& area) const
 {
-    const auto W = (float) getWidth(), H = (float) getHeight();
-    const auto sx = [W] (int v) { return (int) ((float) v * 0.5f * W / designWidth); };
-    const auto sy = [H] (int v) { return (int) ((float) v * 0.5f * H / designHeight); };
-    return { sx (x), sy (y), sx (w), sy (h) };
+    return panelLayout::scaled (area, (float) getWidth(), (float) getHeight());
 }
 
-void PluginGUI::placeComponent (int x, int y, int w, int h, juce::Component& c)
+void PluginGUI::placeComponent (const juce::Rectangle<float>& area, juce::Component& c)
 {
-    c.setBounds (scaled (x, y, w, h));
+    c.setBounds (scaled (area));
 }
 
-void PluginGUI::placeButton (int x, int y, int w, int h, juce::Button& button, LAFs::ButtonLAF& skin,
+void PluginGUI::placeButton (const juce::Rectangle<float>& area, juce::Button& button, LAFs::ButtonLAF& skin,
                              float drawW, float drawH, float centreX, float centreY)
 {
-    button.setBounds (scaled (x, y, w, h));
+    button.setBounds (scaled (area));
     skin.setDrawArea ((float) button.getWidth(), (float) button.getHeight(), drawW, drawH, centreX, centreY);
 }
 
-void PluginGUI::placeSlider (int x, int y, int w, int h, juce::Slider& slider, LAFs::SliderLAF& skin,
+void PluginGUI::placeSlider (const juce::Rectangle<float>& area, juce::Slider& slider, LAFs::SliderLAF& skin,
                              float areaW, float areaH, float centreX, float centreY)
 {
-    slider.setBounds (scaled (x, y, w, h));
+    slider.setBounds (scaled (area));
     skin.setDrawArea ((float) slider.getWidth(), (float) slider.getHeight(), areaW, areaH, centreX, centreY);
 
     switch (skin.style)
@@ -339,125 +336,113 @@ void PluginGUI::placeMask (ComponentMask& mask, const juce::Slider& slider, FX f
 
 void PluginGUI::placeFrequencySteps (juce::Slider& knob, juce::OwnedArray<juce::ToggleButton>& steps)
 {
-    static constexpr float offsets[7][2] = { { -0.25f, 0.9f }, { -0.43f, 0.33f }, { -0.25f, -0.2f }, { 0.3f, -0.4f },
-                                             { 0.87f, -0.2f }, { 1.05f, 0.33f }, { 0.85f, 0.9f } };
-    const auto k = knob.getBounds().toFloat();
-    const auto w = (int) ((float) getWidth() * 25.0f / designWidth);
-    const auto h = (int) ((float) getHeight() * 20.0f / designHeight);
+    const auto size = scaled ({ panelLayout::freqStepWidth, panelLayout::freqStepHeight });
 
-    for (int i = 0; i < steps.size() && i < 7; ++i)
-        steps[i]->setBounds ((int) (k.getX() + offsets[i][0] * k.getWidth()),
-                             (int) (k.getY() + offsets[i][1] * k.getHeight()), w, h);
+    for (int i = 0; i < steps.size() && i < (int) panelLayout::freqStepOffsets.size(); ++i)
+    {
+        const auto origin = panelLayout::stepOrigin (knob.getBounds(), panelLayout::freqStepOffsets[(size_t) i]);
+        steps[i]->setBounds ((int) origin.x, (int) origin.y, size.getWidth(), size.getHeight());
+    }
 }
 
 void PluginGUI::placeGainSteps (juce::Slider& knob, juce::OwnedArray<juce::ToggleButton>& steps)
 {
-    static constexpr float offsets[11][2] = { { -0.07f, 0.65f }, { -0.3f, 0.47f }, { -0.3f, 0.23f }, { -0.3f, 0.01f },
-                                              { -0.02f, -0.15f }, { 0.32f, -0.28f }, { 0.66f, -0.15f }, { 0.95f, 0.01f },
-                                              { 1.0f, 0.23f }, { 0.95f, 0.47f }, { 0.7f, 0.65f } };
-    const auto k = knob.getBounds().toFloat();
-    const auto w = (int) ((float) getWidth() * 20.0f / designWidth);
-    const auto h = (int) ((float) getHeight() * 17.5f / designHeight);
-    const auto middleH = (int) ((float) getHeight() * 20.0f / designHeight);
+    const auto size = scaled ({ panelLayout::gainStepWidth, panelLayout::gainStepHeight });
+    const auto middleHeight = scaled ({ panelLayout::gainStepWidth, panelLayout::gainMiddleStepHeight }).getHeight();
 
-    for (int i = 0; i < steps.size() && i < 11; ++i)
-        steps[i]->setBounds ((int) (k.getX() + offsets[i][0] * k.getWidth()),
-                             (int) (k.getY() + offsets[i][1] * k.getHeight()), w, i == 5 ? middleH : h);
+    for (int i = 0; i < steps.size() && i < (int) panelLayout::gainStepOffsets.size(); ++i)
+    {
+        const auto origin = panelLayout::stepOrigin (knob.getBounds(), panelLayout::gainStepOffsets[(size_t) i]);
+        steps[i]->setBounds ((int) origin.x, (int) origin.y, size.getWidth(),
+                             i == panelLayout::gainMiddleStep ? middleHeight : size.getHeight());
+    }
 }
 
 void PluginGUI::resized()
 {
-    const auto W = (float) getWidth(), H = (float) getHeight();
+    placeButton (panelLayout::bypassButton, bypassButton, bypassSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::phaseButton, phaseButton, phaseSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::smoothButton, smoothButton, smoothSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::osButton, osButton, osSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::powerButton, powerButton, powerSkin, 0, 0, 0, 0);
+    placeComponent (panelLayout::presetBar, presetBar); // the bar's own design size
+    placeSlider (panelLayout::inputKnob, inputKnob, inputSkin, 0, 0, 0, 0);
+    placeSlider (panelLayout::biasKnob, biasKnob, biasSkin, 0, 0, 0, 0);
+    placeSlider (panelLayout::ratioSwitch, ratioSwitch, ratioSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::compActiveButton, compActiveButton, compActiveSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::sidechainHpButton, sidechainHpButton, sidechainHpSkin, 0, 0, 0, 0);
+    placeSlider (panelLayout::thresholdKnob, thresholdKnob, thresholdSkin, 0, 0, 0, 0);
+    placeSlider (panelLayout::attackKnob, attackKnob, attackSkin, 0, 0, 0, 0);
+    placeSlider (panelLayout::releaseKnob, releaseKnob, releaseSkin, 0, 0, 0, 0);
+    placeSlider (panelLayout::compOutKnob, compOutKnob, compOutSkin, 0, 0, 0, 0);
+    placeComponent (panelLayout::grLamp, grLamp);
+    placeComponent (panelLayout::grReadout, grReadout);
+    placeButton (panelLayout::analogZeroZone, analogZeroZone, analogZeroZoneSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::analogOneZone, analogOneZone, analogOneZoneSkin, 0, 0, 0, 0);
 
-    placeButton (5, 5, 60, 38, bypassButton, bypassSkin, 0, 0, 0, 0);
-    placeButton (69, 5, 60, 38, phaseButton, phaseSkin, 0, 0, 0, 0);
-    placeButton (259, 5, 58, 38, smoothButton, smoothSkin, 0, 0, 0, 0);
-    placeButton (321, 5, 60, 38, osButton, osSkin, 0, 0, 0, 0);
-    placeButton (854, 102, 82, 96, powerButton, powerSkin, 0, 0, 0, 0);
-    placeComponent (558, 5, 500, 38, presetBar); // the bar's own design size
-    placeSlider (969, 122, 111, 180, inputKnob, inputSkin, 0, 0, 0, 0);
-    placeSlider (969, 300, 111, 180, biasKnob, biasSkin, 0, 0, 0, 0);
-    placeSlider (944, 944, 82, 192, ratioSwitch, ratioSkin, 0, 0, 0, 0);
-    placeButton (1027, 944, 82, 96, compActiveButton, compActiveSkin, 0, 0, 0, 0);
-    placeButton (1027, 1037, 82, 96, sidechainHpButton, sidechainHpSkin, 0, 0, 0, 0);
-    placeSlider (72, 952, 174, 220, thresholdKnob, thresholdSkin, 0, 0, 0, 0);
-    placeSlider (296, 952, 174, 220, attackKnob, attackSkin, 0, 0, 0, 0);
-    placeSlider (520, 952, 174, 220, releaseKnob, releaseSkin, 0, 0, 0, 0);
-    placeSlider (744, 952, 174, 220, compOutKnob, compOutSkin, 0, 0, 0, 0);
-    placeComponent (463, 932, 68, 68, grLamp);
-    placeComponent (390, 5, 150, 38, grReadout);
-    placeButton (1175, 105, 60, 60, analogZeroZone, analogZeroZoneSkin, 0, 0, 0, 0);
-    placeButton (1295, 105, 60, 60, analogOneZone, analogOneZoneSkin, 0, 0, 0, 0);
-
-    placeSlider (1165, 100, 205, 263, analogKnob, analogSkin, 0, 0, 0, 0);
+    placeSlider (panelLayout::analogKnob, analogKnob, analogSkin, 0, 0, 0, 0);
     placeMask (analogMask, analogKnob, 0.2f, 0.25f, 0.6f, 0.5f);
 
-    placeButton (869, 320, 52, 42, summingOneZone, summingOneZoneSkin, 0, 0, 0, 0);
-    placeButton (869, 420, 52, 42, summingZeroZone, summingZeroZoneSkin, 0, 0, 0, 0);
-    placeSlider (847, 319, 94, 167, summingSwitch, summingSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::summingOneZone, summingOneZone, summingOneZoneSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::summingZeroZone, summingZeroZone, summingZeroZoneSkin, 0, 0, 0, 0);
+    placeSlider (panelLayout::summingSwitch, summingSwitch, summingSkin, 0, 0, 0, 0);
     placeMask (summingMask, summingSwitch, 0.25f, 0.25f, 0.5, 0.4f);
 
-    placeButton (1385, 110, 50, 50, tlaOffZone, tlaOffZoneSkin, 0, 0, 0, 0);
-    placeButton (1495, 110, 50, 50, tlaOnZone, tlaOnZoneSkin, 0, 0, 0, 0);
-    placeSlider (1365, 100, 205, 263, tlaKnob, tlaSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::tlaOffZone, tlaOffZone, tlaOffZoneSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::tlaOnZone, tlaOnZone, tlaOnZoneSkin, 0, 0, 0, 0);
+    placeSlider (panelLayout::tlaKnob, tlaKnob, tlaSkin, 0, 0, 0, 0);
     placeMask (tlaMask, tlaKnob, 0.2f, 0.25f, 0.6f, 0.5f);
 
-    placeSlider (1265, 5, 76, 38, tlaModeSwitch, tlaModeSkin, 0, 0, 0, 0);
-    placeSlider (936, 517, 190, 184, lpfKnob, lpfSkin, 0, 0, 0, 0);
-    placeSlider (936, 695, 190, 184, hpfKnob, hpfSkin, 0, 0, 0, 0);
-    placeButton (1344, 1104, 49, 30, linkButton, linkSkin, 0, 0, 0, 0);
-    placeSlider (1183, 472, 188, 711, faderL, faderSkinL, 0, 0, 0, 0);
-    placeSlider (1373, 472, 188, 711, faderR, faderSkinR, 0, 0, 0, 0);
+    placeSlider (panelLayout::tlaModeSwitch, tlaModeSwitch, tlaModeSkin, 0, 0, 0, 0);
+    placeSlider (panelLayout::lpfKnob, lpfKnob, lpfSkin, 0, 0, 0, 0);
+    placeSlider (panelLayout::hpfKnob, hpfKnob, hpfSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::linkButton, linkButton, linkSkin, 0, 0, 0, 0);
+    placeSlider (panelLayout::faderL, faderL, faderSkinL, 0, 0, 0, 0);
+    placeSlider (panelLayout::faderR, faderR, faderSkinR, 0, 0, 0, 0);
 
-    const auto placeBandSwitch = [this] (int x, juce::Slider& slider, LAFs::SliderLAF& skin, ComponentMask& mask)
+    const auto placeBandSwitch = [this] (const juce::Rectangle<float>& area, juce::Slider& slider, LAFs::SliderLAF& skin, ComponentMask& mask)
     {
-        placeSlider (x, 640, 94, 154, slider, skin, 0, 0, 0, 0);
+        placeSlider (area, slider, skin, 0, 0, 0, 0);
         placeMask (mask, slider, 0.27f, 0.26f, 0.48f, 0.33);
     };
-    placeBandSwitch (223, lowBandSwitch, lowBandSkin, lowBandMask);
-    placeBandSwitch (672, highBandSwitch, highBandSkin, highBandMask);
+    placeBandSwitch (panelLayout::lowBandSwitch, lowBandSwitch, lowBandSkin, lowBandMask);
+    placeBandSwitch (panelLayout::highBandSwitch, highBandSwitch, highBandSkin, highBandMask);
 
-    placeButton (1446, 5, 96, 38, themeButton, themeSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::themeButton, themeButton, themeSkin, 0, 0, 0, 0);
 
-    const auto placeMeter = [W, H] (IOMeter& meter, float x)
-    {
-        meter.setBounds ((int) (W * x / designWidth), (int) (H * 99.0f / designHeight),
-                         (int) (W * 139.0f / designWidth), (int) (H * 112.5f / designHeight));
-    };
-    placeMeter (meterL, 57.0f);
-    placeMeter (meterR, 250.0f);
+    placeComponent (panelLayout::meterL, meterL);
+    placeComponent (panelLayout::meterR, meterR);
 
-    placeButton (254, 640, 35, 37, lowBandOneZone, lowBandOneZoneSkin, 0, 0, 0, 0);
-    placeButton (253, 726, 38, 31, lowBandZeroZone, lowBandZeroZoneSkin, 0, 0, 0, 0);
-    placeButton (702, 641, 35, 37, highBandOneZone, highBandOneZoneSkin, 0, 0, 0, 0);
-    placeButton (702, 726, 37, 31, highBandZeroZone, highBandZeroZoneSkin, 0, 0, 0, 0);
-    placeButton (455, 502, 82, 96, eqActiveButton, eqActiveSkin, 0, 0, 0, 0);
-    placeSlider (422, 627, 120, 157, multSwitch, multSkin, 0, 0, 0, 0);
-    placeSlider (450, 828, 92, 85, trimKnob, trimSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::lowBandOneZone, lowBandOneZone, lowBandOneZoneSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::lowBandZeroZone, lowBandZeroZone, lowBandZeroZoneSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::highBandOneZone, highBandOneZone, highBandOneZoneSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::highBandZeroZone, highBandZeroZone, highBandZeroZoneSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::eqActiveButton, eqActiveButton, eqActiveSkin, 0, 0, 0, 0);
+    placeSlider (panelLayout::multSwitch, multSwitch, multSkin, 0, 0, 0, 0);
+    placeSlider (panelLayout::trimKnob, trimKnob, trimSkin, 0, 0, 0, 0);
     placeMask (multMask, multSwitch, 0.42f, 0.3f, 0.4f, 0.36f);
-    placeButton (475, 643, 40, 30, multTwoZone, multTwoZoneSkin, 0, 0, 0, 0);
-    placeButton (432, 685, 40, 30, multOneZone, multOneZoneSkin, 0, 0, 0, 0);
-    placeButton (475, 727, 40, 30, multZeroZone, multZeroZoneSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::multTwoZone, multTwoZone, multTwoZoneSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::multOneZone, multOneZone, multOneZoneSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::multZeroZone, multZeroZone, multZeroZoneSkin, 0, 0, 0, 0);
 
-    static constexpr int bandX[4] = { 104, 328, 552, 776 };
     juce::OwnedArray<juce::ToggleButton>* freqSteps[4] = { &lowFreqSteps, &lowMidFreqSteps, &highMidFreqSteps, &highFreqSteps };
     juce::OwnedArray<juce::ToggleButton>* gainSteps[4] = { &lowGainSteps, &lowMidGainSteps, &highMidGainSteps, &highGainSteps };
 
     for (size_t band = 0; band < 4; ++band)
     {
-        placeSlider (bandX[band], 555, 111, 111, freqKnobs[band], freqKnobSkins[band], 0, 0, 0, 0);
+        placeSlider (panelLayout::freqKnob ((int) band), freqKnobs[band], freqKnobSkins[band], 0, 0, 0, 0);
         placeFrequencySteps (freqKnobs[band], *freqSteps[band]);
     }
 
     for (size_t band = 0; band < 4; ++band)
     {
-        placeSlider (bandX[band], 737, 111, 170, gainKnobs[band], gainKnobSkins[band], 0, 0, 0, 0);
+        placeSlider (panelLayout::gainKnob ((int) band), gainKnobs[band], gainKnobSkins[band], 0, 0, 0, 0);
         placeGainSteps (gainKnobs[band], *gainSteps[band]);
     }
 
-    placeButton (1080, 5, 96, 38, abSwitch, abSkin, 0, 0, 0, 0);
-    placeButton (1180, 5, 64, 38, copyButton, copySkin, 0, 0, 0, 0);
-    placeButton (1555, 1175, 65, 30, sizeButton, sizeSkin, 0, 0, 0, 0);
-    placeButton (105, 340, 80, 33, meterTapButtonL, meterTapSkinL, 0, 0, 0, 0);
-    placeButton (490, 340, 80, 33, meterTapButtonR, meterTapSkinR, 0, 0, 0, 0);
+    placeButton (panelLayout::abSwitch, abSwitch, abSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::copyButton, copyButton, copySkin, 0, 0, 0, 0);
+    placeButton (panelLayout::sizeButton, sizeButton, sizeSkin, 0, 0, 0, 0);
+    placeButton (panelLayout::meterTapL, meterTapButtonL, meterTapSkinL, 0, 0, 0, 0);
+    placeButton (panelLayout::meterTapR, meterTapButtonR, meterTapSkinR, 0, 0, 0, 0);
 }

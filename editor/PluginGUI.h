@@ -8,6 +8,7 @@
 #include "editor/GRDisplay.h"
 #include "editor/GRLED.h"
 #include "editor/IOMeter.h"
+#include "editor/PanelLayout.h"
 #include "editor/PresetManagerGui.h"
 #include "editor/SliderLAF.h"
 #include "editor/SliderLinker.h"
@@ -37,8 +38,8 @@ public:
     };
 
     // The design space; the artwork is drawn at twice this size.
-    static constexpr float designWidth = 808.5f;
-    static constexpr float designHeight = 603.0f;
+    static constexpr float designWidth = panelLayout::designWidth;
+    static constexpr float designHeight = panelLayout::designHeight;
 
     explicit PluginGUI (PluginProcessor& processor);
     ~PluginGUI() override;
@@ -167,10 +168,11 @@ private:
     void createStepButtons (juce::OwnedArray<juce::ToggleButton>&, juce::String prefix, juce::Array<float> values);
     void createAttachments();
 
-    juce::Rectangle<int> scaled (int x, int y, int w, int h) const;
-    void placeComponent (int x, int y, int w, int h, juce::Component&);
-    void placeButton (int x, int y, int w, int h, juce::Button&, LAFs::ButtonLAF&, float, float, float, float);
-    void placeSlider (int x, int y, int w, int h, juce::Slider&, LAFs::SliderLAF&, float, float, float, float);
+    // Areas are rectangles of the layout table, in background pixels.
+    juce::Rectangle<int> scaled (const juce::Rectangle<float>& area) const;
+    void placeComponent (const juce::Rectangle<float>& area, juce::Component&);
+    void placeButton (const juce::Rectangle<float>& area, juce::Button&, LAFs::ButtonLAF&, float, float, float, float);
+    void placeSlider (const juce::Rectangle<float>& area, juce::Slider&, LAFs::SliderLAF&, float, float, float, float);
     template <typename FX, typename FY, typename FW, typename FH>
     void placeMask (ComponentMask&, const juce::Slider&, FX, FY, FW, FH);
     void placeFrequencySteps (juce::Slider& knob, juce::OwnedArray<juce::ToggleButton>&);

@@ -310,25 +310,29 @@ void PluginGUI::paintOverChildren (juce::Graphics& g)
     {
         float opacity;
         const juce::Image& icon;
-        float x, y, w, h;
+        juce::Rectangle<float> area; // background pixels
     };
 
     const Flash flashes[] = {
-        { analogZeroFlash, analogZeroIcon, 585.5f, 50.0f, 35.0f, 37.5f },
-        { analogOneFlash, analogOneIcon, 643.0f, 48.0f, 38.5f, 38.5f },
-        { tlaOnFlash, tlaOnIcon, 746.5f, 53.5f, 30.0f, 28.5f },
-        { tlaOffFlash, tlaOffIcon, 688.5f, 53.5f, 34.0f, 28.5f },
-        { summingOneFlash, summingOneIcon, 433.5f, 162.0f, 28.0f, 22.5f },
-        { summingZeroFlash, summingZeroIcon, 433.5f, 205.5f, 28.0f, 22.5f },
+        { analogZeroFlash, analogZeroIcon, panelLayout::flashAnalogZero },
+        { analogOneFlash, analogOneIcon, panelLayout::flashAnalogOne },
+        { tlaOnFlash, tlaOnIcon, panelLayout::flashTlaOn },
+        { tlaOffFlash, tlaOffIcon, panelLayout::flashTlaOff },
+        { summingOneFlash, summingOneIcon, panelLayout::flashSummingOne },
+        { summingZeroFlash, summingZeroIcon, panelLayout::flashSummingZero },
     };
 
+    // Unlike the controls, the icons keep fractional edges.
+    const auto inDesignUnits = [] (float v) { return v * 0.5f; };
     for (const auto& f : flashes)
     {
         if (! f.icon.isValid())
             continue;
 
+        const auto x = inDesignUnits (f.area.getX()), y = inDesignUnits (f.area.getY());
+        const auto w = inDesignUnits (f.area.getWidth()), h = inDesignUnits (f.area.getHeight());
         g.setOpacity (f.opacity);
-        g.drawImage (f.icon, { f.x * W / designWidth, f.y * H / designHeight, f.w * W / designWidth, f.h * H / designHeight },
+        g.drawImage (f.icon, { x * W / designWidth, y * H / designHeight, w * W / designWidth, h * H / designHeight },
                      juce::RectanglePlacement::stretchToFit);
     }
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/PanelLayout.h"
+
 #include <array>
 
 namespace LAFs
@@ -89,8 +91,7 @@ public:
     bool stepClicksEnabled = true;
     juce::Array<juce::Array<juce::Image>> faderLabels;
     juce::Rectangle<float> faderLabelBounds { 0.0f, 0.0f, 10.0f, 10.0f };
-    std::array<double, 11> faderLabelPositions { 0.07924, 0.145519, 0.2189, 0.305, 0.3788, 0.44262,
-                                                 0.50644, 0.5803, 0.6663, 0.74, 0.806 };
+    std::array<double, 11> faderLabelPositions = panelLayout::faderLabelPositions;
     std::array<int, 4> cellSelected { 0, 0, 0, 0 }; // top-left, top-right, bottom-left, bottom-right
     std::array<juce::Array<juce::Image>, 4> cellImages;
     std::array<juce::Array<juce::Image>, 2> lampImages;

@@ -7,6 +7,7 @@ const juce::URL VersionWindowGui::siteAddress ("https://varnelkestrin.example/")
 
 VersionWindowGui::VersionWindowGui (PluginProcessor& processorIn)
     : juce::AudioProcessorEditor (processorIn),
+      versionText (Q718_VERSION_STRING),
       buildDate (__DATE__),
       yearText (buildDate.getLastCharacters (4)),
       processor (processorIn)

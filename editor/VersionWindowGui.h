@@ -22,7 +22,7 @@ public:
     static const juce::URL siteAddress;
 
     juce::HyperlinkButton siteLink;
-    juce::String versionText { "1.2.0" };
+    juce::String versionText;
     juce::String buildDate;
     juce::String yearText;
     int requestedVisible = 0;

@@ -32,7 +32,7 @@ juce_add_plugin(Q718
     BUNDLE_ID "com.varnelkestrin.q718hvxtandrel"
     PLUGIN_MANUFACTURER_CODE Varn
     PLUGIN_CODE Vobz
-    VERSION 1.2.0
+    VERSION ${PROJECT_VERSION}
     FORMATS ${Q718_FORMATS}
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE

@@ -6,7 +6,7 @@
 # root, or through sudo.
 # With --sanitizers it adds clang with its sanitizer and libFuzzer run-times
 # and the symbolizer that names the frames of a report (the sanitizer builds
-# of the README's developer notes).
+# of docs/developer-notes.md).
 set -euo pipefail
 
 packages=(

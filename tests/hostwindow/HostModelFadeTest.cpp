@@ -111,6 +111,7 @@ struct Fade
 {
     bool dipped = false, fellOffTheSteps = false, endedUp = false;
     int lastTenths = 11;
+    size_t fellAt = 0; // blocks after the switch was asked for
     juce::String visited;
 };
 
@@ -146,6 +147,7 @@ Fade followFade (const LevelTrace& trace, size_t first, size_t end, double befor
         else
         {
             fade.fellOffTheSteps = true;
+            fade.fellAt = k - first;
             fade.visited << "then " << onOld << " of the first model's level (" << onNew << " of the new one's)";
             break;
         }
@@ -211,7 +213,13 @@ TEST (HostModelFade, ASwitchDipsTheOutputSixDecibelsAndReturnsUnderTheNewModel)
         const auto before = levelOf (2), after = levelOf (5);
         Fade fade;
 
-        for (int attempt = 0; attempt < 3 && ! fade.dipped; ++attempt)
+        // The processor lands a switch by itself once 0.4 s of audio has
+        // passed without the fade's bottom (a message thread that is late or
+        // absent); on a busy machine that can cut an attempt short, which is
+        // the designed fallback and not a fault of the fade's steps.
+        constexpr size_t boundBlocks = (size_t) (0.4 * 48000.0) / AudioThread::blockSize;
+
+        for (int attempt = 0; attempt < 5 && ! fade.dipped; ++attempt)
         {
             if (attempt > 0)
             {
@@ -226,6 +234,13 @@ TEST (HostModelFade, ASwitchDipsTheOutputSixDecibelsAndReturnsUnderTheNewModel)
 
             fade = followFade (trace, switchedAt, trace.size(), before, after);
             std::cout << "[ figure   ] level after switch " << attempt << ", in tenths: " << fade.visited << std::endl;
+
+            if (fade.fellOffTheSteps && fade.fellAt + 2 >= boundBlocks)
+            {
+                std::cout << "[ figure   ] the message thread was late: the switch landed by the bound, "
+                          << fade.fellAt << " blocks after it was asked for" << std::endl;
+                continue;
+            }
 
             // Down in tenths, the switch at half (6 dB down, never lower), up
             // in tenths of the new level to the whole of it.

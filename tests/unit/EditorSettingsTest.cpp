@@ -131,6 +131,7 @@ TEST_F (EditorSettings, ConstructionStampsVersionAndReadsDimmingFromDefault)
         PluginEditor editor (*processor);
         EXPECT_EQ (processor->stateVersionText, "1.1.0");
         EXPECT_EQ (processor->getExtraProperty (ids::version, extraChildType).toString(), "1.2.0");
+        EXPECT_TRUE (editor.aboutWindow.aboutText().startsWith ("Q718 HVX Tandrel v1.2.0\n")) << editor.aboutWindow.aboutText();
         EXPECT_EQ (processor->parameterMirror[mirror::fxSwitch].load(), 1.0f) << "no setting reads as on";
         EXPECT_EQ (editor.getSetting (extraChildType, ids::fxSwitch).toString(), "InvalidTree");
     }

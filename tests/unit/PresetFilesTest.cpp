@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace statetest;
@@ -711,8 +712,11 @@ TEST (PresetFiles, PassesNeverUndoASaveMadeMeanwhile)
 
 // A folder of 5,000 presets, already up to date: the first instance in a
 // process (which reads every file once), a later one and a refresh of the
-// list each stay well under a second; the bound leaves room for two busy
-// cores, and the benchmark measures the real figures.
+// list each cost a few hundred milliseconds of this thread's time, where a
+// quadratic pass costs tens of seconds. The bounds are on the thread's CPU
+// time, which other work on a busy machine does not stretch, with room for
+// the sanitizer builds; the wall clock only catches a hang. The benchmark
+// measures the real figures.
 TEST (PresetFiles, FiveThousandPresetsOpenAndRefreshQuickly)
 {
     ScopedDocumentsFolder documents;
@@ -738,19 +742,26 @@ TEST (PresetFiles, FiveThousandPresetsOpenAndRefreshQuickly)
     }
 
     using Clock = std::chrono::steady_clock;
-    const auto seconds = [] (Clock::time_point start) { return std::chrono::duration<double> (Clock::now() - start).count(); };
+    const auto wallStart = Clock::now();
+    const auto threadSeconds = []
+    {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+    };
 
-    auto start = Clock::now();
+    auto start = threadSeconds();
     { PluginProcessor first; }
-    const auto firstConstruction = seconds (start);
+    const auto firstConstruction = threadSeconds() - start;
 
-    start = Clock::now();
+    start = threadSeconds();
     PluginProcessor processor;
-    const auto construction = seconds (start);
+    const auto construction = threadSeconds() - start;
 
-    start = Clock::now();
+    start = threadSeconds();
     const auto list = refreshList (folder);
-    const auto refresh = seconds (start);
+    const auto refresh = threadSeconds() - start;
+    const auto wall = std::chrono::duration<double> (Clock::now() - wallStart).count();
 
     EXPECT_EQ (list, processor.presetFiles);
     ASSERT_EQ (list.size(), 5001);
@@ -758,9 +769,22 @@ TEST (PresetFiles, FiveThousandPresetsOpenAndRefreshQuickly)
         ASSERT_LT (juce::File (list[i - 1]).getFileName().compareIgnoreCase (juce::File (list[i]).getFileName()), 0) << i;
     EXPECT_EQ (entryValues (*xmlOfFile (juce::File (list[4000])), ids::presetName), juce::StringArray (juce::File (list[4000]).getFileNameWithoutExtension()));
 
-    EXPECT_LT (firstConstruction, 4.0);
-    EXPECT_LT (construction, 3.0);
-    EXPECT_LT (refresh, 3.0);
+    // The sanitizers' checks make every file access several times dearer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr double slowdown = 6.0;
+#elif defined(__has_feature)
+  #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    constexpr double slowdown = 6.0;
+  #else
+    constexpr double slowdown = 1.0;
+  #endif
+#else
+    constexpr double slowdown = 1.0;
+#endif
+    EXPECT_LT (firstConstruction, 4.0 * slowdown);
+    EXPECT_LT (construction, 3.0 * slowdown);
+    EXPECT_LT (refresh, 3.0 * slowdown);
+    EXPECT_LT (wall, 120.0);
     RecordProperty ("first_instance_ms", juce::roundToInt (firstConstruction * 1000));
     RecordProperty ("instance_ms", juce::roundToInt (construction * 1000));
     RecordProperty ("refresh_ms", juce::roundToInt (refresh * 1000));

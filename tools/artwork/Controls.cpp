@@ -3,7 +3,7 @@
 
 #include "ArtKit.h"
 #include "Catalogue.h"
-#include "PanelLayout.h"
+#include "PanelGeometry.h"
 
 namespace art
 {

@@ -1,9 +1,9 @@
 // The two panel backgrounds and their overlays. Every legend and scale is
-// placed from the control rectangles of PanelLayout.h.
+// placed from the control rectangles of the editor's layout table (editor/PanelLayout.h).
 
 #include "ArtKit.h"
 #include "Catalogue.h"
-#include "PanelLayout.h"
+#include "PanelGeometry.h"
 
 namespace art
 {

@@ -9,7 +9,7 @@
 // panel-*-small.png), background-new.png,
 // background-old.png and zoom-*.png (parts of the face at twice the size).
 
-#include "PanelLayout.h"
+#include "PanelGeometry.h"
 #include "editor/ButtonLAF.h"
 #include "editor/ComboBoxLAF.h"
 #include "editor/EmbeddedImages.h"

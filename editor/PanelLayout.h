@@ -1,20 +1,32 @@
 #pragma once
 
-// Where the main panel puts each control, in pixels of the 1617 x 1206
-// background (twice the editor's 808.5 x 603 design size). The background's
-// printed scales and legends are drawn around these rectangles, and the skin
-// sheet composes a mock panel from them, so both stay in step with the panel.
+// Where the editor puts each control, in pixels of the 1617 x 1206 background
+// (twice the editor's 808.5 x 603 design size). The editor scales these
+// rectangles to its size; the artwork generator prints the background's scales
+// and legends around them and composes the skin sheet's mock panel from them.
+// Only the graphics module is needed, so the generator reads this table too.
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <cmath>
 
-namespace layout
+namespace panelLayout
 {
 using R = juce::Rectangle<float>;
 
 constexpr float backgroundWidth = 1617.0f;
 constexpr float backgroundHeight = 1206.0f;
+constexpr float designWidth = 808.5f;
+constexpr float designHeight = 603.0f;
+
+// A background rectangle on an editor of the given size, each edge truncated.
+inline juce::Rectangle<int> scaled (const R& r, float width, float height)
+{
+    const auto sx = [width] (float v) { return (int) (v * 0.5f * width / designWidth); };
+    const auto sy = [height] (float v) { return (int) (v * 0.5f * height / designHeight); };
+    return { sx (r.getX()), sy (r.getY()), sx (r.getWidth()), sy (r.getHeight()) };
+}
 
 // Top rail.
 inline const R bypassButton { 5, 5, 60, 38 };
@@ -29,13 +41,22 @@ inline const R tlaModeSwitch { 1265, 5, 76, 38 };
 inline const R themeButton { 1446, 5, 96, 38 };
 inline const R menuButton { 1548, 5, 62, 38 };
 
-// Emulation and input column.
+// The about window, over the middle of the panel.
+inline const R aboutWindow { 308, 352, 1000, 500 };
+
+// Emulation and input column, with the click zones over the switch positions.
 inline const R powerButton { 854, 102, 82, 96 };
 inline const R inputKnob { 969, 122, 111, 180 };
 inline const R biasKnob { 969, 300, 111, 180 };
 inline const R summingSwitch { 847, 319, 94, 167 };
+inline const R summingOneZone { 869, 320, 52, 42 };
+inline const R summingZeroZone { 869, 420, 52, 42 };
 inline const R analogKnob { 1165, 100, 205, 263 };
+inline const R analogZeroZone { 1175, 105, 60, 60 };
+inline const R analogOneZone { 1295, 105, 60, 60 };
 inline const R tlaKnob { 1365, 100, 205, 263 };
+inline const R tlaOffZone { 1385, 110, 50, 50 };
+inline const R tlaOnZone { 1495, 110, 50, 50 };
 
 // Meters (design units 57, 99 and 250, 99; 139 x 112.5).
 inline const R meterL { 114, 198, 278, 225 };
@@ -80,7 +101,7 @@ inline const R faderR { 1373, 472, 188, 711 };
 inline const R linkButton { 1344, 1104, 49, 30 };
 inline const R sizeButton { 1555, 1175, 65, 30 };
 
-// Flash icons (design units doubled).
+// Icons that flash over the panel when a switch changes.
 inline const R flashAnalogZero { 1171, 100, 70, 75 };
 inline const R flashAnalogOne { 1286, 96, 77, 77 };
 inline const R flashTlaOn { 1493, 107, 60, 57 };
@@ -88,68 +109,39 @@ inline const R flashTlaOff { 1377, 107, 68, 57 };
 inline const R flashSummingOne { 867, 324, 56, 45 };
 inline const R flashSummingZero { 867, 411, 56, 45 };
 
-// Fader scale: label centres as fractions of the slider height, top to bottom.
+// Fader scale: label centres as fractions of the fader's height, top to bottom.
 inline const std::array<double, 11> faderLabelPositions { 0.07924, 0.145519, 0.2189, 0.305, 0.3788, 0.44262,
                                                           0.50644, 0.5803, 0.6663, 0.74, 0.806 };
-inline const std::array<const char*, 11> faderLabelTexts { "12", "9", "6", "3", "1", "0", "1", "3", "6", "9", "12" };
-
-// The fader cap is drawn 1.2 x the slider's half width right of centre; its
-// body sits around this x inside the 188-pixel image.
-constexpr float faderCapCentreInImage = 100.0f;
-constexpr float faderCapLineInImage = 0.287f * 194.0f;
-inline float faderTrackX (const R& fader) { return fader.getX() + fader.getWidth() * 0.6f - 94.0f + faderCapCentreInImage; }
-
-// Centre of a filmstrip picture inside its slider: the skins centre the
-// picture horizontally and shift it vertically by a per-style factor.
-inline juce::Point<float> pictureCentre (const R& slider, float verticalFactor)
-{
-    return { slider.getCentreX(), slider.getY() + slider.getHeight() * 0.5f * verticalFactor };
-}
-
-inline juce::Point<float> compKnobCentre (const R& k) { return pictureCentre (k, 0.74f); }
-inline juce::Point<float> inputKnobCentre (const R& k) { return pictureCentre (k, 0.6f); }
-inline juce::Point<float> freqKnobCentre (int band) { return pictureCentre (freqKnob (band), 1.0f); }
-inline juce::Point<float> gainKnobCentre (int band) { return pictureCentre (gainKnob (band), 0.65f); }
 
 // Step buttons around the equaliser knobs: top-left corners as fractions of
-// the knob's bounds, and their sizes in background pixels.
+// the knob's bounds, and their sizes in background pixels (the gain knob's
+// middle step is taller).
 inline const std::array<juce::Point<float>, 7> freqStepOffsets { { { -0.25f, 0.9f }, { -0.43f, 0.33f }, { -0.25f, -0.2f }, { 0.3f, -0.4f },
                                                                   { 0.87f, -0.2f }, { 1.05f, 0.33f }, { 0.85f, 0.9f } } };
 inline const std::array<juce::Point<float>, 11> gainStepOffsets { { { -0.07f, 0.65f }, { -0.3f, 0.47f }, { -0.3f, 0.23f }, { -0.3f, 0.01f },
                                                                    { -0.02f, -0.15f }, { 0.32f, -0.28f }, { 0.66f, -0.15f }, { 0.95f, 0.01f },
                                                                    { 1.0f, 0.23f }, { 0.95f, 0.47f }, { 0.7f, 0.65f } } };
+constexpr float freqStepWidth = 50.0f, freqStepHeight = 40.0f;
+constexpr float gainStepWidth = 40.0f, gainStepHeight = 35.0f, gainMiddleStepHeight = 40.0f;
+constexpr int gainMiddleStep = 5;
+
+// A step button's top-left corner for a knob's bounds (in any units).
+template <typename Rect>
+juce::Point<float> stepOrigin (const Rect& knob, juce::Point<float> offset)
+{
+    const auto k = knob.toFloat();
+    return { k.getX() + offset.x * k.getWidth(), k.getY() + offset.y * k.getHeight() };
+}
 
 inline R freqStepRect (int band, int step)
 {
-    const auto k = freqKnob (band);
-    const auto o = freqStepOffsets[(size_t) step];
-    return { std::trunc (k.getX() + o.x * k.getWidth()), std::trunc (k.getY() + o.y * k.getHeight()), 50, 40 };
+    const auto o = stepOrigin (freqKnob (band), freqStepOffsets[(size_t) step]);
+    return { std::trunc (o.x), std::trunc (o.y), freqStepWidth, freqStepHeight };
 }
 
 inline R gainStepRect (int band, int step)
 {
-    const auto k = gainKnob (band);
-    const auto o = gainStepOffsets[(size_t) step];
-    return { std::trunc (k.getX() + o.x * k.getWidth()), std::trunc (k.getY() + o.y * k.getHeight()), 40, step == 5 ? 40.0f : 35.0f };
+    const auto o = stepOrigin (gainKnob (band), gainStepOffsets[(size_t) step]);
+    return { std::trunc (o.x), std::trunc (o.y), gainStepWidth, step == gainMiddleStep ? gainMiddleStepHeight : gainStepHeight };
 }
-
-// Meter needle geometry inside one 278 x 225 meter cell.
-constexpr float meterPivotX = 139.0f;
-constexpr float meterPivotY = 300.0f;
-constexpr float meterSweepDegrees = 30.0f;
-constexpr float meterScaleRadius = 214.0f;
-
-inline float meterAngleForPosition (float p) // p in 0..1, radians from vertical
-{
-    return juce::degreesToRadians (-meterSweepDegrees + 2.0f * meterSweepDegrees * p);
-}
-
-inline float meterPositionForDb (float dB) // the needle curve of the level meters
-{
-    return std::pow (juce::jlimit (0.0f, 1.0f, (dB + 50.0f) / 50.0f), 2.4f);
-}
-
-// Rotary knobs sweep 300 degrees, from -150 (minimum) to +150 (maximum).
-constexpr float knobSweepDegrees = 150.0f;
-inline float knobAngle (float proportion) { return juce::degreesToRadians (-knobSweepDegrees + 2.0f * knobSweepDegrees * proportion); }
-} // namespace layout
+} // namespace panelLayout
