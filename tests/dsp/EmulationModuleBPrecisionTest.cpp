@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EmulationModuleBSupport.h"
+#include "support/EmulationModuleBSupport.h"
 #include "support/EquivalenceSupport.h"
 
 #include <cmath>
