@@ -141,9 +141,13 @@ TEST (ChainGlueEquivalence, DelayLineWrittenWithoutReadingCarriesTheSameHistory)
 
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < input.getNumSamples(); ++i)
+                {
                     if (i >= ((switchAt + blockSize - 1) / blockSize) * blockSize)
+                    {
                         ASSERT_TRUE (sameBits (writtenOutput.getSample (ch, i), expected.getSample (ch, i)))
                             << "written only, channel " << ch << ", sample " << i;
+                    }
+                }
         }
     }
 }
