@@ -53,6 +53,12 @@ void PluginProcessor::selectEmulationModel()
     {
         const auto previousTrimDb = emulationModuleA.getSetting (EmulationModuleA::inputTrimIndex);
 
+        // A switch within a running stream: the old settings play on beside
+        // the new ones for a moment. A preparation prepares the crossfade
+        // afterwards, which ends it.
+        if (model.number != currentEmulationModel.load() && prepared.load (std::memory_order_acquire))
+            moduleACrossfade.begin (emulationModuleA);
+
         loadEmulationModelSets (model.number, [this] (const std::int32_t* indices, const float* values)
                                 { loadCoefficientSet (indices, values); });
 

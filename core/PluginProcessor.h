@@ -11,6 +11,7 @@
 #include "dsp/DriveStages.h"
 #include "dsp/DspContext.h"
 #include "dsp/EmulationModuleA.h"
+#include "dsp/EmulationModuleACrossfade.h"
 #include "dsp/EmulationModuleB.h"
 #include "dsp/EmulationModuleC.h"
 #include "dsp/GainRamp.h"
@@ -187,6 +188,8 @@ public:
     float transitionFloorDb = -6.0f;
     std::atomic<float> transitionGain { 1.0f };
     EmulationModuleA emulationModuleA;
+    // Plays module A's model switches out (audio thread).
+    EmulationModuleACrossfade moduleACrossfade;
     EmulationModuleB emulationModuleB;
     Q37 emulationModuleC;
     juce::int32 selectedEmulationModule = 0; // module of the last set loaded: 0 A, 2 B, 1 C

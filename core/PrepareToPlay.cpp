@@ -40,6 +40,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     emulationModuleC.prepare (spec);
 
     runModelSelection();
+    moduleACrossfade.prepare (spec);
 
     prepareOversampling (spec);
 

@@ -280,7 +280,7 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
     emulationModuleB.setDriftFollowsAudio (offline);
     emulationModuleC.setDriftFollowsAudio (offline);
 
-    emulationModuleA.process (buffer);
+    moduleACrossfade.process (emulationModuleA, buffer);
     emulationModuleB.process (buffer);
 
     applyRamp (*biasPreRamp, buffer);
