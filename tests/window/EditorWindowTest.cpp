@@ -221,8 +221,12 @@ TEST_F (EditorWindow, MenuActionsChangeSettingsThemeAndSize)
         // The tick follows.
         editor.buildMenu();
         for (const auto& entry : entriesOf (editor.editorMenu))
+        {
             if (entry.id == 13)
+            {
                 EXPECT_EQ (entry.ticked, mirrorValue != 0.0f) << text;
+            }
+        }
     }
 
     const struct { int id; const char* option; int isNew; bool buttonShown; } themes[] = {
