@@ -196,19 +196,24 @@ constexpr const Row& rowOf (mirror::Index entry)
 
 namespace detail
 {
+// The number of rows that `matches` picks.
+template <typename Matches>
+constexpr int countRows (Matches matches)
+{
+    int rows = 0;
+
+    for (const auto& row : parameterTable)
+        if (matches (row))
+            ++rows;
+
+    return rows;
+}
+
 constexpr bool everyEntryHasOneRow()
 {
     for (int entry = 0; entry < (int) mirror::count; ++entry)
-    {
-        int rows = 0;
-
-        for (const auto& row : parameterTable)
-            if ((int) row.entry == entry)
-                ++rows;
-
-        if (rows != 1)
+        if (countRows ([entry] (const Row& row) { return (int) row.entry == entry; }) != 1)
             return false;
-    }
 
     return true;
 }
@@ -218,53 +223,31 @@ constexpr bool everyEntryHasOneRow()
 constexpr bool everyRampHasOneRow()
 {
     for (int ramps = (int) GainRamps::input; ramps <= (int) GainRamps::faderR; ++ramps)
-    {
-        int rows = 0;
-
-        for (const auto& row : parameterTable)
-            if ((int) row.ramps == ramps)
-                ++rows;
-
-        if (rows != 1)
-            return false;
-    }
-
-    for (const auto& row : parameterTable)
-        if ((row.action == Action::gainRamp) != (row.ramps != GainRamps::none))
+        if (countRows ([ramps] (const Row& row) { return (int) row.ramps == ramps; }) != 1)
             return false;
 
-    return true;
+    return countRows ([] (const Row& row) { return (row.action == Action::gainRamp) != (row.ramps != GainRamps::none); }) == 0;
 }
 
 // A value every build shows to the user is an edit; only values the user
 // cannot set may leave the modified mark alone.
 constexpr bool onlyHiddenValuesLeaveTheMark()
 {
-    for (const auto& row : parameterTable)
-        if (row.marks == Marks::nothing && row.exposure == Exposure::everyBuild)
-            return false;
-
-    return true;
+    return countRows ([] (const Row& row) { return row.marks == Marks::nothing && row.exposure == Exposure::everyBuild; }) == 0;
 }
 
 // One gain-reduction meter, fed by the processor rather than dispatched, so
 // it neither marks the state nor reaches the processing.
 constexpr bool oneUndispatchedMeter()
 {
-    int meters = 0;
-
-    for (const auto& row : parameterTable)
+    const auto meters = countRows ([] (const Row& row) { return row.category == Category::gainReductionMeter; });
+    const auto dispatchedOrMarking = countRows ([] (const Row& row)
     {
-        if (row.category != Category::gainReductionMeter)
-            continue;
+        return row.category == Category::gainReductionMeter
+               && (row.action != Action::ignored || row.marks != Marks::nothing);
+    });
 
-        if (row.action != Action::ignored || row.marks != Marks::nothing)
-            return false;
-
-        ++meters;
-    }
-
-    return meters == 1;
+    return meters == 1 && dispatchedOrMarking == 0;
 }
 
 template <std::size_t... entries>
