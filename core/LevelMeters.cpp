@@ -2,10 +2,11 @@
 // every slot over through one atomic word per slot (the loudest level since
 // the message thread last took them, and the latest one). The message thread
 // owns the smoothers: it takes the levels in, in the order the rules below
-// need, before it lets the meters fall (the meter timer), releases a hold (the
-// hold timers) or reads a meter. A smoother only moves by the fall of timer 7 or by
-// a level taken in, so taking the levels of several blocks at once ends in the
-// same reading as taking them block by block.
+// need, before it lets the meters fall (the processor's meterTimer), releases
+// a hold (holdTimerLeft, holdTimerRight) or reads a meter. A smoother only
+// moves by the fall of meterTimer or by a level taken in, so taking the levels
+// of several blocks at once ends in the same reading as taking them block by
+// block.
 
 #include "core/LevelMeters.h"
 

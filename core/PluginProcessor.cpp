@@ -149,8 +149,6 @@ BlockLevels levelsOf (const juce::AudioBuffer<double>& buffer)
     levels.add (buffer);
     return levels;
 }
-
-constexpr int holdTimerLeft = 8;
 } // namespace
 
 void PluginProcessor::measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer) { meters.meterInputLeft (levelsOf (buffer), holdClock()); }

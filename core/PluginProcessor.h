@@ -52,9 +52,21 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback (int timerID) override;
 
-    // Timer 0 paces the modified mark: starting and stopping it through these
-    // tells every thread at once whether changes mark the state. They hide
-    // juce::MultiTimer's own, which the processor's users call by name.
+    // The processor's timers, by juce::MultiTimer identifier.
+    enum TimerIds
+    {
+        modifiedMarkTimer = 0, // writes the modified mark into the state
+        meterTimer = 7,        // takes the measured levels into the meters
+        holdTimerLeft = 8,     // ends the left channel's peak hold
+        holdTimerRight = 9,    // ends the right channel's peak hold
+        fadeDownTimer = 12,    // fades the output down before a model switch
+        fadeUpTimer = 13       // fades it back up afterwards
+    };
+
+    // The modified-mark timer paces the modified mark: starting and stopping
+    // it through these tells every thread at once whether changes mark the
+    // state. They hide juce::MultiTimer's own, which the processor's users
+    // call by name.
     void startTimer (int timerID, int intervalMs);
     void stopTimer (int timerID);
 

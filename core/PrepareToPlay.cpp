@@ -14,7 +14,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     reportLatency();
 
     prepareMeters();
-    startTimer (7, 50);
+    startTimer (meterTimer, 50);
 
     reconfigureEqBands();
 

@@ -6,19 +6,6 @@
 
 #include <cmath>
 
-namespace
-{
-enum TimerIds
-{
-    modifiedMarkTimer = 0,
-    meterTimer = 7,
-    holdTimerLeft = 8,
-    holdTimerRight = 9,
-    fadeDownTimer = 12,
-    fadeUpTimer = 13
-};
-} // namespace
-
 void PluginProcessor::timerCallback (int timerID)
 {
     chain.setMessageThread (juce::Thread::getCurrentThreadId());

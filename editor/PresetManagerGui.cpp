@@ -125,7 +125,7 @@ PresetManagerGui::PresetManagerGui (PluginProcessor& processorIn)
 PresetManagerGui::~PresetManagerGui()
 {
     presetCombo.setLookAndFeel (nullptr);
-    processor->stopTimer (0);
+    processor->stopTimer (PluginProcessor::modifiedMarkTimer);
     fileChooser.reset();
 }
 
@@ -207,7 +207,7 @@ void PresetManagerGui::timerCallback (int timerId)
     else if (timerId == startMarkingTimer)
     {
         stopTimer (startMarkingTimer);
-        processor->startTimer (0, 1000);
+        processor->startTimer (PluginProcessor::modifiedMarkTimer, 1000);
     }
 }
 

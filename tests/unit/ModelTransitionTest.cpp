@@ -72,7 +72,7 @@ std::vector<float> render (int from, int to, const Case& c)
 
         // The timers tick every 30 ms.
         if (since > 0 && since % 30 == 0)
-            for (const auto timer : { 12, 13 })
+            for (const auto timer : { PluginProcessor::fadeDownTimer, PluginProcessor::fadeUpTimer })
                 if (processor.isTimerRunning (timer))
                 {
                     processor.timerCallback (timer);
