@@ -1,4 +1,4 @@
-#include "CoefficientSetChecksums.h"
+#include "support/CoefficientSetChecksums.h"
 #include "EngineTestSupport.h"
 #include "support/ModelSwitches.h"
 #include "support/ResponseMeasurement.h"
