@@ -98,26 +98,3 @@ void PluginProcessor::setExtraProperty (const juce::var& value, const juce::Stri
 {
     extraentries::set (valueTreeState.state, value, key, childType, &undoManager);
 }
-
-//==============================================================================
-void PluginProcessor::selectStateSlot (int slot)
-{
-    const auto target = slot != 0 ? 1 : 0;
-
-    // Selecting the live slot again would overwrite the other slot's copy
-    // with the live state.
-    if (target == activeStateSlot)
-        return;
-
-    activeStateSlot = target;
-    auto& leaving = target == 1 ? stateSlotA : stateSlotB;
-    const auto& entering = target == 1 ? stateSlotB : stateSlotA;
-
-    getStateInformation (leaving);
-    setStateInformation (entering.getData(), (int) entering.getSize());
-}
-
-void PluginProcessor::copyLiveStateToOtherSlot()
-{
-    getStateInformation (activeStateSlot != 0 ? stateSlotA : stateSlotB);
-}
