@@ -6,7 +6,7 @@
 
 #include "BenchCounters.h"
 
-#include "tests/unit/EmulationModuleBSupport.h"
+#include "tests/support/EmulationModuleBSupport.h"
 
 #include <cmath>
 

@@ -2,12 +2,13 @@
 // every slot over through one atomic word per slot (the loudest level since
 // the message thread last took them, and the latest one). The message thread
 // owns the smoothers: it takes the levels in, in the order the rules below
-// need, before it lets the meters fall (timer 7), releases a hold (timers 8
-// and 9) or reads a meter. A smoother only moves by the fall of timer 7 or by
-// a level taken in, so taking the levels of several blocks at once ends in the
-// same reading as taking them block by block.
+// need, before it lets the meters fall (the processor's meterTimer), releases
+// a hold (holdTimerLeft, holdTimerRight) or reads a meter. A smoother only
+// moves by the fall of meterTimer or by a level taken in, so taking the levels
+// of several blocks at once ends in the same reading as taking them block by
+// block.
 
-#include "core/PluginProcessor.h"
+#include "core/LevelMeters.h"
 
 #include <cmath>
 #include <cstring>
@@ -46,11 +47,19 @@ std::uint64_t pack (float loudest, float latest) noexcept
     return ((std::uint64_t) bitsOf (loudest) << 32) | bitsOf (latest);
 }
 
-constexpr int holdTimerLeft = 8;
 constexpr int numHoldSlots = 8;
 } // namespace
 
-void PluginProcessor::handOverMeterLevel (int slot, float level, juce::uint32 now) noexcept
+LevelMeters::LevelMeters()
+{
+    for (auto& value : meterValues)
+        value.setCurrentAndTargetValue (0.0);
+
+    for (auto& word : meterLevels)
+        word.store (noLevel);
+}
+
+void LevelMeters::handOverMeterLevel (int slot, float level, juce::uint32 now) noexcept
 {
     auto& word = meterLevels[(size_t) slot];
     auto current = word.load (std::memory_order_relaxed);
@@ -69,7 +78,7 @@ void PluginProcessor::handOverMeterLevel (int slot, float level, juce::uint32 no
     }
 }
 
-void PluginProcessor::updateFastMeter (int slot, const BlockLevels& levels, int channel)
+void LevelMeters::updateFastMeter (int slot, const BlockLevels& levels, int channel)
 {
     auto level = -100.0f;
 
@@ -79,25 +88,25 @@ void PluginProcessor::updateFastMeter (int slot, const BlockLevels& levels, int 
     handOverMeterLevel (slot, level, 0u);
 }
 
-void PluginProcessor::updateHoldMeter (int slot, const BlockLevels& levels, int channel, int kind, juce::uint32 now)
+void LevelMeters::updateHoldMeter (int slot, const BlockLevels& levels, int channel, int kind, juce::uint32 now)
 {
     if (channel < 0 || channel > 1)
         return;
 
     auto level = meterFloorDb;
 
-    if (channel < lastInputChannels && channel < levels.channels)
+    if (channel < inputBusChannels && channel < levels.channels)
         level = levelDb (kind == 1 ? levels.peakOf (channel) : levels.rmsOf (channel));
 
     handOverMeterLevel (slot, level, now);
 }
 
-int PluginProcessor::takeMeterLevels()
+int LevelMeters::takeLevels()
 {
     int restartedHolds = 0;
 
     if (meterPrepareRequested.exchange (false, std::memory_order_acquire))
-        applyMeterPreparation();
+        applyPreparation();
 
     if (meterResetRequested.exchange (false, std::memory_order_acquire))
         for (auto& meter : meterValues)
@@ -136,7 +145,6 @@ int PluginProcessor::takeMeterLevels()
             meter.setCurrentAndTargetValue (loudest);
             peakHoldReleased[channel].store (0, std::memory_order_relaxed);
             holdStartMs[channel] = loudestAtMs[slot].load (std::memory_order_relaxed);
-            startTimer (holdTimerLeft + (int) channel, (int) peakHoldMs);
             restartedHolds |= 1 << channel;
             continue;
         }
@@ -151,7 +159,7 @@ int PluginProcessor::takeMeterLevels()
     return restartedHolds;
 }
 
-void PluginProcessor::releaseHoldIfOver (int channel)
+void LevelMeters::releaseHoldIfOver (int channel)
 {
     // The hold lasts exactly peakHoldMs from the maximum's arrival, however
     // early or late the hold timer fires: the timer thread may fire a timer
@@ -163,64 +171,45 @@ void PluginProcessor::releaseHoldIfOver (int channel)
         peakHoldReleased[ch].store (1, std::memory_order_relaxed);
 }
 
-double PluginProcessor::getMeterValue (int slot)
-{
-    takeMeterLevels();
-    return meterValues[(size_t) slot].getCurrentValue();
-}
-
-void PluginProcessor::meterInputLeft (const BlockLevels& levels, juce::uint32 now)
+void LevelMeters::meterInputLeft (const BlockLevels& levels, juce::uint32 now)
 {
     updateHoldMeter (0, levels, 0, 1, now);
     updateHoldMeter (4, levels, 0, 0, now);
     updateFastMeter (8, levels, 0);
 }
 
-void PluginProcessor::meterInputRight (const BlockLevels& levels, juce::uint32 now)
+void LevelMeters::meterInputRight (const BlockLevels& levels, juce::uint32 now)
 {
-    if (lastInputChannels > 1)
+    if (inputBusChannels > 1)
     {
         updateHoldMeter (1, levels, 1, 1, now);
         updateHoldMeter (5, levels, 1, 0, now);
     }
 
-    if (lastInputChannels == 2)
+    if (inputBusChannels == 2)
         updateFastMeter (9, levels, 1);
 }
 
-void PluginProcessor::meterOutput (const BlockLevels& levels, juce::uint32 now)
+void LevelMeters::meterOutput (const BlockLevels& levels, juce::uint32 now)
 {
     updateFastMeter (10, levels, 0);
 
-    if (lastInputChannels == 2)
+    if (inputBusChannels == 2)
         updateFastMeter (11, levels, 1);
 
     updateHoldMeter (2, levels, 0, 1, now);
 
-    if (lastInputChannels > 1)
+    if (inputBusChannels > 1)
         updateHoldMeter (3, levels, 1, 1, now);
 
     updateHoldMeter (6, levels, 0, 0, now);
 
-    if (lastInputChannels > 1)
+    if (inputBusChannels > 1)
         updateHoldMeter (7, levels, 1, 0, now);
 }
 
-namespace
-{
-BlockLevels levelsOf (const juce::AudioBuffer<double>& buffer)
-{
-    BlockLevels levels;
-    levels.add (buffer);
-    return levels;
-}
-} // namespace
-
-void PluginProcessor::measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer) { meterInputLeft (levelsOf (buffer), holdClock()); }
-void PluginProcessor::measureInputLevelsRight (const juce::AudioBuffer<double>& buffer) { meterInputRight (levelsOf (buffer), holdClock()); }
-void PluginProcessor::measureOutputLevels (const juce::AudioBuffer<double>& buffer) { meterOutput (levelsOf (buffer), holdClock()); }
-
-void PluginProcessor::applyBlockLevels()
+void LevelMeters::meterBlock (const BlockLevels& inputLevelsLeft, const BlockLevels& inputLevelsRight,
+                              const BlockLevels& outputLevels)
 {
     if (inputLevelsLeft.isEmpty() && inputLevelsRight.isEmpty() && outputLevels.isEmpty())
         return;
@@ -238,10 +227,14 @@ void PluginProcessor::applyBlockLevels()
         meterOutput (outputLevels, now);
 }
 
-void PluginProcessor::prepareMeters()
+void LevelMeters::prepare (double sampleRate, int inputBusChannelCount, int totalInputChannelCount)
 {
+    inputBusChannels = inputBusChannelCount;
+    totalInputChannels = totalInputChannelCount;
+    preparedRate.store (sampleRate);
+
     // The smoothers belong to the message thread, and a host may prepare from
-    // a thread of its own while timer 7 lets them fall: the new ramp lengths
+    // a thread of its own while the meter timer lets them fall: the new ramp lengths
     // and the reset are left for the next take.
     meterResetRequested.store (false);
 
@@ -251,9 +244,9 @@ void PluginProcessor::prepareMeters()
     meterPrepareRequested.store (true, std::memory_order_release);
 }
 
-void PluginProcessor::applyMeterPreparation()
+void LevelMeters::applyPreparation()
 {
-    const auto rate = lastSampleRate.load();
+    const auto rate = preparedRate.load();
     const int lengths[3] = { (int) std::floor (2.0 * rate), (int) std::floor (4.0 * rate),
                              (int) std::floor ((double) 0.4f * rate) };
 
@@ -264,7 +257,7 @@ void PluginProcessor::applyMeterPreparation()
         meter.setCurrentAndTargetValue ((double) meterFloorDb);
 }
 
-void PluginProcessor::resetMetersToFloor() noexcept
+void LevelMeters::resetToFloor() noexcept
 {
     // Levels of earlier blocks not taken yet are dropped with the reset.
     for (auto& word : meterLevels)

@@ -1,5 +1,4 @@
 #include "core/ModelSelection.h"
-#include "core/PluginProcessor.h"
 
 EmulationModel chooseEmulationModel (float a, float s, float t, float m) noexcept
 {
@@ -33,39 +32,4 @@ EmulationModel chooseEmulationModel (float a, float s, float t, float m) noexcep
 
     const auto& row = models[number];
     return { row.number, row.cutoff, row.type };
-}
-
-//==============================================================================
-void PluginProcessor::loadCoefficientSet (const std::int32_t* indices, const float* values)
-{
-    const auto module = applyCoefficientSet (indices, values, emulationModuleA, emulationModuleB, emulationModuleC);
-
-    if (module >= 0)
-        selectedEmulationModule = module;
-}
-
-void PluginProcessor::selectEmulationModel()
-{
-    const auto model = chooseEmulationModel (mirrorValue (mirror::analog), mirrorValue (mirror::summing),
-                                             mirrorValue (mirror::tla), mirrorValue (mirror::tlaMode));
-
-    if (model.number != 0)
-    {
-        const auto previousTrimDb = emulationModuleA.getSetting (EmulationModuleA::inputTrimIndex);
-
-        loadEmulationModelSets (model.number, [this] (const std::int32_t* indices, const float* values)
-                                { loadCoefficientSet (indices, values); });
-
-        // Models differ in module A's input trim by up to 21 dB.
-        emulationModuleA.followInputTrim (previousTrimDb);
-
-        saturationStage->setCutoff (model.saturationCutoff);
-        parameterMirror[mirror::analogFilterType].exchange (model.analogFilterType);
-        parameterMirror[mirror::analogFilterStep].exchange (emulationAnalogFilterStep);
-        currentEmulationModel.store (model.number);
-    }
-
-    // Reported in any case: the Analog-stage filters follow the two values.
-    parameterChanged (ids::analogFilterType, mirrorValue (mirror::analogFilterType));
-    parameterChanged (ids::analogFilterStep, mirrorValue (mirror::analogFilterStep));
 }

@@ -5,14 +5,11 @@ void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::Par
                                          const juce::String& identifier, const juce::String& name,
                                          mirror::Index mirrorEntry, float minValue, float maxValue,
                                          float step, float skew, bool symmetricSkew,
+                                         juce::AudioProcessorParameter::Category category,
                                          std::function<juce::String (float, int)> valueToText,
                                          std::function<float (const juce::String&)> textToValue)
 {
     parameterIds.add (identifier);
-
-    const auto category = identifier == ids::gainReduction
-                            ? juce::AudioProcessorParameter::compressorLimiterGainReductionMeter
-                            : juce::AudioProcessorParameter::genericParameter;
 
     auto attributes = juce::AudioParameterFloatAttributes()
                           .withLabel ({})
@@ -35,6 +32,9 @@ void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::Par
 
     addFloatParameter (layout, *row.id, row.name, row.entry, row.range.minValue, row.range.maxValue,
                        row.range.step, row.range.skew, row.range.symmetricSkew,
+                       row.category == params::Category::gainReductionMeter
+                           ? juce::AudioProcessorParameter::compressorLimiterGainReductionMeter
+                           : juce::AudioProcessorParameter::genericParameter,
                        std::move (toText), std::move (fromText));
 }
 

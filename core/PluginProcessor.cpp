@@ -9,29 +9,12 @@ PluginProcessor::PluginProcessor()
       valueTreeState (*this, &undoManager, juce::Identifier (stateType), createParameterLayout())
 {
     if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating())
-        messageThreadId.store (messageManager->getCurrentMessageThread());
-
-    compressor = std::make_unique<ChannelCompressor>();
-    saturationStage = std::make_unique<Q_204> (&dspContext);
-    sideChainHighPass = std::make_unique<MultiModeFilter> (2);
-    sideChainHighShelf = std::make_unique<MultiModeFilter> (8);
-    sideChainLowShelf = std::make_unique<MultiModeFilter> (7);
-
-    for (auto& value : meterValues)
-        value.setCurrentAndTargetValue (0.0);
-
-    for (auto& word : meterLevels)
-        word.store (~std::uint64_t { 0 });
-
-    for (auto* ramp : { &inputRamp, &biasPreRamp, &biasPostRamp, &compOutRamp, &eqTrimRamp, &leftFaderRamp, &rightFaderRamp })
-        *ramp = std::make_unique<GainRamp> (1.0f, 1.0, 1.0);
+        chain.setMessageThread (messageManager->getCurrentMessageThread());
 
     refreshInfoStrings();
 
     for (const auto& id : parameterIds)
         valueTreeState.addParameterListener (id, this);
-
-    createDelayLines();
 
     presetFiles = listPresetFiles (presetFolder);
     presetFiles = ensureDefaultPreset (presetFiles, *this);
@@ -47,13 +30,11 @@ PluginProcessor::PluginProcessor()
     if (startUpPreset.getSize() > 0)
     {
         setStateInformation (startUpPreset.getData(), (int) startUpPreset.getSize());
-        getStateInformation (stateSlotB);
-        getStateInformation (stateSlotA);
-        activeStateSlot = 0;
+        stateSlots.fillBoth ([this] (juce::MemoryBlock& slot) { getStateInformation (slot); });
     }
 
     // No timer runs yet, so the meters are set up here directly.
-    applyMeterPreparation();
+    meters.applyPreparation();
 }
 
 PluginProcessor::~PluginProcessor() = default;
@@ -92,6 +73,108 @@ void PluginProcessor::refreshInfoStrings()
 {
     wrapperTypeText = juce::AudioProcessor::getWrapperTypeDescription (wrapperType);
     osNameText = juce::SystemStats::getOperatingSystemName();
+}
+
+//==============================================================================
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples < 1)
+    {
+        meters.resetToFloor();
+        return;
+    }
+
+    // A host must prepare before it processes; without buffers there is
+    // nothing sound to do but leave the audio as it came.
+    if (! chain.isPrepared())
+        return;
+
+    chain.setNonRealtime (isNonRealtime());
+    chain.applyPendingSettings();
+    chain.landModelSwitch (numSamples);
+    chain.process (buffer);
+    meters.meterBlock (chain.inputLevelsLeft, chain.inputLevelsRight, chain.outputLevels);
+}
+
+void PluginProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer)
+{
+    chain.setNonRealtime (isNonRealtime());
+    chain.processDoubleBlock (buffer);
+}
+
+void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
+{
+    chain.setNonRealtime (isNonRealtime());
+    chain.processChain (buffer);
+}
+
+void PluginProcessor::processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer)
+{
+    chain.processCompressor (sideChain, buffer);
+}
+
+void PluginProcessor::loadCoefficientSet (const std::int32_t* indices, const float* values)
+{
+    chain.loadCoefficientSet (indices, values);
+}
+
+void PluginProcessor::selectEmulationModel()
+{
+    chain.selectEmulationModel();
+}
+
+//==============================================================================
+void PluginProcessor::selectStateSlot (int slot)
+{
+    stateSlots.select (slot, [this] (juce::MemoryBlock& leaving) { getStateInformation (leaving); },
+                       [this] (const juce::MemoryBlock& entering)
+                       { setStateInformation (entering.getData(), (int) entering.getSize()); });
+}
+
+void PluginProcessor::copyLiveStateToOtherSlot()
+{
+    stateSlots.copyLiveToOther ([this] (juce::MemoryBlock& slot) { getStateInformation (slot); });
+}
+
+//==============================================================================
+namespace
+{
+BlockLevels levelsOf (const juce::AudioBuffer<double>& buffer)
+{
+    BlockLevels levels;
+    levels.add (buffer);
+    return levels;
+}
+} // namespace
+
+void PluginProcessor::measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer) { meters.meterInputLeft (levelsOf (buffer), holdClock()); }
+void PluginProcessor::measureInputLevelsRight (const juce::AudioBuffer<double>& buffer) { meters.meterInputRight (levelsOf (buffer), holdClock()); }
+void PluginProcessor::measureOutputLevels (const juce::AudioBuffer<double>& buffer) { meters.meterOutput (levelsOf (buffer), holdClock()); }
+
+void PluginProcessor::prepareMeters()
+{
+    meters.prepare (lastSampleRate.load(), lastInputChannels, totalInputChannels);
+}
+
+int PluginProcessor::takeMeterLevels()
+{
+    const auto restartedHolds = meters.takeLevels();
+
+    for (int channel = 0; channel < 2; ++channel)
+        if ((restartedHolds & (1 << channel)) != 0)
+            juce::MultiTimer::startTimer (holdTimerLeft + channel, (int) peakHoldMs);
+
+    return restartedHolds;
+}
+
+double PluginProcessor::getMeterValue (int slot)
+{
+    takeMeterLevels();
+    return meterValues[(size_t) slot].getCurrentValue();
 }
 
 //==============================================================================

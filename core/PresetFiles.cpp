@@ -1,4 +1,5 @@
 #include "core/PresetFiles.h"
+#include "core/ExtraEntries.h"
 #include "core/Identifiers.h"
 #include "core/Platform.h"
 #include "core/StateBlock.h"
@@ -95,12 +96,6 @@ bool readPresetFile (const juce::File& file, juce::MemoryBlock& data)
 juce::File fileForPath (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
-
-bool isExtraEntry (const juce::XmlElement& child, const juce::String& key)
-{
-    return child.getTagName().equalsIgnoreCase (extraChildType)
-           && child.getStringAttribute ("id").equalsIgnoreCase (key);
 }
 
 // What identifies a file's content without reading it: a save that replaces
@@ -201,7 +196,7 @@ std::shared_ptr<const juce::XmlElement> passEntriesOf (const juce::XmlElement& s
     auto entries = std::make_shared<juce::XmlElement> (state.getTagName());
 
     for (auto* child : state.getChildIterator())
-        if (isExtraEntry (*child, ids::presetIndex) || isExtraEntry (*child, ids::presetName))
+        if (extraentries::isEntry (*child, ids::presetIndex) || extraentries::isEntry (*child, ids::presetName))
             entries->addChildElement (new juce::XmlElement (*child));
 
     return entries;
@@ -417,17 +412,6 @@ std::vector<int> bubbleOrder (const std::vector<int>& rank)
         order.insert (order.end(), run.begin(), run.end());
 
     return order;
-}
-
-
-// Sets an attribute and tells whether its text changed.
-template <typename ValueType>
-bool setAttributeIfDifferent (juce::XmlElement& element, const juce::String& name, ValueType value)
-{
-    const auto existed = element.hasAttribute (name);
-    const auto before = element.getStringAttribute (name);
-    element.setAttribute (name, value);
-    return ! existed || element.getStringAttribute (name) != before;
 }
 } // namespace
 
@@ -721,8 +705,8 @@ juce::StringArray renumberPresetIndices (juce::StringArray list)
         bool changed = false;
 
         for (auto* child : state.getChildIterator())
-            if (isExtraEntry (*child, ids::presetIndex))
-                changed = setAttributeIfDifferent (*child, "value", (double) position) || changed;
+            if (extraentries::isEntry (*child, ids::presetIndex))
+                changed = extraentries::setValueIfDifferent (*child, (double) position) || changed;
 
         return changed;
     });
@@ -741,18 +725,16 @@ juce::StringArray syncPresetNames (juce::StringArray list)
 
         for (auto* child : state.getChildIterator())
         {
-            if (isExtraEntry (*child, ids::presetName))
+            if (extraentries::isEntry (*child, ids::presetName))
             {
                 found = true;
-                changed = setAttributeIfDifferent (*child, "value", name) || changed;
+                changed = extraentries::setValueIfDifferent (*child, name) || changed;
             }
         }
 
         if (! found)
         {
-            auto* entry = state.createNewChildElement (extraChildType);
-            entry->setAttribute ("id", ids::presetName);
-            entry->setAttribute ("value", name);
+            extraentries::append (state, ids::presetName, name);
             changed = true;
         }
 

@@ -2,19 +2,20 @@
 // ----------------------------------------------------------------
 // - parameterChanged runs on whatever thread delivers a change (host automation
 //   on the audio thread, the editor and prepareToPlay on the message thread, a
-//   host's own threads). It only does lock-free, allocation-free work: it
-//   stores the mirror, stores ramp targets, and raises bits in
-//   `pendingSettings` (and a per-band request) for every setting that touches a
-//   processing object. It never writes a processing object itself once the
-//   processor has been prepared.
+//   host's own threads). It only does lock-free, allocation-free work: the
+//   chain's setters (ProcessingChain::setParameter) store the mirror, store
+//   ramp targets, and raise bits in the chain's PendingSettings (and a
+//   per-band request) for every setting that touches a processing object.
+//   They never write a processing object themselves once the chain has been
+//   prepared.
 // - processBlock takes the pending bits with one atomic exchange at the start
-//   of every block and applies them from the mirrors (applyPendingSettings), so
-//   filters, compressor, bands, delays and the model selection only ever change
-//   between blocks, on the audio thread.
+//   of every block and the chain applies them from the mirrors
+//   (applyPendingSettings), so filters, compressor, bands, delays and the
+//   model selection only ever change between blocks, on the audio thread.
 // - Work that needs the message thread (timer starts, the host's latency
-//   report, the model fade) becomes a bit in `pendingMessageTasks`; the 50 ms
-//   meter timer (or the dispatch itself, when it runs on the message thread)
-//   carries it out.
+//   report, the model fade) becomes a pending message task; the processor's
+//   50 ms meter timer (or the dispatch itself, when it runs on the message
+//   thread) carries it out. The chain never calls back into the processor.
 // - A model switch never waits for the message thread where the audio stream
 //   sets the pace: landModelSwitch makes it at the start of the block the
 //   change arrives with when the fade is not heard (offline, no editor, the
@@ -24,12 +25,13 @@
 //   bar's reload goes through replaceStateAndPrepare, which holds the
 //   framework's callback lock around the whole state replacement and
 //   re-preparation and reports the latency after releasing it.
-// - Working buffers are sized in prepareToPlay; a host block longer than the
+// - Working buffers are sized in the chain's prepare; a host block longer than the
 //   prepared size is processed in chunks of that size, which is what the
 //   equaliser's oversampler was prepared for. The gain ramps still span the
 //   whole host block, and the meters and the gain reduction measure the whole
-//   host block: the chunks add to the block's levels, which reach the meters
-//   once the block is done. Denormals are flushed for the whole block.
+//   host block: the chunks add to the chain's block levels, which the
+//   processor hands to the LevelMeters once the block is done. Denormals are
+//   flushed for the whole block.
 //
 // Who owns what
 // -------------
@@ -40,47 +42,38 @@
 //   modules, delay lines, oversamplers), the gain ramps' running gain
 //   (`GainRamp::last`), the working buffers and `sideChainBuffer`.
 // - Message thread: the meters' smoothers (`meterValues`) and the hold state
-//   behind them, every timer (the filters' drift timers and their generators
+//   behind them (LevelMeters), every timer (the filters' drift timers and their generators
 //   included), the value tree and its extra properties, the preset list and
-//   the A/B slots.
+//   the A/B slots (StateSlots).
 // - Atomics handed from any thread to the audio thread: the parameter mirrors,
-//   the gain-ramp targets, `pendingSettings` and the band requests, the drift
+//   the gain-ramp targets, the pending settings and the band requests, the drift
 //   draws of the filters, `meterLPos` / `meterRPos`, `editorShowing`,
 //   `transitionGain`.
 // - Atomics handed from the audio thread to the message thread: the measured
-//   levels (`meterLevels`), `pendingMessageTasks`, `gainReductionDb`.
+//   levels (LevelMeters), the pending message tasks, `gainReductionDb`.
 // - Single numbers shared both ways, relaxed order: `stateModified`,
 //   `eqMultiplierFactor`, `peakHoldReleased`, `guiRefreshPending`,
 //   `gainReductionDb` (cleared by the dispatch on whatever thread it runs).
+// The chain below is the audio thread's side of all this.
 // Values shared on purpose without ordering are listed, with the reason, in
 // tests/sanitizers/tsan.supp; the ThreadSanitizer build of the concurrency
 // tests shows that nothing else is.
 
-#include "core/PluginProcessor.h"
+#include "core/ProcessingChain.h"
 #include "core/NonFiniteGuard.h"
 
 #include <cmath>
 
-void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void ProcessingChain::clearBlockLevels() noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
+    inputLevelsLeft.clear();
+    inputLevelsRight.clear();
+    outputLevels.clear();
+}
 
+void ProcessingChain::process (juce::AudioBuffer<float>& buffer)
+{
     const auto numSamples = buffer.getNumSamples();
-
-    if (numSamples < 1)
-    {
-        resetMetersToFloor();
-        return;
-    }
-
-    // A host must prepare before it processes; without buffers there is
-    // nothing sound to do but leave the audio as it came.
-    if (! prepared.load (std::memory_order_acquire))
-        return;
-
-    applyPendingSettings();
-    landModelSwitch (numSamples);
-
     const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
 
     // A NaN or an infinity from upstream is silenced before the meters, the
@@ -89,9 +82,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         if (nonfinite::anyNonFinite (buffer.getReadPointer (ch), numSamples))
             nonfinite::silence (buffer.getWritePointer (ch), numSamples);
 
-    inputLevelsLeft.clear();
-    inputLevelsRight.clear();
-    outputLevels.clear();
+    clearBlockLevels();
     reductionSum = reductionSamples = 0.0;
     hostBlockLength = numSamples;
 
@@ -160,15 +151,9 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     hostBlockOffset = 0;
     hostBlockLength = 0;
-    applyBlockLevels();
 }
 
-void PluginProcessor::applyRamp (GainRamp& ramp, juce::AudioBuffer<double>& buffer, int channel) noexcept
-{
-    ramp.apply (buffer, channel, hostBlockOffset, hostBlockLength > 0 ? hostBlockLength : buffer.getNumSamples());
-}
-
-void PluginProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer)
+void ProcessingChain::processDoubleBlock (juce::AudioBuffer<double>& buffer)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         if (nonfinite::anyNonFinite (buffer.getReadPointer (ch), buffer.getNumSamples()))
@@ -177,7 +162,7 @@ void PluginProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer)
     processDoubleBlock (buffer, isOn (mirror::bypass), false, false);
 }
 
-void PluginProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer, bool bypassed, bool inputMeasured,
+void ProcessingChain::processDoubleBlock (juce::AudioBuffer<double>& buffer, bool bypassed, bool inputMeasured,
                                           bool outputMeasuredLater)
 {
     // The dry path always takes the block in, so that switching "Bypass" on
@@ -200,7 +185,7 @@ void PluginProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer, boo
         outputLevels.add (buffer);
 }
 
-void PluginProcessor::measureInputLevels (const juce::AudioBuffer<double>& buffer, bool afterInputGain) noexcept
+void ProcessingChain::measureInputLevels (const juce::AudioBuffer<double>& buffer, bool afterInputGain) noexcept
 {
     // A tap position of 0 measures before the input gain, any other after it.
     const auto left = (meterLPos.load() != 0.0f) == afterInputGain;
@@ -214,7 +199,7 @@ void PluginProcessor::measureInputLevels (const juce::AudioBuffer<double>& buffe
         inputLevelsRight.add (buffer);
 }
 
-void PluginProcessor::processFilterSeries (juce::AudioBuffer<double>& buffer,
+void ProcessingChain::processFilterSeries (juce::AudioBuffer<double>& buffer,
                                            std::initializer_list<API5500<double>*> filters) noexcept
 {
     // A stereo series runs in one pass over the samples; each filter gives
@@ -238,19 +223,19 @@ void PluginProcessor::processFilterSeries (juce::AudioBuffer<double>& buffer,
             f->process (buffer);
 }
 
-bool PluginProcessor::eqRunsOversampled() const noexcept
+bool ProcessingChain::eqRunsOversampled() const noexcept
 {
     return isOn (mirror::oversampling) || lastSampleRate < 88200.0;
 }
 
-void PluginProcessor::processEqPath (juce::AudioBuffer<double>& buffer)
+void ProcessingChain::processEqPath (juce::AudioBuffer<double>& buffer)
 {
     auto* oversampler = eqRunsOversampled() ? eqOversampler.get() : nullptr;
     processEqualiserBands (buffer, oversampler, { &lBand, &lmBand, &mhBand, &hBand });
     applyRamp (*eqTrimRamp, buffer);
 }
 
-void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
+void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
 
@@ -275,12 +260,11 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
         processEqPath (buffer);
 
     // Offline renders pace the modules' drift by the audio, not the wall clock.
-    const auto offline = isNonRealtime();
     emulationModuleA.setDriftFollowsAudio (offline);
     emulationModuleB.setDriftFollowsAudio (offline);
     emulationModuleC.setDriftFollowsAudio (offline);
 
-    emulationModuleA.process (buffer);
+    moduleACrossfade.process (emulationModuleA, buffer);
     emulationModuleB.process (buffer);
 
     applyRamp (*biasPreRamp, buffer);
@@ -321,9 +305,9 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
     applyRamp (*leftFaderRamp, buffer, 0);
     applyRamp (*rightFaderRamp, buffer, 1);
 
-    if (! isNonRealtime() && editorShowing.load (std::memory_order_relaxed))
+    if (! offline && editorShowing.load (std::memory_order_relaxed))
     {
-        const auto gain = transitionGain.load (std::memory_order_relaxed);
+        const auto gain = transition.transitionGain.load (std::memory_order_relaxed);
 
         if (gain != 1.0f)
             buffer.applyGain ((double) gain);

@@ -1,9 +1,9 @@
-#include "core/PluginProcessor.h"
+#include "core/ProcessingChain.h"
 
 // The compressor block of the chain: each channel is compressed on its own
 // side-chain channel, the automatic times follow the side-chain's mono mean,
 // and the block's mean reduction becomes the reading of the meters.
-void PluginProcessor::processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer)
+void ProcessingChain::processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer)
 {
     const auto reduction = compressor->compressBlock (sideChain, buffer);
 

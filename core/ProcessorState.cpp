@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "core/ExtraEntries.h"
 #include "core/StateBlock.h"
 
 #include <cmath>
@@ -90,70 +91,10 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 juce::var PluginProcessor::getExtraProperty (const juce::String& key, const juce::String& childType)
 {
-    const juce::var invalid ("InvalidTree");
-
-    if (childType.isEmpty())
-        return invalid;
-
-    auto& state = valueTreeState.state;
-
-    if (! state.getChildWithName (juce::Identifier (childType)).isValid())
-        return invalid;
-
-    for (const auto& child : state)
-        if (child.getType().toString().equalsIgnoreCase (childType)
-            && child.getProperty (idProperty).toString().equalsIgnoreCase (key))
-            return child.getProperty (valueProperty);
-
-    return invalid;
+    return extraentries::get (valueTreeState.state, key, childType);
 }
 
 void PluginProcessor::setExtraProperty (const juce::var& value, const juce::String& key, const juce::String& childType)
 {
-    if (childType.isEmpty())
-        return;
-
-    auto& state = valueTreeState.state;
-    bool matched = false;
-
-    for (auto child : state)
-    {
-        if (child.getType().toString().equalsIgnoreCase (childType)
-            && child.getProperty (idProperty).toString().equalsIgnoreCase (key))
-        {
-            child.setProperty (valueProperty, value, &undoManager);
-            matched = true;
-        }
-    }
-
-    if (! matched)
-    {
-        juce::ValueTree child { juce::Identifier (childType) };
-        child.setProperty (idProperty, key, &undoManager);
-        child.setProperty (valueProperty, value, &undoManager);
-        state.appendChild (child, &undoManager);
-    }
-}
-
-//==============================================================================
-void PluginProcessor::selectStateSlot (int slot)
-{
-    const auto target = slot != 0 ? 1 : 0;
-
-    // Selecting the live slot again would overwrite the other slot's copy
-    // with the live state.
-    if (target == activeStateSlot)
-        return;
-
-    activeStateSlot = target;
-    auto& leaving = target == 1 ? stateSlotA : stateSlotB;
-    const auto& entering = target == 1 ? stateSlotB : stateSlotA;
-
-    getStateInformation (leaving);
-    setStateInformation (entering.getData(), (int) entering.getSize());
-}
-
-void PluginProcessor::copyLiveStateToOtherSlot()
-{
-    getStateInformation (activeStateSlot != 0 ? stateSlotA : stateSlotB);
+    extraentries::set (valueTreeState.state, value, key, childType, &undoManager);
 }

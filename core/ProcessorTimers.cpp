@@ -1,24 +1,14 @@
+// The processor's message-thread work: its timers, the tasks the dispatch,
+// the chain and the audio thread leave for the message thread, and the
+// host's latency report.
+
 #include "core/PluginProcessor.h"
-#include "dsp/Decibels.h"
 
 #include <cmath>
 
-namespace
-{
-enum TimerIds
-{
-    modifiedMarkTimer = 0,
-    meterTimer = 7,
-    holdTimerLeft = 8,
-    holdTimerRight = 9,
-    fadeDownTimer = 12,
-    fadeUpTimer = 13
-};
-} // namespace
-
 void PluginProcessor::timerCallback (int timerID)
 {
-    messageThreadId.store (juce::Thread::getCurrentThreadId());
+    chain.setMessageThread (juce::Thread::getCurrentThreadId());
 
     switch (timerID)
     {
@@ -59,41 +49,30 @@ void PluginProcessor::timerCallback (int timerID)
             // A new maximum measured since the meters last took their levels
             // restarts the hold instead of ending it.
             if ((takeMeterLevels() & (1 << channel)) == 0)
-                releaseHoldIfOver (channel);
+                meters.releaseHoldIfOver (channel);
             break;
         }
 
         case fadeDownTimer:
-        {
-            const auto gain = juce::jlimit (0.0f, 1.0f, transitionGain.load() - 0.1f);
-            transitionGain = gain;
-            const auto bottom = gainFromDecibels (transitionFloorDb);
-
-            if (gain <= bottom)
+            if (chain.transition.stepDown())
             {
                 // The selection itself is made between blocks.
-                requestSettings (pendingModelSelection);
+                requestSettings (PendingSettings::pendingModelSelection);
                 stopTimer (fadeDownTimer);
                 startTimer (fadeUpTimer, 30);
             }
             break;
-        }
 
         case fadeUpTimer:
-        {
             // Rise only once the audio thread has taken the new model: a
             // starved audio thread would otherwise play the first steps up
             // under the old model.
-            if ((pendingSettings.load (std::memory_order_acquire) & pendingModelSelection) != 0)
+            if (chain.pending.isPending (PendingSettings::pendingModelSelection))
                 break;
 
-            const auto gain = juce::jlimit (0.0f, 1.0f, transitionGain.load() + 0.1f);
-            transitionGain = gain;
-
-            if (gain == 1.0f)
+            if (chain.transition.stepUp())
                 stopTimer (fadeUpTimer);
             break;
-        }
 
         default:
             break;
@@ -122,16 +101,53 @@ void PluginProcessor::startModelFade()
     startTimer (fadeDownTimer, 30);
 }
 
+void PluginProcessor::requestMessageTasks (std::uint32_t tasks)
+{
+    chain.pending.raiseTasks (tasks);
+
+    if (isMessageThread())
+        runMessageTasks();
+}
+
+void PluginProcessor::requestSettings (std::uint32_t settings)
+{
+    chain.requestSettings (settings);
+
+    if (! chain.isPrepared() && isMessageThread())
+        runMessageTasks();
+}
+
+void PluginProcessor::reportLatency()
+{
+    // Inside a reload the host hears of the latency after the callback lock is
+    // released: it may answer with a re-activation of its own.
+    if (reloadInProgress)
+    {
+        chain.pending.raiseTasks (PendingSettings::taskReportLatency);
+        return;
+    }
+
+    // The message thread reports a change the dispatch left for it while a
+    // host may be preparing on a thread of its own; the framework's latency
+    // is a plain number, so one report at a time. Neither thread is the
+    // audio thread.
+    const juce::ScopedLock oneReportAtATime (latencyReportLock);
+    const auto latency = chain.latencyForCurrentSettings();
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
 void PluginProcessor::runMessageTasks()
 {
-    const auto tasks = pendingMessageTasks.exchange (0, std::memory_order_acq_rel);
+    const auto tasks = chain.pending.takeTasks();
 
-    if ((tasks & taskReportLatency) != 0)
+    if ((tasks & PendingSettings::taskReportLatency) != 0)
         reportLatency();
-    if ((tasks & taskBandDriftTimers) != 0)
-        restartBandDriftTimers();
-    if ((tasks & taskAnalogDriftTimers) != 0)
-        restartAnalogDriftTimers();
-    if ((tasks & taskModelFade) != 0)
+    if ((tasks & PendingSettings::taskBandDriftTimers) != 0)
+        chain.restartBandDriftTimers();
+    if ((tasks & PendingSettings::taskAnalogDriftTimers) != 0)
+        chain.restartAnalogDriftTimers();
+    if ((tasks & PendingSettings::taskModelFade) != 0)
         startModelFade();
 }

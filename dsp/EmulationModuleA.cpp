@@ -774,7 +774,9 @@ void EmulationModuleA::processBlock (juce::AudioBuffer<double>& block) noexcept
     outputLevelRamp.skip (levelSkipSteps);
     block.applyGain ((double) gainFromDb (outputLevelRamp.getCurrentValue()));
 
-    applyDrift();
+    if (driftRuns)
+        applyDrift();
+
     clock.advance (numSamples, spec.sampleRate);
 
     if (stereo)

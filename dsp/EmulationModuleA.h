@@ -91,6 +91,17 @@ public:
     // does not scale with the signal.
     void followInputTrim (float previousTrimDb) noexcept;
 
+    // Takes over another module's settings and every state that shapes its
+    // sound (filters, ramps, saturation stages, drift draws), so that both
+    // give the same samples for the same input from here on. Between modules
+    // prepared with the same spec nothing is allocated. The drift clock,
+    // `driftRuns` and the scratch buffers stay this module's own.
+    void copyStateFrom (const EmulationModuleA& other) noexcept;
+
+    // While false the filters keep their drift where it is (a module that
+    // only plays out for a moment).
+    bool driftRuns = true;
+
     //==============================================================================
     double lowPassLimit = 33000.0;
     std::array<std::atomic<float>, numSlots> settings;

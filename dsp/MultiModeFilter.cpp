@@ -1,6 +1,7 @@
 #include "dsp/MultiModeFilter.h"
 #include "dsp/FastMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -63,6 +64,36 @@ void MultiModeFilter::resetRamps() noexcept
     {
         r.jumpTo (0.0);
         r.length = driftLength;
+    }
+}
+
+void MultiModeFilter::copyStateFrom (const MultiModeFilter& other) noexcept
+{
+    jassert (type == other.type);
+
+    bypassed.store (other.bypassed.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    smoothDrift.store (other.smoothDrift.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    spec = other.spec;
+    effectiveFreq = other.effectiveFreq;
+    effectiveQ = other.effectiveQ;
+    effectiveGain = other.effectiveGain;
+    stepScale = other.stepScale;
+    rampTime = other.rampTime;
+    paramRamps = other.paramRamps;
+    oversamplingExponent = other.oversamplingExponent;
+    driftRamps = other.driftRamps;
+    sectionState = other.sectionState;
+    driftStepScale = other.driftStepScale;
+    driftRampTime = other.driftRampTime;
+
+    // The coefficients' own assignment would copy through a new array;
+    // sections of one type hold the same number of values.
+    for (size_t ch = 0; ch < filters.size(); ++ch)
+    {
+        const auto& from = other.filters[ch].coefficients->coefficients;
+        auto& to = filters[ch].coefficients->coefficients;
+        jassert (from.size() == to.size());
+        std::copy (from.begin(), from.begin() + juce::jmin (from.size(), to.size()), to.begin());
     }
 }
 

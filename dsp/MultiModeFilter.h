@@ -81,6 +81,11 @@ public:
 
     void resetRamps() noexcept;
 
+    // Takes over another filter's settings, ramps, coefficients and section
+    // state, so that both give the same samples from here on. Both must have
+    // the same type; nothing is allocated.
+    void copyStateFrom (const MultiModeFilter& other) noexcept;
+
     // Every parameter and drift ramp jumps to its target, and the sections
     // take the resulting coefficients; the sections' states are kept. For a
     // filter that has not been processed for a while (its ramps only move

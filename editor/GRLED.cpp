@@ -9,7 +9,7 @@ GRLED::GRLED (Getter gainReductionDb)
       frames (EmbeddedImages::cutCells (Q718_IMAGE (GR_LED_png), frameCount))
 {
     smoothed.reset ((double) sampleRate, 0.005f);
-    startTimer (0, 40);
+    startTimer (frameTimer, 40);
 }
 
 GRLED::~GRLED() = default;
@@ -21,7 +21,7 @@ float GRLED::litOpacity (float value) noexcept
 
 void GRLED::timerCallback (int timerId)
 {
-    if (timerId == 0 && advance())
+    if (timerId == frameTimer && advance())
         repaint();
 }
 

@@ -11,6 +11,11 @@ class GRLED : public juce::Component,
               public juce::MultiTimer
 {
 public:
+    enum TimerIds
+    {
+        frameTimer = 0 // steps the lamp every 40 ms
+    };
+
     using Getter = std::function<float()>;
 
     explicit GRLED (Getter gainReductionDb);

@@ -1,4 +1,5 @@
 #include "editor/GlobalSettings.h"
+#include "core/ExtraEntries.h"
 #include "core/Identifiers.h"
 #include "core/PresetFiles.h"
 #include "core/StateBlock.h"
@@ -45,27 +46,13 @@ void writeState (const juce::String& path, const juce::MemoryBlock& readBefore, 
         replacePresetFileIfUnchanged (juce::File (path), readBefore, block);
 }
 
-bool firstAttributeIs (const juce::XmlElement& child, const juce::String& key)
-{
-    return child.getNumAttributes() > 0 && child.getAttributeValue (0) == key;
-}
-
 bool hasKey (const juce::XmlElement& state, const juce::String& key)
 {
     for (auto* child : state.getChildIterator())
-        if (firstAttributeIs (*child, key))
+        if (extraentries::firstAttributeIs (*child, key))
             return true;
 
     return false;
-}
-
-juce::XmlElement* appendEntry (juce::XmlElement& state, const juce::String& section, const juce::String& key,
-                               const juce::String& value)
-{
-    auto* entry = state.createNewChildElement (section);
-    entry->setAttribute ("id", key);
-    entry->setAttribute ("value", value);
-    return entry;
 }
 } // namespace
 
@@ -78,8 +65,8 @@ juce::var get (const juce::StringArray& presetFiles, const juce::String& section
         return invalidTree;
 
     for (auto* child : state->getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (section) && firstAttributeIs (*child, key))
-            return child->getNumAttributes() > 1 ? child->getAttributeValue (1) : juce::String();
+        if (child->getTagName().equalsIgnoreCase (section) && extraentries::firstAttributeIs (*child, key))
+            return extraentries::secondAttribute (*child);
 
     return invalidTree;
 }
@@ -96,11 +83,11 @@ void set (const juce::StringArray& presetFiles, const juce::String& section, con
             continue;
 
         if (! hasKey (*state, key))
-            appendEntry (*state, section, key, initialValue.toString());
+            extraentries::append (*state, section, key, initialValue.toString());
 
         for (auto* child : state->getChildIterator())
-            if (child->getTagName().equalsIgnoreCase (section) && firstAttributeIs (*child, key))
-                child->setAttribute ("value", value.toString());
+            if (child->getTagName().equalsIgnoreCase (section) && extraentries::firstAttributeIs (*child, key))
+                extraentries::setValue (*child, value.toString());
 
         writeState (presetFiles[i], data, *state);
     }
@@ -130,23 +117,23 @@ void saveDefaultSize (const juce::StringArray& presetFiles, float width, float h
         if (! child->hasTagName (extraChildType))
             continue;
 
-        if (firstAttributeIs (*child, ids::width))
+        if (extraentries::firstAttributeIs (*child, ids::width))
         {
-            child->setAttribute ("value", (double) width);
+            extraentries::setValue (*child, (double) width);
             widthFound = true;
         }
-        else if (firstAttributeIs (*child, ids::height))
+        else if (extraentries::firstAttributeIs (*child, ids::height))
         {
-            child->setAttribute ("value", (double) height);
+            extraentries::setValue (*child, (double) height);
             heightFound = true;
         }
     }
 
     if (! widthFound)
-        appendEntry (*state, extraChildType, ids::width, {})->setAttribute ("value", (double) width);
+        extraentries::setValue (*extraentries::append (*state, ids::width, {}), (double) width);
 
     if (! heightFound)
-        appendEntry (*state, extraChildType, ids::height, {})->setAttribute ("value", (double) height);
+        extraentries::setValue (*extraentries::append (*state, ids::height, {}), (double) height);
 
     // Every other file named "Default" (a case variant) gets the same state,
     // guarded by what it holds itself.
@@ -168,7 +155,7 @@ void carryDefaultPresetEntries (const juce::XmlElement& existing, juce::XmlEleme
         juce::Array<const juce::XmlElement*> kept;
 
         for (auto* child : existing.getChildIterator())
-            if (child->getStringAttribute ("id").equalsIgnoreCase (key))
+            if (extraentries::hasKey (*child, key, extraentries::KeyCase::ignored))
                 kept.add (child);
 
         if (kept.isEmpty())
@@ -178,7 +165,7 @@ void carryDefaultPresetEntries (const juce::XmlElement& existing, juce::XmlEleme
         {
             auto* next = child->getNextElement();
 
-            if (child->getStringAttribute ("id").equalsIgnoreCase (key))
+            if (extraentries::hasKey (*child, key, extraentries::KeyCase::ignored))
                 replacement.removeChildElement (child, true);
 
             child = next;

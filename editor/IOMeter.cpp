@@ -31,7 +31,7 @@ IOMeter::IOMeter (Getter inputPeak, Getter inputRms, Getter outputPeak, Getter o
         needle->setCurrentAndTargetValue (-50.0f);
     }
 
-    startTimer (0, 40);
+    startTimer (frameTimer, 40);
 }
 
 IOMeter::~IOMeter() = default;
@@ -44,7 +44,7 @@ int IOMeter::frameIndexFor (float needleDb, float count) noexcept
 
 void IOMeter::timerCallback (int timerId)
 {
-    if (timerId == 0 && advance())
+    if (timerId == frameTimer && advance())
         repaint();
 }
 

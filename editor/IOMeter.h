@@ -12,6 +12,11 @@ class IOMeter : public juce::Component,
                 public juce::MultiTimer
 {
 public:
+    enum TimerIds
+    {
+        frameTimer = 0 // steps the needles and numbers every 40 ms
+    };
+
     using Getter = std::function<float()>;
 
     IOMeter (Getter inputPeak, Getter inputRms, Getter outputPeak, Getter outputRms);

@@ -21,7 +21,7 @@ PluginEditor::PluginEditor (PluginProcessor& processorIn)
     addAndMakeVisible (aboutWindow);
     aboutWindow.setVisible (false);
 
-    startTimer (0, 100);
+    startTimer (aboutTimer, 100);
 
     processor.stateVersionText = processor.getExtraProperty (ids::version, extraChildType).toString();
     processor.setExtraProperty (Q718_VERSION_STRING, ids::version, extraChildType);
@@ -179,7 +179,7 @@ void PluginEditor::resized()
 
 void PluginEditor::timerCallback (int timerId)
 {
-    if (timerId != 0 || aboutWindow.requestedVisible == aboutWindow.appliedVisible)
+    if (timerId != aboutTimer || aboutWindow.requestedVisible == aboutWindow.appliedVisible)
         return;
 
     const auto showAbout = aboutWindow.requestedVisible != 0;

@@ -20,6 +20,11 @@ class PluginEditor : public juce::AudioProcessorEditor,
                      public juce::MultiTimer
 {
 public:
+    enum TimerIds
+    {
+        aboutTimer = 0 // shows or hides the about window as requested
+    };
+
     explicit PluginEditor (PluginProcessor& processor);
     ~PluginEditor() override;
 

@@ -141,6 +141,11 @@ PluginGUI::PluginGUI (PluginProcessor& p)
 
 PluginGUI::~PluginGUI()
 {
+    // The flashes and the label end with the panel.
+    stopTimer (sidechainLabelTimer);
+    for (int flash = 0; flash < numFlashes; ++flash)
+        stopTimer (firstFlashTimer + flash);
+
     processor->editorShowing = false;
     processor->valueTreeState.state.removeListener (&stateLoadWatcher);
     stateLoadWatcher.cancelPendingUpdate();

@@ -34,7 +34,21 @@ public:
     enum TimerIds
     {
         refreshTimer = 0,
-        bandMuteTimer = 7
+        bandMuteTimer = 7,
+        sidechainLabelTimer = 8, // hides the "80 Hz" label again
+        firstFlashTimer = 9      // one per flash, in the order of flashes()
+    };
+
+    // The icons that flash when their control changes, each on its own timer.
+    enum Flashes
+    {
+        analogZeroFlashIndex,
+        analogOneFlashIndex,
+        tlaOnFlashIndex,
+        tlaOffFlashIndex,
+        summingOneFlashIndex,
+        summingZeroFlashIndex,
+        numFlashes
     };
 
     // The design space; the artwork is drawn at twice this size.
@@ -178,7 +192,17 @@ private:
     void placeFrequencySteps (juce::Slider& knob, juce::OwnedArray<juce::ToggleButton>&);
     void placeGainSteps (juce::Slider& knob, juce::OwnedArray<juce::ToggleButton>&);
 
-    void startFlash (float PluginGUI::*opacity, juce::Component& control);
+    // A flash is lit at once, dark at 100 ms, lit at 200 ms and dark at
+    // 300 ms; its timer counts the steps.
+    struct Flash
+    {
+        float PluginGUI::*opacity;
+        juce::Slider PluginGUI::*control;
+    };
+    static const std::array<Flash, numFlashes>& flashes();
+    void startFlash (int flash);
+    void stepFlash (int flash);
+    std::array<int, numFlashes> flashSteps {};
     void setZoneValue (juce::Slider&, double value);
     juce::Rectangle<int> sidechainLabelArea() const;
     bool stepButtonClicked (juce::Button*);

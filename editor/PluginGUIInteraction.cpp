@@ -90,14 +90,7 @@ void PluginGUI::buttonClicked (juce::Button* button)
         if (on)
         {
             sidechainHpLabelAlpha = 1.0f;
-            juce::Timer::callAfterDelay (2000, [safe = juce::Component::SafePointer<PluginGUI> (this)]
-            {
-                if (safe != nullptr)
-                {
-                    safe->sidechainHpLabelAlpha = 0.0f;
-                    safe->repaint (safe->sidechainLabelArea());
-                }
-            });
+            startTimer (sidechainLabelTimer, 2000);
             repaint (sidechainLabelArea());
         }
     }
@@ -157,37 +150,49 @@ void PluginGUI::sliderValueChanged (juce::Slider* slider)
 }
 
 //==============================================================================
-void PluginGUI::startFlash (float PluginGUI::*opacity, juce::Component& control)
+const std::array<PluginGUI::Flash, PluginGUI::numFlashes>& PluginGUI::flashes()
+{
+    static const std::array<Flash, numFlashes> table { {
+        { &PluginGUI::analogZeroFlash, &PluginGUI::analogKnob },
+        { &PluginGUI::analogOneFlash, &PluginGUI::analogKnob },
+        { &PluginGUI::tlaOnFlash, &PluginGUI::tlaKnob },
+        { &PluginGUI::tlaOffFlash, &PluginGUI::tlaKnob },
+        { &PluginGUI::summingOneFlash, &PluginGUI::summingSwitch },
+        { &PluginGUI::summingZeroFlash, &PluginGUI::summingSwitch },
+    } };
+    return table;
+}
+
+void PluginGUI::startFlash (int flash)
 {
     if (bypassButton.getToggleState())
         return;
 
-    this->*opacity = 1.0f;
-
-    // Lit for 100 ms, dark, lit again at 200 ms and dark at 300 ms. The
-    // actions outlive a panel that is closed meanwhile and then do nothing.
-    const juce::Component::SafePointer<PluginGUI> safe (this);
-    const auto area = control.getBounds();
-
-    for (const auto& [delay, value] : { std::pair<int, float> { 100, 0.0f }, { 200, 1.0f }, { 300, 0.0f } })
-    {
-        juce::Timer::callAfterDelay (delay, [safe, opacity, area, value = value]
-        {
-            if (auto* panel = safe.getComponent())
-            {
-                panel->*opacity = value;
-                panel->repaint (area);
-            }
-        });
-    }
+    // A flash started again while it runs starts over.
+    this->*flashes()[(size_t) flash].opacity = 1.0f;
+    flashSteps[(size_t) flash] = 0;
+    startTimer (firstFlashTimer + flash, 100);
 }
 
-void PluginGUI::flashAnalogZero()  { startFlash (&PluginGUI::analogZeroFlash, analogKnob); }
-void PluginGUI::flashAnalogOne()   { startFlash (&PluginGUI::analogOneFlash, analogKnob); }
-void PluginGUI::flashTlaOn()       { startFlash (&PluginGUI::tlaOnFlash, tlaKnob); }
-void PluginGUI::flashTlaOff()      { startFlash (&PluginGUI::tlaOffFlash, tlaKnob); }
-void PluginGUI::flashSummingOne()  { startFlash (&PluginGUI::summingOneFlash, summingSwitch); }
-void PluginGUI::flashSummingZero() { startFlash (&PluginGUI::summingZeroFlash, summingSwitch); }
+void PluginGUI::stepFlash (int flash)
+{
+    const auto& f = flashes()[(size_t) flash];
+    const auto step = ++flashSteps[(size_t) flash];
+
+    this->*f.opacity = step == 2 ? 1.0f : 0.0f;
+
+    if (step >= 3)
+        stopTimer (firstFlashTimer + flash);
+
+    repaint ((this->*f.control).getBounds());
+}
+
+void PluginGUI::flashAnalogZero()  { startFlash (analogZeroFlashIndex); }
+void PluginGUI::flashAnalogOne()   { startFlash (analogOneFlashIndex); }
+void PluginGUI::flashTlaOn()       { startFlash (tlaOnFlashIndex); }
+void PluginGUI::flashTlaOff()      { startFlash (tlaOffFlashIndex); }
+void PluginGUI::flashSummingOne()  { startFlash (summingOneFlashIndex); }
+void PluginGUI::flashSummingZero() { startFlash (summingZeroFlashIndex); }
 
 //==============================================================================
 void PluginGUI::timerCallback (int timerId)
@@ -229,6 +234,16 @@ void PluginGUI::timerCallback (int timerId)
             osButton.setVisible (false);
             osButton.setEnabled (false);
         }
+    }
+    else if (timerId >= firstFlashTimer && timerId < firstFlashTimer + numFlashes)
+    {
+        stepFlash (timerId - firstFlashTimer);
+    }
+    else if (timerId == sidechainLabelTimer)
+    {
+        stopTimer (sidechainLabelTimer);
+        sidechainHpLabelAlpha = 0.0f;
+        repaint (sidechainLabelArea());
     }
     else if (timerId == bandMuteTimer)
     {

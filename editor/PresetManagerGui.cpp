@@ -1,4 +1,5 @@
 #include "editor/PresetManagerGui.h"
+#include "core/ExtraEntries.h"
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 #include "core/PresetFiles.h"
@@ -10,18 +11,10 @@
 
 namespace
 {
-const juce::Identifier idProperty ("id");
-const juce::Identifier valueProperty ("value");
-
-bool isExtraChild (const juce::XmlElement& child)
-{
-    return child.getTagName().equalsIgnoreCase (extraChildType);
-}
-
 bool hasExtraChild (const juce::XmlElement& state)
 {
     for (auto* child : state.getChildIterator())
-        if (isExtraChild (*child))
+        if (extraentries::isEntry (*child))
             return true;
 
     return false;
@@ -36,17 +29,14 @@ void nameCopy (juce::XmlElement& state, const juce::String& name)
 
     for (auto* child : state.getChildIterator())
     {
-        if (isExtraChild (*child) && child->getStringAttribute ("id") == ids::presetName)
+        if (extraentries::isEntry (*child) && extraentries::hasKey (*child, ids::presetName, extraentries::KeyCase::exact))
         {
-            child->setAttribute ("id", ids::presetName);
-            child->setAttribute ("value", name);
+            extraentries::write (*child, ids::presetName, name);
             return;
         }
     }
 
-    auto* entry = state.createNewChildElement (extraChildType);
-    entry->setAttribute ("id", ids::presetName);
-    entry->setAttribute ("value", name);
+    extraentries::append (state, ids::presetName, name);
 }
 
 void clearMarkInCopy (juce::XmlElement& state)
@@ -55,19 +45,15 @@ void clearMarkInCopy (juce::XmlElement& state)
 
     for (auto* child : state.getChildIterator())
     {
-        if (isExtraChild (*child) && child->getStringAttribute ("id").equalsIgnoreCase (ids::redDotState))
+        if (extraentries::isEntry (*child, ids::redDotState))
         {
-            child->setAttribute ("value", 0);
+            extraentries::setValue (*child, 0);
             matched = true;
         }
     }
 
     if (! matched)
-    {
-        auto* entry = state.createNewChildElement (extraChildType);
-        entry->setAttribute ("id", ids::redDotState);
-        entry->setAttribute ("value", 0);
-    }
+        extraentries::setValue (*extraentries::append (state, ids::redDotState, {}), 0);
 }
 
 // A block this plug-in's setStateInformation accepts; anything else would
@@ -125,7 +111,7 @@ PresetManagerGui::PresetManagerGui (PluginProcessor& processorIn)
 PresetManagerGui::~PresetManagerGui()
 {
     presetCombo.setLookAndFeel (nullptr);
-    processor->stopTimer (0);
+    processor->stopTimer (PluginProcessor::modifiedMarkTimer);
     fileChooser.reset();
 }
 
@@ -207,7 +193,7 @@ void PresetManagerGui::timerCallback (int timerId)
     else if (timerId == startMarkingTimer)
     {
         stopTimer (startMarkingTimer);
-        processor->startTimer (0, 1000);
+        processor->startTimer (PluginProcessor::modifiedMarkTimer, 1000);
     }
 }
 
@@ -275,11 +261,11 @@ juce::String PresetManagerGui::getPresetName()
 
     for (const auto& child : processor->getValueTreeState().state)
     {
-        if (! child.getType().toString().equalsIgnoreCase (extraChildType))
+        if (! extraentries::isEntry (child))
             continue;
 
-        if (child.getProperty (idProperty).toString() == ids::presetName)
-            return child.getProperty (valueProperty).toString();
+        if (extraentries::hasKey (child, ids::presetName, extraentries::KeyCase::exact))
+            return extraentries::valueOf (child).toString();
 
         result = "false";
     }
@@ -295,15 +281,14 @@ void PresetManagerGui::setPresetName (juce::String name)
 
     for (auto child : state)
     {
-        if (! child.getType().toString().equalsIgnoreCase (extraChildType))
+        if (! extraentries::isEntry (child))
             continue;
 
         anyExtra = true;
 
-        if (child.getProperty (idProperty).toString() == ids::presetName)
+        if (extraentries::hasKey (child, ids::presetName, extraentries::KeyCase::exact))
         {
-            child.setProperty (idProperty, ids::presetName, undo);
-            child.setProperty (valueProperty, name, undo);
+            extraentries::write (child, ids::presetName, name, undo);
             return;
         }
     }
@@ -311,10 +296,7 @@ void PresetManagerGui::setPresetName (juce::String name)
     if (! anyExtra)
         return;
 
-    juce::ValueTree entry { juce::Identifier (extraChildType) };
-    entry.setProperty (idProperty, ids::presetName, undo);
-    entry.setProperty (valueProperty, name, undo);
-    state.appendChild (entry, undo);
+    extraentries::append (state, ids::presetName, name, undo);
 }
 
 void PresetManagerGui::clearRedDot()

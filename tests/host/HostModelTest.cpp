@@ -15,7 +15,9 @@ namespace
 {
 // Host parameter changes reach the plug-in with its next block; a preparation
 // then selects the model at once (a switch while audio runs goes through the
-// audio-dimming transition, which takes its own time).
+// audio-dimming transition, which takes its own time). The render is offline,
+// so the emulation modules' drift steps by the audio, not by how fast a busy
+// machine processes it.
 StereoLevel levelOfModel (juce::AudioPluginInstance& plugin, int model)
 {
     setModelSwitches (plugin, model);
@@ -25,6 +27,7 @@ StereoLevel levelOfModel (juce::AudioPluginInstance& plugin, int model)
     juce::MidiBuffer midi;
     plugin.processBlock (block, midi);
 
+    plugin.setNonRealtime (true);
     plugin.releaseResources();
     plugin.prepareToPlay (48000.0, 480);
 

@@ -18,7 +18,11 @@ inline const char* const switchNames[4] = { "Analog", "Summing", "TLA", "TLA Mod
 // both channels) at 48 kHz with every other parameter at its default, once
 // each model has settled: the output level in dB (the input is at -23.01 dB)
 // and the second harmonic in dB below the fundamental. Measured on ten runs;
-// the modules' random drift moves a level by up to 0.035 dB between runs.
+// the random drift moves a level between runs. Rendered offline (the drift of
+// the emulation modules then steps by the audio), ten runs of models 1 to 5,
+// 9 and 10 spread by at most 0.008 dB; models 6 to 8 by up to 0.04 dB, as
+// their filters draw drift on their own timers, and came out at most 0.026
+// dB from the table. The tolerance leaves twice that.
 struct ModelSound
 {
     double levelDb, secondHarmonicDb;

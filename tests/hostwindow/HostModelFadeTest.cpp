@@ -119,6 +119,7 @@ Fade followFade (const LevelTrace& trace, size_t first, size_t end, double befor
 {
     enum Phase { down, bottom, up };
     Phase phase = down;
+    size_t bottomSince = end;
     Fade fade;
 
     for (auto k = first; k < end; ++k)
@@ -128,8 +129,13 @@ Fade followFade (const LevelTrace& trace, size_t first, size_t end, double befor
         const auto atBottom = std::abs (onOld - 0.5) < 0.015 || std::abs (onNew - 0.5) < 0.015;
         const auto downStep = phase == down && tenthsOld >= 6 && tenthsOld <= 10 && tenthsOld <= fade.lastTenths
                               && std::abs (onOld - tenthsOld / 10.0) < 0.006;
+        // The new model's filters settle over the first blocks after the
+        // switch, and a late message thread can take the first step up
+        // right after it; those blocks get a wider band, still far narrower
+        // than a step.
+        const auto settling = phase != down && k - bottomSince < 60;
         const auto upStep = phase != down && tenthsNew >= 6 && tenthsNew <= 10 && tenthsNew >= fade.lastTenths
-                            && std::abs (onNew - tenthsNew / 10.0) < 0.006;
+                            && std::abs (onNew - tenthsNew / 10.0) < (settling ? 0.02 : 0.006);
         const auto tenths = downStep ? tenthsOld : (upStep ? tenthsNew : 5);
 
         // A jump, without going down, towards the new level (a switch made
@@ -143,7 +149,11 @@ Fade followFade (const LevelTrace& trace, size_t first, size_t end, double befor
         if (downStep || upStep)
             phase = upStep ? up : phase;
         else if (atBottom && phase != up)
+        {
+            if (phase == down)
+                bottomSince = k;
             phase = bottom;
+        }
         else
         {
             fade.fellOffTheSteps = true;

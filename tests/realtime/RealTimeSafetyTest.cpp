@@ -131,7 +131,7 @@ TEST (RealTime, ProcessBlockNeitherAllocatesNorLocksUnderAutomation)
         PluginProcessor processor;
         processor.prepareToPlay (rate, preparedSize);
         processor.editorShowing = true;
-        processor.startTimer (0, 1000);
+        processor.startTimer (PluginProcessor::modifiedMarkTimer, 1000);
 
         const auto values = everyAutomatedValue (processor);
         std::atomic<bool> audioDone { false };
@@ -205,7 +205,7 @@ TEST (RealTime, ProcessBlockNeitherAllocatesNorLocksUnderAutomation)
 
         audio.join();
         automation.join();
-        processor.stopTimer (0);
+        processor.stopTimer (PluginProcessor::modifiedMarkTimer);
 
         EXPECT_GE (blocks, 1200);
         EXPECT_EQ (counts.allocations, 0u);

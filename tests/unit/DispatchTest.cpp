@@ -167,7 +167,7 @@ TEST_F (Dispatch, ChangesMarkTheStateModifiedOnlyWhileTheMarkTimerRuns)
     processor.parameterChanged (ids::input, 3.0f);
     EXPECT_FALSE (processor.stateModified);
 
-    processor.startTimer (0, 1000);
+    processor.startTimer (PluginProcessor::modifiedMarkTimer, 1000);
 
     struct Case { const juce::String* id; bool marks; };
     for (const auto& c : { Case { &ids::input, true }, Case { &ids::infoDump, true }, Case { &ids::widener, true },
@@ -185,14 +185,14 @@ TEST_F (Dispatch, ChangesMarkTheStateModifiedOnlyWhileTheMarkTimerRuns)
     processor.prepareToPlay (44100.0, 64);
     EXPECT_TRUE (processor.stateModified);
 
-    // Timer 0 turns the mark into the extra property and clears it.
-    processor.timerCallback (0);
+    // The modified-mark timer turns the mark into the extra property and clears it.
+    processor.timerCallback (PluginProcessor::modifiedMarkTimer);
     EXPECT_FALSE (processor.stateModified);
-    processor.stopTimer (0);
+    processor.stopTimer (PluginProcessor::modifiedMarkTimer);
 }
 
-// Automation arrives on the host's threads: a change right after timer 0
-// starts marks the state, one right after it stops does not.
+// Automation arrives on the host's threads: a change right after the
+// modified-mark timer starts marks the state, one right after it stops does not.
 TEST_F (Dispatch, ChangesFromAnotherThreadFollowTheMarkTimerAtOnce)
 {
     const auto changeOnAnotherThread = [this]
@@ -201,11 +201,11 @@ TEST_F (Dispatch, ChangesFromAnotherThreadFollowTheMarkTimerAtOnce)
         automation.join();
     };
 
-    processor.startTimer (0, 1000);
+    processor.startTimer (PluginProcessor::modifiedMarkTimer, 1000);
     changeOnAnotherThread();
     EXPECT_TRUE (processor.stateModified.load());
 
-    processor.stopTimer (0);
+    processor.stopTimer (PluginProcessor::modifiedMarkTimer);
     processor.stateModified = false;
     changeOnAnotherThread();
     EXPECT_FALSE (processor.stateModified.load());
@@ -221,7 +221,7 @@ TEST (DispatchAax, GainReductionFeedFollowsTheReductionAndMarksNothing)
     ASSERT_NE (meter, nullptr);
 
     processor.prepareToPlay (48000.0, 64);
-    processor.startTimer (0, 1000);
+    processor.startTimer (PluginProcessor::modifiedMarkTimer, 1000);
 
     struct Case { float reduction; float normalised; };
     for (const auto& c : { Case { 35.0f, 1.0f }, Case { 50.0f, 1.0f }, Case { 0.0f, 0.0f },
@@ -230,12 +230,12 @@ TEST (DispatchAax, GainReductionFeedFollowsTheReductionAndMarksNothing)
         SCOPED_TRACE (c.reduction);
         processor.stateModified = false;
         processor.gainReductionDb = c.reduction;
-        processor.timerCallback (7);
+        processor.timerCallback (PluginProcessor::meterTimer);
         EXPECT_NEAR (meter->getValue(), c.normalised, 1e-3f);
         EXPECT_FALSE (processor.stateModified);
     }
 
-    processor.stopTimer (0);
+    processor.stopTimer (PluginProcessor::modifiedMarkTimer);
 }
 
 TEST (DispatchVst3, MeterTimerLeavesTheGainReductionParameterAlone)
@@ -244,7 +244,7 @@ TEST (DispatchVst3, MeterTimerLeavesTheGainReductionParameterAlone)
     EXPECT_EQ (processor.getValueTreeState().getParameter (ids::gainReduction), nullptr);
     processor.prepareToPlay (48000.0, 64);
     processor.gainReductionDb = 20.0f;
-    processor.timerCallback (7);
+    processor.timerCallback (PluginProcessor::meterTimer);
     EXPECT_EQ (processor.parameterMirror[mirror::gainReduction].load(), 1.0f); // untouched default
 }
 
@@ -258,7 +258,7 @@ TEST_F (Dispatch, ModelSwitchesAtOnceWithoutTheTransition)
     EXPECT_EQ (processor.getModelSelectionCount(), selections); // between blocks
     runBlock();
     EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
-    EXPECT_FALSE (processor.isTimerRunning (12));
+    EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
     EXPECT_EQ (processor.transitionGain, 1.0f);
 }
 
@@ -280,13 +280,13 @@ TEST_F (Dispatch, RePreparationDoesNotSwitchTheModelAgain)
     // Each preparation selects the model once itself; the re-send of the four
     // emulation switches changes nothing and starts no transition.
     EXPECT_EQ (processor.getModelSelectionCount(), selections + 3);
-    EXPECT_FALSE (processor.isTimerRunning (12));
-    EXPECT_FALSE (processor.isTimerRunning (13));
+    EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
+    EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeUpTimer));
     EXPECT_EQ (processor.transitionGain, 1.0f);
 
     // Re-sending an unchanged value outside a preparation does nothing either.
     processor.parameterChanged (ids::tla, parameterValue (processor, ids::tla));
-    EXPECT_FALSE (processor.isTimerRunning (12));
+    EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
 }
 
 TEST_F (Dispatch, TransitionFadesDownSwitchesAndFadesUpInThirtyMillisecondSteps)
@@ -295,27 +295,27 @@ TEST_F (Dispatch, TransitionFadesDownSwitchesAndFadesUpInThirtyMillisecondSteps)
     const auto selections = processor.getModelSelectionCount();
 
     processor.parameterChanged (ids::summing, 1.0f);
-    EXPECT_TRUE (processor.isTimerRunning (12));
-    EXPECT_EQ (processor.getTimerInterval (12), 30);
+    EXPECT_TRUE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
+    EXPECT_EQ (processor.getTimerInterval (PluginProcessor::fadeDownTimer), 30);
 
     const float down[] = { 0.9f, 0.8f, 0.7f, 0.6f };
     for (auto expected : down)
     {
-        processor.timerCallback (12);
+        processor.timerCallback (PluginProcessor::fadeDownTimer);
         EXPECT_NEAR (processor.transitionGain, expected, 1e-5f);
         EXPECT_EQ (processor.getModelSelectionCount(), selections);
     }
 
-    processor.timerCallback (12); // fifth tick, 150 ms: the switch
+    processor.timerCallback (PluginProcessor::fadeDownTimer); // fifth tick, 150 ms: the switch
     EXPECT_NEAR (processor.transitionGain, 0.5f, 1e-5f);
     EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
-    EXPECT_FALSE (processor.isTimerRunning (12));
-    EXPECT_TRUE (processor.isTimerRunning (13));
+    EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
+    EXPECT_TRUE (processor.isTimerRunning (PluginProcessor::fadeUpTimer));
 
     int ticksUp = 0;
-    while (processor.isTimerRunning (13) && ticksUp < 10)
+    while (processor.isTimerRunning (PluginProcessor::fadeUpTimer) && ticksUp < 10)
     {
-        processor.timerCallback (13);
+        processor.timerCallback (PluginProcessor::fadeUpTimer);
         ++ticksUp;
     }
 
@@ -328,15 +328,15 @@ TEST_F (Dispatch, AModelChangeDuringTheFadeUpFadesDownAgainFromTheCurrentGain)
     processor.parameterChanged (ids::fxSwitch, 1.0f);
     processor.parameterChanged (ids::summing, 1.0f);
     for (int i = 0; i < 5; ++i)
-        processor.timerCallback (12);
-    processor.timerCallback (13);
-    processor.timerCallback (13);
+        processor.timerCallback (PluginProcessor::fadeDownTimer);
+    processor.timerCallback (PluginProcessor::fadeUpTimer);
+    processor.timerCallback (PluginProcessor::fadeUpTimer);
     EXPECT_NEAR (processor.transitionGain, 0.7f, 1e-5f);
 
     processor.parameterChanged (ids::summing, 0.0f);
-    EXPECT_FALSE (processor.isTimerRunning (13));
-    EXPECT_TRUE (processor.isTimerRunning (12));
-    processor.timerCallback (12);
+    EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeUpTimer));
+    EXPECT_TRUE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
+    processor.timerCallback (PluginProcessor::fadeDownTimer);
     EXPECT_NEAR (processor.transitionGain, 0.6f, 1e-5f);
 }
 
@@ -464,16 +464,16 @@ TEST_F (Dispatch, ChangesFromOtherThreadsReachTheHostThroughTheMeterTimer)
     EXPECT_EQ (processor.getLatencySamples(), 0);
     runBlock();
     EXPECT_EQ (processor.getLatencySamples(), 0);
-    processor.timerCallback (7);
+    processor.timerCallback (PluginProcessor::meterTimer);
     EXPECT_EQ (processor.getLatencySamples(), oversamplerLatency (64));
 
     // A model change from the audio thread with the transition on starts the
     // fade from the message thread too.
     std::thread automation ([this] { processor.parameterChanged (ids::analog, 1.0f); });
     automation.join();
-    EXPECT_FALSE (processor.isTimerRunning (12));
-    processor.timerCallback (7);
-    EXPECT_TRUE (processor.isTimerRunning (12));
+    EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
+    processor.timerCallback (PluginProcessor::meterTimer);
+    EXPECT_TRUE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
 }
 
 TEST_F (Dispatch, SideChainHighPassFollowsScHp)

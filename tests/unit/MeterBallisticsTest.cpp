@@ -103,16 +103,16 @@ TEST_F (MeterBallistics, MetersStartAtTheFloorAfterPrepare)
 TEST_F (MeterBallistics, FastMetersFallAndHoldMetersHoldUntilReleased)
 {
     sine (1.0f);
-    processor.timerCallback (7); // takes the levels in, which restarts the hold timers
-    EXPECT_TRUE (processor.isTimerRunning (8));
-    EXPECT_TRUE (processor.isTimerRunning (9));
+    processor.timerCallback (PluginProcessor::meterTimer); // takes the levels in, which restarts the hold timers
+    EXPECT_TRUE (processor.isTimerRunning (PluginProcessor::holdTimerLeft));
+    EXPECT_TRUE (processor.isTimerRunning (PluginProcessor::holdTimerRight));
 
     silence();
 
     // Fast meters glide to -100 dB over 0.4 s: 19200 samples at 48 kHz.
     EXPECT_NEAR (meter (inFastL), 0.0, 1e-4);
     EXPECT_EQ (target (inFastL), -100.0);
-    processor.timerCallback (7); // 4800 samples per tick
+    processor.timerCallback (PluginProcessor::meterTimer); // 4800 samples per tick
     EXPECT_NEAR (meter (inFastL), -25.0, 1e-3);
     EXPECT_NEAR (meter (outFastR), -25.0, 1e-3);
 
@@ -122,12 +122,12 @@ TEST_F (MeterBallistics, FastMetersFallAndHoldMetersHoldUntilReleased)
     EXPECT_NEAR (meter (outRmsR), -3.0103, 1e-3);
 
     for (int tick = 0; tick < 3; ++tick)
-        processor.timerCallback (7);
+        processor.timerCallback (PluginProcessor::meterTimer);
     EXPECT_EQ (meter (inFastL), -100.0);
 
     // The hold ends one second after the maximum.
     now = 1000;
-    processor.timerCallback (8);
+    processor.timerCallback (PluginProcessor::holdTimerLeft);
     silence();
     EXPECT_EQ (target (inPeakL), -60.0);
     EXPECT_EQ (target (inRmsL), -60.0);
@@ -135,9 +135,9 @@ TEST_F (MeterBallistics, FastMetersFallAndHoldMetersHoldUntilReleased)
     // Peak with hold falls over 2 s of ramp (96000 samples), RMS over 4 s; the
     // timer skips 4800 samples every 50 ms, so the peak lands after 20 ticks.
     for (int tick = 0; tick < 19; ++tick)
-        processor.timerCallback (7);
+        processor.timerCallback (PluginProcessor::meterTimer);
     EXPECT_GT (meter (inPeakL), -60.0);
-    processor.timerCallback (7);
+    processor.timerCallback (PluginProcessor::meterTimer);
     EXPECT_EQ (meter (inPeakL), -60.0);
     EXPECT_NEAR (meter (inRmsL), -3.0103 + (-60.0 + 3.0103) / 2.0, 1e-3);
 }
@@ -149,11 +149,11 @@ TEST_F (MeterBallistics, HoldLastsExactlyOneSecond)
 {
     now = 5000;
     sine (1.0f);
-    processor.timerCallback (7);
+    processor.timerCallback (PluginProcessor::meterTimer);
 
     now = 5999;
-    processor.timerCallback (8);
-    processor.timerCallback (9);
+    processor.timerCallback (PluginProcessor::holdTimerLeft);
+    processor.timerCallback (PluginProcessor::holdTimerRight);
     silence();
     for (auto slot : { inPeakL, inPeakR, outPeakL, outPeakR })
         EXPECT_NEAR (target (slot), 0.0, 1e-4) << "slot " << slot << " still holds";
@@ -168,7 +168,7 @@ TEST_F (MeterBallistics, HoldLastsExactlyOneSecond)
 
     // The millisecond counter wraps after 2^32 ms; the hold does not notice.
     for (int tick = 0; tick < 40; ++tick)
-        processor.timerCallback (7);
+        processor.timerCallback (PluginProcessor::meterTimer);
     now = 0xffffff00u;
     sine (1.0f);
     now += 999;
@@ -182,9 +182,9 @@ TEST_F (MeterBallistics, HoldLastsExactlyOneSecond)
 TEST_F (MeterBallistics, ALouderBlockJumpsUpAndAnEqualLevelDoesNotRestartTheHold)
 {
     sine (0.25f);
-    processor.timerCallback (7);
+    processor.timerCallback (PluginProcessor::meterTimer);
     now = 1000;
-    processor.timerCallback (8);
+    processor.timerCallback (PluginProcessor::holdTimerLeft);
     EXPECT_EQ (holdReleased (0), 1);
 
     sine (0.25f); // same level: no new maximum
@@ -202,9 +202,9 @@ TEST_F (MeterBallistics, AHoldReleaseDueBeforeTheRestartArrivesKeepsHolding)
     sine (0.5f);
     // The hold timer of channel 0 fires before the message thread took the new
     // maximum in: it takes it, restarts the hold, and the maximum keeps holding.
-    processor.timerCallback (8);
+    processor.timerCallback (PluginProcessor::holdTimerLeft);
     EXPECT_EQ (processor.peakHoldReleased[0].load(), 0);
-    EXPECT_TRUE (processor.isTimerRunning (8));
+    EXPECT_TRUE (processor.isTimerRunning (PluginProcessor::holdTimerLeft));
     silence();
     EXPECT_NEAR (target (inPeakL), 20.0 * std::log10 (0.5), 1e-4);
 }
@@ -240,16 +240,16 @@ TEST (MeterRates, GlideLengthsFollowTheSampleRate)
     auto buffer = sineBuffer (960, 1000.0, 96000.0, 1.0f);
     processBlock (processor, buffer);
     ASSERT_NEAR (processor.getMeterValue (0), 0.0, 1e-4);
-    processor.timerCallback (7);
+    processor.timerCallback (PluginProcessor::meterTimer);
     now = 1000;
-    processor.timerCallback (8);
+    processor.timerCallback (PluginProcessor::holdTimerLeft);
     buffer.clear();
     processBlock (processor, buffer);
 
     // 192000 samples of glide, 9600 per tick: 20 ticks, about 1 s.
     for (int tick = 0; tick < 19; ++tick)
-        processor.timerCallback (7);
+        processor.timerCallback (PluginProcessor::meterTimer);
     EXPECT_NEAR (processor.getMeterValue (0), -57.0, 1e-6);
-    processor.timerCallback (7);
+    processor.timerCallback (PluginProcessor::meterTimer);
     EXPECT_EQ (processor.getMeterValue (0), -60.0);
 }

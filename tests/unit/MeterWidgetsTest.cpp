@@ -24,7 +24,7 @@ struct MeterFixture
         : meter ([this] { return levels.inputPeak; }, [this] { return levels.inputRms; },
                  [this] { return levels.outputPeak; }, [this] { return levels.outputRms; })
     {
-        meter.stopTimer (0); // ticks are driven by the test
+        meter.stopTimer (IOMeter::frameTimer); // ticks are driven by the test
         meter.setBounds (0, 0, 278, 225);
     }
 
@@ -181,7 +181,7 @@ struct LampFixture
 {
     LampFixture() : lamp ([this] { return reduction; })
     {
-        lamp.stopTimer (0);
+        lamp.stopTimer (GRLED::frameTimer);
         lamp.setBounds (0, 0, 87, 87);
     }
 
@@ -221,7 +221,7 @@ TEST (GRLED, BrightnessFollowsTheReadingByTheOpacityLaw)
     {
         LampFixture f;
         f.reduction = c.reduction;
-        f.lamp.timerCallback (0);
+        f.lamp.timerCallback (GRLED::frameTimer);
         const auto shot = skintest::snapshot (f.lamp);
         const auto a = (float) unlit.getPixelAt (probe.x, probe.y).getRed();
         const auto b = (float) lit.getPixelAt (probe.x, probe.y).getRed();

@@ -1,4 +1,4 @@
-#include "CoefficientSetChecksums.h"
+#include "support/CoefficientSetChecksums.h"
 #include "EngineTestSupport.h"
 #include "support/ModelSwitches.h"
 #include "support/ResponseMeasurement.h"
@@ -238,7 +238,7 @@ TEST (ModelSelection, TheTransitionRunsOnlyForAnotherModel)
         const auto selections = processor.getModelSelectionCount();
 
         processor.parameterChanged (*c.id, c.value);
-        EXPECT_EQ (processor.isTimerRunning (12), c.fades);
+        EXPECT_EQ (processor.isTimerRunning (PluginProcessor::fadeDownTimer), c.fades);
         EXPECT_EQ (processor.getModelSelectionCount(), selections);
     }
 
@@ -250,7 +250,7 @@ TEST (ModelSelection, TheTransitionRunsOnlyForAnotherModel)
     processor.prepareToPlay (48000.0, 64);
     ASSERT_EQ (processor.getEmulationModel(), 1);
     setParameter (processor, ids::tlaMode, 1.0f);
-    EXPECT_FALSE (processor.isTimerRunning (12));
+    EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
 }
 
 namespace
@@ -370,24 +370,24 @@ TEST (ModelSelection, TheTransitionDipsTheOutputBySixDecibelsAndReturns)
         before = blockLevel();
 
     setParameter (processor, ids::summing, 1.0f); // model 2 to model 5
-    ASSERT_TRUE (processor.isTimerRunning (12));
+    ASSERT_TRUE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
 
     std::vector<double> dipped;
     for (int tick = 0; tick < 5; ++tick)
     {
-        processor.timerCallback (12);
+        processor.timerCallback (PluginProcessor::fadeDownTimer);
         dipped.push_back (blockLevel());
     }
 
     EXPECT_EQ (processor.getEmulationModel(), 5);
-    EXPECT_FALSE (processor.isTimerRunning (12));
-    ASSERT_TRUE (processor.isTimerRunning (13));
+    EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
+    ASSERT_TRUE (processor.isTimerRunning (PluginProcessor::fadeUpTimer));
 
     std::vector<double> rising;
     int ticksUp = 0;
-    while (processor.isTimerRunning (13) && ticksUp < 10)
+    while (processor.isTimerRunning (PluginProcessor::fadeUpTimer) && ticksUp < 10)
     {
-        processor.timerCallback (13);
+        processor.timerCallback (PluginProcessor::fadeUpTimer);
         rising.push_back (blockLevel());
         ++ticksUp;
     }
@@ -426,14 +426,14 @@ TEST (ModelSelection, TheFadeRisesOnlyAfterABlockHasTakenTheNewModel)
 
     setParameter (processor, ids::summing, 1.0f); // model 2 to model 5
     for (int tick = 0; tick < 5; ++tick)
-        processor.timerCallback (12);
+        processor.timerCallback (PluginProcessor::fadeDownTimer);
 
-    ASSERT_TRUE (processor.isTimerRunning (13));
+    ASSERT_TRUE (processor.isTimerRunning (PluginProcessor::fadeUpTimer));
     const auto selections = processor.getModelSelectionCount();
 
     for (int tick = 0; tick < 3; ++tick)
     {
-        processor.timerCallback (13);
+        processor.timerCallback (PluginProcessor::fadeUpTimer);
         EXPECT_NEAR (processor.transitionGain, 0.5f, 1e-5f) << tick;
     }
 
@@ -444,6 +444,6 @@ TEST (ModelSelection, TheFadeRisesOnlyAfterABlockHasTakenTheNewModel)
     EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
     EXPECT_EQ (processor.getEmulationModel(), 5);
 
-    processor.timerCallback (13);
+    processor.timerCallback (PluginProcessor::fadeUpTimer);
     EXPECT_NEAR (processor.transitionGain, 0.6f, 1e-5f);
 }

@@ -72,7 +72,7 @@ std::vector<float> render (int from, int to, const Case& c)
 
         // The timers tick every 30 ms.
         if (since > 0 && since % 30 == 0)
-            for (const auto timer : { 12, 13 })
+            for (const auto timer : { PluginProcessor::fadeDownTimer, PluginProcessor::fadeUpTimer })
                 if (processor.isTimerRunning (timer))
                 {
                     processor.timerCallback (timer);
@@ -189,16 +189,20 @@ void checkTransitions (double overDb, double underDb)
 
 // Without the trim's follow-up the filters' old-scale signal came out up to
 // 21 dB too loud (model 4 to 1 on the sine: peak 0.96 where the models peak
-// at 0.28 to 0.31). What remains comes from the new coefficients meeting the
-// old filter states on a 50 Hz sine (model 4's 22 dB peak at 31 Hz
-// disappears at once): up to about 3 dB above the louder model without the fade,
-// and at the fade's bottom up to 3 dB below the dip.
+// at 0.28 to 0.31); with it alone, the new coefficients meeting the old
+// filter states (model 4's 22 dB peak at 31 Hz disappears at once) still
+// made up to 3 dB. Module A's crossfade plays that ringing out under the
+// old settings. What is left is under 1.2 dB: 10 to 2 at 96 kHz on the sine
+// dips by that much in the first 10 ms, where module A's old sound already
+// meets modules B and C of the new model.
 TEST (ModelTransition, ASwitchStaysNearTheTwoModelsSteadyLevels)
 {
-    checkTransitions (4.0, 4.0);
+    checkTransitions (1.5, 1.5);
 }
 
-// The bound to reach: 1 dB either way. Still open for the sine (see above).
+// The bound to reach: 1 dB either way. Still open for 10 to 2 at 96 kHz
+// (see above), and over every ordered pair of models for pairs that change
+// modules B and C or the analog stage's filter type.
 TEST (ModelTransition, DISABLED_ASwitchStaysWithinOneDecibelOfTheTwoModelsSteadyLevels)
 {
     checkTransitions (1.0, 1.0);

@@ -366,20 +366,62 @@ TEST (PluginGUI, FlashesBlinkTwiceOnTheMessageLoop)
     EXPECT_EQ (quiet.panel->summingOneFlash, 0.0f);
 }
 
-TEST (PluginGUI, DelayedActionsOutliveAClosedPanel)
+TEST (PluginGUI, FlashAndLabelStepsOnThePanelsOwnTimers)
 {
-    // Flashes and the "80 Hz" label are scheduled, the panel closes, and the
-    // actions come due afterwards.
+    // Ticks driven by hand: lit at once, then dark, lit, dark, and the timer
+    // stops. A flash started again while it runs starts over.
+    Panel f;
+    auto& p = *f.panel;
+    const auto timer = PluginGUI::firstFlashTimer + PluginGUI::summingOneFlashIndex;
+    p.flashSummingOne();
+    ASSERT_TRUE (p.isTimerRunning (timer));
+    EXPECT_EQ (p.getTimerInterval (timer), 100);
+    EXPECT_EQ (p.summingOneFlash, 1.0f);
+    p.timerCallback (timer);
+    EXPECT_EQ (p.summingOneFlash, 0.0f);
+
+    p.flashSummingOne();
+    EXPECT_EQ (p.summingOneFlash, 1.0f);
+    const float steps[] = { 0.0f, 1.0f, 0.0f };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        p.timerCallback (timer);
+        EXPECT_EQ (p.summingOneFlash, steps[i]) << "tick " << i;
+        EXPECT_EQ (p.isTimerRunning (timer), i < 2) << "tick " << i;
+    }
+
+    // Each icon has its own timer: the other icon of the switch stayed dark.
+    EXPECT_EQ (p.summingZeroFlash, 0.0f);
+    EXPECT_FALSE (p.isTimerRunning (PluginGUI::firstFlashTimer + PluginGUI::summingZeroFlashIndex));
+
+    // The "80 Hz" label shows for 2 s and goes dark on its timer's tick.
+    p.sidechainHpButton.setToggleState (false, juce::sendNotificationSync);
+    p.sidechainHpButton.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (p.sidechainHpLabelAlpha, 1.0f);
+    ASSERT_TRUE (p.isTimerRunning (PluginGUI::sidechainLabelTimer));
+    EXPECT_EQ (p.getTimerInterval (PluginGUI::sidechainLabelTimer), 2000);
+    p.timerCallback (PluginGUI::sidechainLabelTimer);
+    EXPECT_EQ (p.sidechainHpLabelAlpha, 0.0f);
+    EXPECT_FALSE (p.isTimerRunning (PluginGUI::sidechainLabelTimer));
+}
+
+TEST (PluginGUI, PendingFlashesEndWithAClosedPanel)
+{
+    // Flashes and the "80 Hz" label are running when the panel closes; their
+    // timers go with it, so nothing comes due on a freed panel and nothing is
+    // left behind (the sanitizer builds check both).
     Panel f;
     f.set ("vk_q718_comp_schp_btn", 1.0f);
     f.panel = std::make_unique<PluginGUI> (f.processor);
     EXPECT_EQ (f.panel->sidechainHpLabelAlpha, 1.0f);
     f.panel->flashAnalogZero();
     f.panel->flashTlaOff();
+    EXPECT_TRUE (f.panel->isTimerRunning (PluginGUI::sidechainLabelTimer));
+    EXPECT_TRUE (f.panel->isTimerRunning (PluginGUI::firstFlashTimer + PluginGUI::analogZeroFlashIndex));
+    EXPECT_TRUE (f.panel->isTimerRunning (PluginGUI::firstFlashTimer + PluginGUI::tlaOffFlashIndex));
     f.panel.reset();
     EXPECT_FALSE (f.processor.editorShowing);
     skintest::runFor (2200);
-    SUCCEED();
 }
 
 TEST (PluginGUI, OversamplingButtonOnlyAtHighRatesWithTheEqualiser)

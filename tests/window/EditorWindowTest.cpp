@@ -221,8 +221,12 @@ TEST_F (EditorWindow, MenuActionsChangeSettingsThemeAndSize)
         // The tick follows.
         editor.buildMenu();
         for (const auto& entry : entriesOf (editor.editorMenu))
+        {
             if (entry.id == 13)
+            {
                 EXPECT_EQ (entry.ticked, mirrorValue != 0.0f) << text;
+            }
+        }
     }
 
     const struct { int id; const char* option; int isNew; bool buttonShown; } themes[] = {
@@ -301,14 +305,14 @@ TEST_F (EditorWindow, AboutWindowOpensOverTheBackdropAndClosesOnAClickElsewhere)
     editor.setTopLeftPosition (100, 100);
     editor.setVisible (true);
     runLoop (100);
-    editor.timerCallback (0);
+    editor.timerCallback (PluginEditor::aboutTimer);
     ASSERT_FALSE (editor.aboutWindow.isVisible());
 
     editor.handleMenuResult (1);
     EXPECT_EQ (editor.aboutWindow.requestedVisible, 1);
     EXPECT_TRUE (editor.aboutBackdrop.isValid());
     EXPECT_FALSE (editor.aboutWindow.isVisible()) << "the switch waits for the timer";
-    editor.timerCallback (0);
+    editor.timerCallback (PluginEditor::aboutTimer);
     EXPECT_TRUE (editor.aboutWindow.isVisible());
     EXPECT_FALSE (editor.mainPanel.isVisible());
     EXPECT_FALSE (editor.menuButton.isVisible());
@@ -340,7 +344,7 @@ TEST_F (EditorWindow, AboutWindowOpensOverTheBackdropAndClosesOnAClickElsewhere)
 
     click (editor.getScreenBounds().getTopLeft() + juce::Point<int> (20, 500), false);
     EXPECT_EQ (editor.aboutWindow.requestedVisible, 0);
-    editor.timerCallback (0);
+    editor.timerCallback (PluginEditor::aboutTimer);
     EXPECT_FALSE (editor.aboutWindow.isVisible());
     EXPECT_TRUE (editor.mainPanel.isVisible());
     EXPECT_TRUE (editor.menuButton.isVisible());
@@ -432,7 +436,7 @@ TEST_F (EditorWindow, PicturesOfTheWholeEditorInBothThemesAndOfTheAboutWindow)
             processor->setExtraProperty (option == 0 ? themes::oldTheme : themes::newTheme, ids::globalTheme, extraChildType);
             PluginEditor editor (*processor);
             editor.setSize (w, h);
-            editor.timerCallback (0);
+            editor.timerCallback (PluginEditor::aboutTimer);
             pictures[option] = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
             save (pictures[option], juce::String ("editor-") + (option == 0 ? "old" : "new") + "-" + juce::String (w) + "x" + juce::String (h));
         }
@@ -443,9 +447,9 @@ TEST_F (EditorWindow, PicturesOfTheWholeEditorInBothThemesAndOfTheAboutWindow)
 
     PluginEditor editor (*processor);
     editor.setSize (1212, 904);
-    editor.timerCallback (0);
+    editor.timerCallback (PluginEditor::aboutTimer);
     editor.handleMenuResult (1);
-    editor.timerCallback (0);
+    editor.timerCallback (PluginEditor::aboutTimer);
     const auto about = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     save (about, "about-1212x904");
 

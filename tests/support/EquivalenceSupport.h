@@ -16,6 +16,9 @@
 
 namespace equivalence
 {
+// The same double, bit for bit (a NaN equals the same NaN, 0 differs from -0).
+inline bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+
 enum class Signal { noise, sine, impulse, silence };
 
 struct Case

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EmulationModuleBSupport.h"
+#include "support/EmulationModuleBSupport.h"
 
 #include <algorithm>
 #include <cmath>

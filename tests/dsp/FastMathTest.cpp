@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/FastMath.h"
-#include "EquivalenceSupport.h"
+#include "support/EquivalenceSupport.h"
 
 #include <algorithm>
 #include <cfloat>

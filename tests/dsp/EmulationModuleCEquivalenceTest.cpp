@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EquivalenceSupport.h"
+#include "support/EquivalenceSupport.h"
 #include "dsp/CoefficientSets.h"
 #include "dsp/Decibels.h"
 #include "dsp/EmulationModuleC.h"

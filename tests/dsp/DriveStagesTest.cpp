@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/DriveStages.h"
-#include "EquivalenceSupport.h"
+#include "support/EquivalenceSupport.h"
 
 #include <array>
 #include <cmath>

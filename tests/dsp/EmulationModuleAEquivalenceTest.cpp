@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EquivalenceSupport.h"
+#include "support/EquivalenceSupport.h"
 #include "dsp/CoefficientSets.h"
 #include "dsp/EmulationModuleA.h"
 

@@ -2,7 +2,7 @@
 // equaliser's bands in series in that same pass) against the straightforward
 // per-channel, per-band form they replaced.
 
-#include "EquivalenceSupport.h"
+#include "support/EquivalenceSupport.h"
 
 #include "dsp/StateVariableFilter.h"
 

@@ -2,28 +2,22 @@
 
 // Shared set-up of the second emulation module's tests.
 
-#include "core/ModelSelection.h"
+#include "dsp/CoefficientSets.h"
 #include "dsp/EmulationModuleB.h"
+#include "NoiseBuffer.h"
 
 #include <memory>
 
 namespace moduleBtest
 {
-// Stands in for the first and third modules when a model's sets are loaded:
-// their sets arrive and are dropped.
-struct IgnoredModule
-{
-    void setParameter (int, float) noexcept {}
-};
-
-// Loads a model's coefficient set into the module the way a model switch of
-// the processor does; the other modules' sets of the model are passed over.
+// Loads a model's coefficient set into the module as a model switch of the
+// processor does (the other modules' sets of the model go to the others);
+// a number outside the models loads nothing.
 template <typename Module>
 void loadModel (Module& module, int model)
 {
-    IgnoredModule a, c;
-    loadEmulationModelSets (model, [&] (const std::int32_t* indices, const float* values)
-                            { applyCoefficientSet (indices, values, a, module, c); });
+    if (model >= 1 && model <= coefficientSets::numModels)
+        coefficientSets::apply (module, coefficientSets::moduleBIndices, coefficientSets::moduleBValues[model - 1]);
 }
 
 constexpr int numModels = coefficientSets::numModels;
@@ -39,4 +33,6 @@ inline std::unique_ptr<EmulationModuleB> preparedModule (double rate, int blockS
     module->prepare ({ rate, (juce::uint32) blockSize, (juce::uint32) channels });
     return module;
 }
+
+using testsignal::noise;
 } // namespace moduleBtest

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/EmulationModuleA.h"
-#include "support/AllocationCounter.h"
+#include "support/EmulationModuleASupport.h"
 
 #include <cmath>
 #include <functional>
@@ -10,33 +10,11 @@
 #include <memory>
 #include <vector>
 
+using namespace moduleAtest;
+
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
-
-struct FakeClock
-{
-    juce::uint32 now = 0;
-    MillisecondClock function() { return [this] { return now; }; }
-};
-
-// A clock that stays at 0 never lets a drift step fall due (every stamp
-// starts at 0), so processing is deterministic.
-std::unique_ptr<EmulationModuleA> makeModule (double rate, int blockSize, int channels,
-                                              MillisecondClock clock = [] { return juce::uint32 (0); })
-{
-    auto module = std::make_unique<EmulationModuleA> (std::move (clock));
-    module->random.setSeed (7);
-    module->initialiseStages();
-    module->prepare ({ rate, (juce::uint32) blockSize, (juce::uint32) channels });
-    return module;
-}
-
-void applySettings (EmulationModuleA& module, const std::vector<std::pair<int, float>>& settings)
-{
-    for (const auto& [index, value] : settings)
-        module.setParameter (index, value);
-}
 
 // Everything switched off that the module can switch off; the always-running
 // peak filter is bypassed. What is left passes audio unchanged.
@@ -56,18 +34,6 @@ const MultiModeFilter::RampIndex freqL = MultiModeFilter::freqL, freqR = MultiMo
 
 float target (const MultiModeFilter& filter, int ramp) { return filter.paramRamps[(size_t) ramp].target; }
 double driftTarget (const MultiModeFilter& filter, int ramp) { return filter.driftRamps[(size_t) ramp].target; }
-
-juce::AudioBuffer<double> noise (int channels, int numSamples, int seed, double amplitude)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<double> buffer (channels, numSamples);
-
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (ch, i, amplitude * (2.0 * random.nextDouble() - 1.0));
-
-    return buffer;
-}
 
 // Non-zero defaults of the settings; every other index with a slot is 0.
 const std::map<int, float> nonZeroDefaults {
@@ -305,14 +271,6 @@ TEST (EmulationModuleA, OversamplingIndexSetsTheFiltersRampExponentAtTheNextPrep
 }
 
 //==============================================================================
-// The settings of the default emulation model that the updaters below read
-// (module A's set, model 2).
-const std::vector<std::pair<int, float>> modelTwoEqualiser {
-    { 24, 1.0f }, { 25, 0.0f }, { 26, 10.0f }, { 27, -20.0f }, { 28, -4.54f }, { 31, 1.0f }, { 32, 0.1f },
-    { 33, 4.0f }, { 34, 0.0f }, { 35, -4.0f }, { 36, -0.0799999f }, { 52, 1.0f }, { 53, 0.0f },
-    { 54, -1000.0f }, { 55, -4.15f },
-};
-
 TEST (EmulationModuleA, ModelTwoEqualiserValues)
 {
     auto module = makeModule (44100.0, 512, 2);
@@ -991,20 +949,6 @@ TEST (EmulationModuleA, DriftValuesStayWithinTheirBounds)
     }
 }
 
-//==============================================================================
-namespace
-{
-// Settings that switch on every stage the emulation models use, at their
-// strongest: every band boosting or cutting hard, both paths, saturation,
-// output low-pass, crosstalk and the side high-pass of the width stage.
-const std::vector<std::pair<int, float>> everyStageHard {
-    { 24, 1.0f }, { 26, 11.0f }, { 28, 3.73f }, { 35, 12.0f }, { 33, 23.0f }, { 42, -12.0f }, { 40, 23.0f },
-    { 49, 12.0f }, { 47, 23.0f }, { 23, 100.0f }, { 22, 90.0f }, { 52, 0.0f }, { 53, 11.0f }, { 55, 0.3f },
-    { 2, 100.0f }, { 1, 100.0f }, { 63, 1.0f }, { 4, 30000.0f }, { 64, 0.789f }, { 66, 5.0f }, { 74, 100.0f },
-    { 76, 1.0f }, { 71, 0.0f }, { 73, 100.0f },
-};
-} // namespace
-
 TEST (EmulationModuleA, OutputIsFiniteAndBoundedAtEveryRateAndBlockSize)
 {
     for (const auto rate : { 8000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 })
@@ -1056,46 +1000,4 @@ TEST (EmulationModuleA, OutputIsFiniteAndBoundedAtEveryRateAndBlockSize)
             }
         }
     }
-}
-
-TEST (EmulationModuleA, ProcessNeitherAllocatesNorLocks)
-{
-    constexpr int preparedSize = 512;
-    FakeClock clock;
-    auto module = makeModule (48000.0, preparedSize, 2, clock.function());
-    applySettings (*module, everyStageHard);
-
-    rtcheck::Counts counts;
-    juce::Random random (3);
-
-    for (const auto blockSize : { 1, 17, preparedSize, 4096 })
-    {
-        const auto source = noise (2, blockSize, blockSize, 0.5);
-        juce::AudioBuffer<double> buffer (2, blockSize);
-
-        for (int b = 0; b < 40; ++b)
-        {
-            buffer.makeCopyOf (source, true);
-
-            {
-                rtcheck::ScopedCount count (counts);
-
-                // A model switch made on the audio thread between blocks.
-                if (b % 10 == 5)
-                {
-                    applySettings (*module, modelTwoEqualiser);
-                    module->setParameter (66, (float) random.nextInt (6));
-                    module->setParameter (67, (float) random.nextInt (5));
-                    module->setParameter (12, (float) (b % 2));
-                }
-
-                module->process (buffer);
-            }
-
-            clock.now += b % 20 == 0 ? 35 : 0; // lets drift steps fall due
-        }
-    }
-
-    EXPECT_EQ (counts.allocations, 0u);
-    EXPECT_EQ (counts.locks, 0u);
 }

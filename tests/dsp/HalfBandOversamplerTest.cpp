@@ -1,4 +1,4 @@
-#include "EquivalenceSupport.h"
+#include "support/EquivalenceSupport.h"
 
 #include "dsp/HalfBandOversampler.h"
 

@@ -1,35 +1,17 @@
 #include "support/ResponseMeasurement.h"
 #include "dsp/CoefficientSets.h"
 #include "dsp/EmulationModuleC.h"
-#include "support/AllocationCounter.h"
+#include "support/EmulationModuleCSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
+using namespace moduleCtest;
+
 namespace
 {
-// A prepared module whose drifts are paced by a clock the test moves.
-struct ModuleFixture
-{
-    explicit ModuleFixture (double rate = 48000.0, int channels = 2, int blockSize = 512)
-    {
-        module.setRandomSeed (1234);
-        module.setClock ([this] { return now; });
-        module.initialiseStateVariableFilters();
-        module.prepare ({ rate, (juce::uint32) blockSize, (juce::uint32) channels });
-    }
-
-    void loadModel (int model)
-    {
-        coefficientSets::apply (module, coefficientSets::moduleCIndices, coefficientSets::moduleCValues[model - 1]);
-    }
-
-    juce::uint32 now = 0;
-    Q37 module;
-};
-
 // Amplitude of the frequency-f component of x over whole periods.
 double amplitudeAt (const double* x, int numSamples, double f, double rate)
 {
@@ -370,40 +352,4 @@ TEST (EmulationModuleC, DriftsFollowTheirPeriodsWithinTheirBounds)
     const auto amount = f.module.driftDrive->amount;
     f.module.process (block);
     EXPECT_EQ (f.module.driftDrive->amount, amount);
-}
-
-TEST (EmulationModuleC, AnyBlockLengthIsProcessedWithoutAllocating)
-{
-    ModuleFixture f (48000.0, 2, 64);
-    f.loadModel (5);
-    auto reference = std::make_unique<ModuleFixture> (48000.0, 2, 64);
-    reference->loadModel (5);
-
-    // A block longer than prepared goes in prepared-size pieces: the same as
-    // handing those pieces over one by one.
-    juce::AudioBuffer<double> longBlock (2, 160), piece (2, 64);
-    juce::Random random (7);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 160; ++i)
-            longBlock.setSample (ch, i, random.nextDouble() - 0.5);
-
-    juce::AudioBuffer<double> expected (longBlock);
-    for (int start = 0; start < 160; start += 64)
-    {
-        const auto n = juce::jmin (64, 160 - start);
-        juce::AudioBuffer<double> view (expected.getArrayOfWritePointers(), 2, start, n);
-        reference->module.process (view);
-    }
-
-    rtcheck::Counts counts;
-    {
-        rtcheck::ScopedCount counting (counts);
-        f.module.process (longBlock);
-    }
-    EXPECT_EQ (counts.allocations, 0u);
-    EXPECT_EQ (counts.locks, 0u);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 160; ++i)
-            ASSERT_EQ (longBlock.getSample (ch, i), expected.getSample (ch, i)) << ch << " " << i;
 }

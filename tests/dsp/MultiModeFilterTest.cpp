@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/MultiModeFilter.h"
-#include "EquivalenceSupport.h"
+#include "support/EquivalenceSupport.h"
 #include "support/ResponseMeasurement.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "CoefficientSetChecksums.h"
+#include "support/CoefficientSetChecksums.h"
 #include "dsp/CoefficientSets.h"
 
 #include <gtest/gtest.h>

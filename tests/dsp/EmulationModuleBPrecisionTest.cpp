@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "EmulationModuleBSupport.h"
-#include "EquivalenceSupport.h"
+#include "support/EmulationModuleBSupport.h"
+#include "support/EquivalenceSupport.h"
 
 #include <cmath>
 #include <iostream>

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EquivalenceSupport.h"
+#include "support/EquivalenceSupport.h"
 #include "dsp/Compressor.h"
 
 #include <cmath>

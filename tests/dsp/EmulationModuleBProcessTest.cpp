@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EmulationModuleBSupport.h"
-#include "support/AllocationCounter.h"
+#include "support/EmulationModuleBSupport.h"
 
 #include <cmath>
 #include <functional>
@@ -14,16 +13,6 @@ using namespace moduleBtest;
 
 namespace
 {
-juce::AudioBuffer<double> noise (int channels, int numSamples, int seed, double amplitude)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<double> buffer (channels, numSamples);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (ch, i, amplitude * (2.0 * random.nextDouble() - 1.0));
-    return buffer;
-}
-
 juce::AudioBuffer<double> sine (int channels, int numSamples, double cyclesPerSample, double amplitude)
 {
     juce::AudioBuffer<double> buffer (channels, numSamples);
@@ -384,32 +373,4 @@ TEST (ModuleBProcess, OutputStaysFiniteAndBoundedAtEveryRateAndBlockSize)
     }
 
     EXPECT_GT (largest, 0.5); // the bursts came through
-}
-
-TEST (ModuleBProcess, ProcessAndSetsNeitherAllocateNorLock)
-{
-    auto module = preparedModule (48000.0, 512);
-    rtcheck::Counts counts;
-    juce::AudioBuffer<double> buffer (2, 4096);
-    const int sizes[] = { 1, 17, 512, 4096 };
-    int round = 0;
-
-    for (int model = 1; model <= numModels; ++model)
-    {
-        for (const auto size : sizes)
-        {
-            auto input = noise (2, size, round++, 0.9);
-            juce::AudioBuffer<double> block (buffer.getArrayOfWritePointers(), 2, size);
-            for (int ch = 0; ch < 2; ++ch)
-                block.copyFrom (ch, 0, input, ch, 0, size);
-
-            rtcheck::ScopedCount count (counts);
-            loadModel (*module, model);
-            module->setParameter (12, (float) (round % 2));
-            module->process (block);
-        }
-    }
-
-    EXPECT_EQ (counts.allocations, 0u);
-    EXPECT_EQ (counts.locks, 0u);
 }

@@ -1,0 +1,95 @@
+// The chain's construction and preparation: every object brought to the rate
+// and block size and the model the switches select loaded.
+
+#include "core/ProcessingChain.h"
+
+ProcessingChain::ProcessingChain (int inputBusChannels)
+{
+    compressor = std::make_unique<ChannelCompressor>();
+    saturationStage = std::make_unique<Q_204> (&dspContext);
+    sideChainHighPass = std::make_unique<MultiModeFilter> (2);
+    sideChainHighShelf = std::make_unique<MultiModeFilter> (8);
+    sideChainLowShelf = std::make_unique<MultiModeFilter> (7);
+
+    for (auto* ramp : { &inputRamp, &biasPreRamp, &biasPostRamp, &compOutRamp, &eqTrimRamp, &leftFaderRamp, &rightFaderRamp })
+        *ramp = std::make_unique<GainRamp> (1.0f, 1.0, 1.0);
+
+    createDelayLines (inputBusChannels);
+}
+
+void ProcessingChain::createDelayLines (int inputBusChannels)
+{
+    sideChainDelay = std::make_unique<StereoDelayLine> (500);
+    dryDelay = std::make_unique<StereoDelayLine> (500);
+
+    eqOversampler = std::make_unique<HalfBandOversampler> ((size_t) juce::jmax (0, inputBusChannels));
+}
+
+void ProcessingChain::prepare (double sampleRate, int samplesPerBlock, int inputBusChannels, int totalInputChannels,
+                               int totalOutputChannels)
+{
+    dspContext.setSampleRate (sampleRate);
+
+    lastSampleRate = sampleRate;
+    lastInputChannels = inputBusChannels;
+
+    // The working buffers, the oversampler and the chunking of long host
+    // blocks all rely on at least one sample per block.
+    preparedBlockSize = juce::jmax (1, samplesPerBlock);
+    preparedChannels = juce::jmax (2, totalInputChannels, totalOutputChannels);
+
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) preparedBlockSize,
+                                        (juce::uint32) juce::jmax (0, lastInputChannels) };
+
+    emulationModuleA.initialiseStages();
+    emulationModuleB.initialiseStages();
+    emulationModuleC.createOversamplers();
+    emulationModuleC.initialiseStateVariableFilters();
+
+    emulationModuleA.prepare (spec);
+    emulationModuleB.prepare (spec);
+    emulationModuleC.prepare (spec);
+
+    runModelSelection();
+    moduleACrossfade.prepare (spec);
+
+    prepareOversampling (spec);
+
+    sideChainHighPass->prepare (spec);
+
+    compressor->prepare (spec);
+    std::fill (compressor->envelope.begin(), compressor->envelope.end(), 0.0);
+    compressor->autoAttack = true;
+    compressor->autoRelease = true;
+    compressor->timeFactor = 178.3f;
+    compressor->updateTimeConstants();
+    compressor->kneeDb = (double) 1.8f;
+    compressor->update();
+
+    sideChainHighShelf->prepare (spec);
+    sideChainLowShelf->prepare (spec);
+    sideChainHighShelf->setFrequency (700.0f, -1.0f);
+    sideChainHighShelf->setGain (1.057f, -1.0f);
+    sideChainLowShelf->setFrequency (440.0f, -1.0f);
+    sideChainLowShelf->setGain (0.954f, -1.0f);
+
+    // The drive stages share one tracker cutoff: the section writes the
+    // saturation stage's 11 Hz last.
+    prepareDriveSection (*saturationStage, drivePair, driveDifference, spec);
+    driveGain = 1.0f;
+
+    doubleBuffer.setSize (preparedChannels, preparedBlockSize, false, true, false);
+    sideChainBuffer.setSize (preparedChannels, preparedBlockSize, false, true, false);
+}
+
+void ProcessingChain::finishPreparation() noexcept
+{
+    // Ramp targets were re-sent at the same gains (single precision), so the
+    // jump still holds.
+    for (const auto& row : params::parameterTable)
+        for (const auto& [ramp, sign] : rampsOf (row.ramps))
+            if (ramp != nullptr)
+                ramp->last.store (ramp->target.load());
+
+    prepared.store (true, std::memory_order_release);
+}

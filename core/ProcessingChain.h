@@ -1,0 +1,198 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "core/BlockLevels.h"
+#include "core/ModelSelection.h"
+#include "core/ModelTransition.h"
+#include "core/ParameterTable.h"
+#include "core/PendingSettings.h"
+#include "dsp/Compressor.h"
+#include "dsp/DriveStages.h"
+#include "dsp/Decibels.h"
+#include "dsp/DspContext.h"
+#include "dsp/EmulationModuleA.h"
+#include "dsp/EmulationModuleACrossfade.h"
+#include "dsp/EmulationModuleB.h"
+#include "dsp/EmulationModuleC.h"
+#include "dsp/GainRamp.h"
+#include "dsp/HalfBandOversampler.h"
+#include "dsp/MultiModeFilter.h"
+#include "dsp/StateVariableFilter.h"
+#include "dsp/StereoDelayLine.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+
+// The channel strip without the plug-in around it: the processing objects,
+// their preparation, the block driver and the chain in its fixed order, and
+// the loading of the emulation models. Settings arrive through the parameter
+// mirror and the pending bits (see ProcessBlock.cpp for the hand-over) and are
+// applied between blocks; the chain reports work for the message thread as
+// pending message tasks and never calls back into its owner.
+class ProcessingChain
+{
+public:
+    // `inputBusChannels` sizes the equaliser's oversampler.
+    explicit ProcessingChain (int inputBusChannels = 2);
+
+    //==============================================================================
+    // Preparation, with no block in progress. Brings every object to the rate
+    // and block size, loads the model the switches select and sets the
+    // latency delays; the host's latency report, the meters and the timers
+    // are the owner's.
+    void prepare (double sampleRate, int samplesPerBlock, int inputBusChannels, int totalInputChannels,
+                  int totalOutputChannels);
+    void prepareOversampling (const juce::dsp::ProcessSpec& spec);
+    void reconfigureEqBands();
+    // Each ramp a parameter drives jumps to the gain of `valueOf (row)`.
+    template <typename ValueOf>
+    void jumpRamps (ValueOf&& valueOf);
+    // Ends a preparation: the ramps start the next block at their targets
+    // and blocks may run.
+    void finishPreparation() noexcept;
+    bool isPrepared() const noexcept { return prepared.load (std::memory_order_acquire); }
+
+    // The latency the current settings give, in samples.
+    int latencyForCurrentSettings() const noexcept;
+    // Sets the two latency delays to it.
+    void applyLatencyDelays();
+
+    //==============================================================================
+    // Cheap setters, any thread: never touch a processing object once
+    // prepared. setParameter stores the value in its mirror entry and asks
+    // for what it changes; it returns the message tasks the change needs.
+    std::uint32_t setParameter (const params::Row& row, float newValue);
+    void requestSettings (std::uint32_t settings);
+    void requestBandUpdate (int band, PendingSettings::BandRequest request);
+    // Asks for the model the switches select; returns the message tasks
+    // the switch needs (the fade), or 0.
+    std::uint32_t requestModelSwitch();
+    void setNonRealtime (bool isOffline) noexcept { offline = isOffline; }
+    void setMessageThread (juce::Thread::ThreadID id) noexcept { messageThreadId.store (id); }
+    bool isMessageThread() const noexcept { return juce::Thread::getCurrentThreadId() == messageThreadId.load(); }
+
+    // The gain ramps a row of the parameter table drives, each with the sign
+    // of the dB value it follows; unused entries hold no ramp.
+    struct DrivenRamp { GainRamp* ramp = nullptr; float sign = 1.0f; };
+    using DrivenRamps = std::array<DrivenRamp, 2>;
+    DrivenRamps rampsOf (params::GainRamps ramps) const noexcept;
+
+    //==============================================================================
+    // Between blocks (audio thread, or where no block can run).
+    void applyPendingSettings();
+    // Makes a switch the fade would not hide, or one that has waited for the
+    // fade longer than it should, at once.
+    void landModelSwitch (int numSamples) noexcept;
+    void runModelSelection();
+    void loadCoefficientSet (const std::int32_t* indices, const float* values);
+    void selectEmulationModel();
+    // The model the switches select now.
+    EmulationModel wantedModel() const noexcept;
+    // Whether the output is dimmed through a model switch (the setting on,
+    // the editor showing, the host rendering in real time).
+    bool modelFadeHeard() const noexcept;
+
+    // Message thread.
+    void restartAnalogDriftTimers();
+    void restartBandDriftTimers();
+
+    //==============================================================================
+    // Audio path (audio thread). process runs a host block of any length in
+    // chunks of the prepared size and leaves its levels in the block levels.
+    void process (juce::AudioBuffer<float>& buffer);
+    void processDoubleBlock (juce::AudioBuffer<double>& buffer);
+    void processChain (juce::AudioBuffer<double>& buffer);
+    void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer);
+    void clearBlockLevels() noexcept;
+
+    //==============================================================================
+    params::Mirror parameterMirror = params::initialMirror();
+    PendingSettings pending;
+    ModelTransition transition;
+
+    std::atomic<float> meterLPos { 0.0f }, meterRPos { 0.0f };
+    // Written by whichever thread the host prepares on; read by the timers,
+    // the editor and preset reloads on the message thread.
+    std::atomic<double> lastSampleRate { 44100.0 };
+    juce::int32 lastInputChannels = 2;
+    std::atomic<bool> editorShowing { false };
+    std::atomic<float> gainReductionDb { 0.0f };
+
+    DspContext dspContext;
+    API5500<double> lpFilter { "lpFilter" }, hpFilter { "hpFilter" }, ultrasonicLpfFilter { "ultrasonicLpfFilter" };
+    std::unique_ptr<ChannelCompressor> compressor;
+    DrivePair drivePair { &dspContext };
+    DriveDifferenceStage driveDifference { &dspContext };
+    std::unique_ptr<Q_204> saturationStage;
+    std::unique_ptr<MultiModeFilter> sideChainHighPass, sideChainHighShelf, sideChainLowShelf;
+    float driveGain = 1.0f;
+    juce::AudioBuffer<double> sideChainBuffer;
+    EmulationModuleA emulationModuleA;
+    // Plays module A's model switches out (audio thread).
+    EmulationModuleACrossfade moduleACrossfade;
+    EmulationModuleB emulationModuleB;
+    Q37 emulationModuleC;
+    juce::int32 selectedEmulationModule = 0; // module of the last set loaded: 0 A, 2 B, 1 C
+    std::unique_ptr<StereoDelayLine> sideChainDelay, dryDelay;
+    API5500<double> lBand { "LBand" }, lmBand { "LMBand" }, mhBand { "MHBand" }, hBand { "HBand" };
+    std::unique_ptr<HalfBandOversampler> eqOversampler;
+    API5500<double> txTrFilter { "TXTR" }, txHpFilter { "TXHP" };
+    std::unique_ptr<GainRamp> inputRamp, biasPreRamp, biasPostRamp, compOutRamp, eqTrimRamp,
+                              leftFaderRamp, rightFaderRamp;
+
+    // The levels of the host block last processed (audio thread).
+    BlockLevels inputLevelsLeft, inputLevelsRight, outputLevels;
+
+private:
+    void createDelayLines (int inputBusChannels);
+    void applyAnalogStage();
+    void prepareEqFilters();
+    void recomputeEqBand (int band);
+    void processEqPath (juce::AudioBuffer<double>& buffer);
+    // A ramp spans the whole host block, of which the buffer is one chunk.
+    void applyRamp (GainRamp& ramp, juce::AudioBuffer<double>& buffer, int channel = -1) noexcept
+    {
+        ramp.apply (buffer, channel, hostBlockOffset, hostBlockLength > 0 ? hostBlockLength : buffer.getNumSamples());
+    }
+    // The block driver's form: "Bypass" as read for the chunk, and whether
+    // the input levels were taken already and the output levels will be.
+    void processDoubleBlock (juce::AudioBuffer<double>& buffer, bool bypassed, bool inputMeasured,
+                             bool outputMeasuredLater);
+    void measureInputLevels (const juce::AudioBuffer<double>& buffer, bool afterInputGain) noexcept;
+    void processFilterSeries (juce::AudioBuffer<double>& buffer, std::initializer_list<API5500<double>*> filters) noexcept;
+    bool eqRunsOversampled() const noexcept;
+    float mirrorValue (mirror::Index index) const noexcept { return parameterMirror[(size_t) index].load(); }
+    bool isOn (mirror::Index index) const noexcept { return mirrorValue (index) != 0.0f; }
+
+    std::atomic<juce::Thread::ThreadID> messageThreadId { nullptr };
+    std::atomic<bool> prepared { false };
+    std::atomic<int> eqOversamplerLatency { 0 };
+    bool offline = false;
+    int preparedBlockSize = 0;
+    int preparedChannels = 2;
+
+    juce::AudioBuffer<double> doubleBuffer;
+
+    // The host block in progress (audio thread): the chunk's offset in it and
+    // its length (0 outside a block), and the gain reduction its chunks gather.
+    int hostBlockOffset = 0, hostBlockLength = 0;
+    double reductionSum = 0.0, reductionSamples = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE (ProcessingChain)
+};
+
+//==============================================================================
+template <typename ValueOf>
+void ProcessingChain::jumpRamps (ValueOf&& valueOf)
+{
+    // The gain in double precision rounded to single.
+    for (const auto& row : params::parameterTable)
+        for (const auto& [ramp, sign] : rampsOf (row.ramps))
+            if (ramp != nullptr)
+                ramp->jumpTo ((float) gainFromDecibels ((double) (sign * valueOf (row))));
+}

@@ -1,0 +1,323 @@
+// How the chain's settings change: the cheap setters store values and raise
+// pending bits on any thread; applyPendingSettings applies them between
+// blocks (see ProcessBlock.cpp). The model selection belongs here: a change
+// of model re-sends the Analog-stage values, and the pending bits make the
+// switch.
+
+#include "core/ProcessingChain.h"
+#include "core/BandCalibration.h"
+#include "core/FilterSettings.h"
+
+namespace
+{
+using params::Action;
+using Pending = PendingSettings;
+
+float timeMultiplier (float value) noexcept
+{
+    return ((value + 10.0f) * 1.95f / 20.0f + 0.05f) * 0.9f;
+}
+} // namespace
+
+std::uint32_t ProcessingChain::setParameter (const params::Row& row, float newValue)
+{
+    if (row.action == Action::ignored)
+        return 0;
+
+    parameterMirror[(size_t) row.entry].exchange (newValue);
+
+    std::uint32_t tasks = 0;
+
+    switch (row.action)
+    {
+        case Action::ignored:
+        case Action::storeOnly:
+            break;
+
+        case Action::bypass:
+            requestSettings (Pending::pendingLatencyDelays);
+            tasks |= Pending::taskReportLatency;
+
+            if (newValue == 0.0f)
+            {
+                gainReductionDb = 0.0f;
+                requestSettings (Pending::pendingClearReduction);
+            }
+            break;
+
+        case Action::oversampling:
+        case Action::eqActive:
+            requestSettings (Pending::pendingEqPrepare | Pending::pendingLatencyDelays);
+            tasks |= Pending::taskBandDriftTimers | Pending::taskReportLatency;
+            break;
+
+        case Action::compAttack:    requestSettings (Pending::pendingCompAttack); break;
+        case Action::compRelease:   requestSettings (Pending::pendingCompRelease); break;
+        case Action::compThreshold:
+        case Action::compRatio:     requestSettings (Pending::pendingCompLaw); break;
+        case Action::compScHp:      requestSettings (Pending::pendingScHighPass); break;
+
+        case Action::compActive:
+            if (newValue == 0.0f)
+            {
+                gainReductionDb = 0.0f;
+                requestSettings (Pending::pendingClearReduction);
+            }
+            break;
+
+        case Action::highPass:      requestSettings (Pending::pendingHighPass); break;
+        case Action::lowPass:       requestSettings (Pending::pendingLowPass); break;
+        case Action::model:         tasks |= requestModelSwitch(); break;
+        case Action::smooth:        requestSettings (Pending::pendingSmooth); break;
+        case Action::analogStage:   requestSettings (Pending::pendingAnalogStage); break;
+
+        case Action::gainRamp:
+            for (const auto& [ramp, sign] : rampsOf (row.ramps))
+                if (ramp != nullptr)
+                    ramp->setTarget (gainFromDecibels (sign * newValue));
+            break;
+    }
+
+    if (row.band.role == params::BandRole::multiplier)
+    {
+        for (int band = 0; band < 4; ++band)
+            requestBandUpdate (band, Pending::bandRecompute);
+    }
+    else if (row.band.band >= 0)
+    {
+        requestBandUpdate (row.band.band, Pending::bandRecompute);
+    }
+
+    return tasks;
+}
+
+ProcessingChain::DrivenRamps ProcessingChain::rampsOf (params::GainRamps ramps) const noexcept
+{
+    using G = params::GainRamps;
+
+    switch (ramps)
+    {
+        case G::input:      return { { { inputRamp.get(), 1.0f }, {} } };
+        case G::bias:       return { { { biasPreRamp.get(), 1.0f }, { biasPostRamp.get(), -1.0f } } };
+        case G::compOutput: return { { { compOutRamp.get(), 1.0f }, {} } };
+        case G::eqTrim:     return { { { eqTrimRamp.get(), 1.0f }, {} } };
+        case G::faderL:     return { { { leftFaderRamp.get(), 1.0f }, {} } };
+        case G::faderR:     return { { { rightFaderRamp.get(), 1.0f }, {} } };
+        case G::none:       break;
+    }
+
+    return {};
+}
+
+void ProcessingChain::requestSettings (std::uint32_t settings)
+{
+    pending.raiseSettings (settings);
+
+    // Before the first preparation no block can run, so the message thread
+    // may set the objects itself.
+    if (! prepared.load (std::memory_order_acquire) && isMessageThread())
+        applyPendingSettings();
+}
+
+void ProcessingChain::requestBandUpdate (int band, PendingSettings::BandRequest request)
+{
+    pending.requestBand (band, request);
+    requestSettings (0);
+}
+
+//==============================================================================
+void ProcessingChain::applyPendingSettings()
+{
+    // A model selection re-dispatches the Analog-stage values, which raises
+    // further bits; a second pass picks them up.
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        const auto settings = pending.takeSettings();
+
+        // The fade's bottom asks for the model even when the audio thread
+        // has switched to it already; loading it again would be a change at
+        // a time set by the message thread.
+        if ((settings & Pending::pendingModelSelection) != 0 && ! transition.wantedModelIsLoaded())
+            runModelSelection();
+
+        if ((settings & Pending::pendingCompAttack) != 0)
+            compressor->attackMultiplier = timeMultiplier (mirrorValue (mirror::compAttack));
+
+        if ((settings & Pending::pendingCompRelease) != 0)
+            compressor->releaseMultiplier = timeMultiplier (mirrorValue (mirror::compRelease));
+
+        if ((settings & Pending::pendingCompLaw) != 0)
+        {
+            compressor->thresholdDb = (double) mirrorValue (mirror::compThreshold);
+            compressor->ratio = (double) compRatioValues[stepIndex (mirrorValue (mirror::compRatio), compRatioValues.size())];
+            compressor->update();
+        }
+
+        if ((settings & Pending::pendingScHighPass) != 0)
+            sideChainHighPass->setFrequency (mirrorValue (mirror::compScHp) == 1.0f ? 80.6f : 19.0f, -1.0f);
+
+        if ((settings & Pending::pendingHighPass) != 0)
+            applyHighPassStep (hpFilter, mirrorValue (mirror::hpf));
+
+        if ((settings & Pending::pendingLowPass) != 0)
+            applyLowPassStep (lpFilter, mirrorValue (mirror::lpf));
+
+        if ((settings & Pending::pendingSmooth) != 0)
+        {
+            const auto value = mirrorValue (mirror::smooth);
+            const auto smooth = value != 0.0f;
+
+            for (auto* filter : { &lBand, &lmBand, &mhBand, &hBand, &txTrFilter, &txHpFilter,
+                                  &lpFilter, &hpFilter, &ultrasonicLpfFilter })
+                filter->smoothDrift = smooth;
+
+            sideChainHighPass->smoothDrift = smooth;
+            sideChainHighShelf->smoothDrift = smooth;
+            sideChainLowShelf->smoothDrift = smooth;
+
+            emulationModuleA.setParameter (12, value);
+            emulationModuleB.setParameter (12, value);
+            emulationModuleC.setParameter (12, value);
+        }
+
+        if ((settings & Pending::pendingAnalogStage) != 0)
+            applyAnalogStage();
+
+        if ((settings & Pending::pendingEqPrepare) != 0)
+            prepareEqFilters();
+
+        if ((settings & Pending::pendingLatencyDelays) != 0)
+            applyLatencyDelays();
+
+        if ((settings & Pending::pendingClearReduction) != 0
+            && (! isOn (mirror::compActive) || ! isOn (mirror::bypass)))
+            gainReductionDb = 0.0f;
+
+        API5500<double>* const bands[] = { &lBand, &lmBand, &mhBand, &hBand };
+
+        for (int band = 0; band < 4; ++band)
+        {
+            const auto request = pending.takeBandRequest (band);
+
+            if (request == Pending::bandRecompute)
+            {
+                recomputeEqBand (band);
+            }
+            else if (request == Pending::bandFlatten)
+            {
+                setEqBandFlat (*bands[band]);
+            }
+        }
+
+        if (! pending.anySettings())
+            break;
+    }
+}
+
+void ProcessingChain::applyAnalogStage()
+{
+    const auto matched = applyAnalogStageSettings (txHpFilter, txTrFilter, mirrorValue (mirror::analogFilterType),
+                                                   mirrorValue (mirror::analogFilterStep));
+
+    // Drift timers belong to the message thread.
+    if (matched > 0)
+        pending.raiseTasks (Pending::taskAnalogDriftTimers);
+}
+
+void ProcessingChain::recomputeEqBand (int band)
+{
+    API5500<double>* const filters[] = { &lBand, &lmBand, &mhBand, &hBand };
+    constexpr EqBand bands[] = { EqBand::low, EqBand::lowMid, EqBand::midHigh, EqBand::high };
+    using params::BandRole;
+
+    const auto shapeEntry = params::bandEntry (band, BandRole::shape);
+    const auto shape = shapeEntry < 0 ? 1.0f : mirrorValue ((mirror::Index) shapeEntry);
+    computeEqBand (*filters[band], bands[band],
+                   mirrorValue ((mirror::Index) params::bandEntry (band, BandRole::frequency)),
+                   mirrorValue ((mirror::Index) params::bandEntry (band, BandRole::gain)),
+                   mirrorValue (mirror::eqMultiplier), shape);
+}
+
+//==============================================================================
+EmulationModel ProcessingChain::wantedModel() const noexcept
+{
+    return chooseEmulationModel (mirrorValue (mirror::analog), mirrorValue (mirror::summing),
+                                 mirrorValue (mirror::tla), mirrorValue (mirror::tlaMode));
+}
+
+std::uint32_t ProcessingChain::requestModelSwitch()
+{
+    // Only a different model is worth reloading the three modules, or dipping
+    // the output through the transition: every preparation re-sends the four
+    // switches, and "TLA Mode" does not count while "TLA" is off. Switches
+    // that select no model would load nothing.
+    if (! transition.request (wantedModel().number))
+        return 0;
+
+    if (mirrorValue (mirror::fxSwitch) == 0.0f)
+    {
+        requestSettings (PendingSettings::pendingModelSelection);
+        return 0;
+    }
+
+    return PendingSettings::taskModelFade;
+}
+
+bool ProcessingChain::modelFadeHeard() const noexcept
+{
+    return mirrorValue (mirror::fxSwitch) != 0.0f && ! offline && editorShowing.load (std::memory_order_relaxed);
+}
+
+void ProcessingChain::landModelSwitch (int numSamples) noexcept
+{
+    // Where the fade is heard, its timers make the switch at its bottom,
+    // 150 ms after the change; a message thread that is late or absent must
+    // not hold the switch back longer than the transition's bound of audio.
+    if (transition.switchNow (numSamples, modelFadeHeard(), lastSampleRate.load (std::memory_order_relaxed)))
+        runModelSelection();
+}
+
+void ProcessingChain::runModelSelection()
+{
+    transition.noteSelection (wantedModel().number);
+    selectEmulationModel();
+}
+
+void ProcessingChain::loadCoefficientSet (const std::int32_t* indices, const float* values)
+{
+    const auto module = applyCoefficientSet (indices, values, emulationModuleA, emulationModuleB, emulationModuleC);
+
+    if (module >= 0)
+        selectedEmulationModule = module;
+}
+
+void ProcessingChain::selectEmulationModel()
+{
+    const auto model = wantedModel();
+
+    if (model.number != 0)
+    {
+        const auto previousTrimDb = emulationModuleA.getSetting (EmulationModuleA::inputTrimIndex);
+
+        // A switch within a running stream: the old settings play on beside
+        // the new ones for a moment. A preparation prepares the crossfade
+        // afterwards, which ends it.
+        if (model.number != transition.currentEmulationModel.load() && isPrepared())
+            moduleACrossfade.begin (emulationModuleA);
+
+        loadEmulationModelSets (model.number, [this] (const std::int32_t* indices, const float* values)
+                                { loadCoefficientSet (indices, values); });
+
+        // Models differ in module A's input trim by up to 21 dB.
+        emulationModuleA.followInputTrim (previousTrimDb);
+
+        saturationStage->setCutoff (model.saturationCutoff);
+        parameterMirror[mirror::analogFilterType].exchange (model.analogFilterType);
+        parameterMirror[mirror::analogFilterStep].exchange (emulationAnalogFilterStep);
+        transition.noteLoaded (model.number);
+    }
+
+    // Reported in any case: the Analog-stage filters follow the two values.
+    setParameter (params::rowOf (mirror::analogFilterType), mirrorValue (mirror::analogFilterType));
+    setParameter (params::rowOf (mirror::analogFilterStep), mirrorValue (mirror::analogFilterStep));
+}
