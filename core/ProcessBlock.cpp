@@ -250,8 +250,26 @@ void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
 
     measureInputLevels (buffer, true);
 
-    if (isOn (mirror::analog))
+    // The Analog stage going on or off is played out like a change of its
+    // type (see applyAnalogStage).
+    const auto analogOn = isOn (mirror::analog);
+
+    if (analogOn != analogStageOn)
+    {
+        analogStageCrossfade.begin (analogStageOn, txTrFilter, txHpFilter);
+        analogStageOn = analogOn;
+    }
+
+    const auto analogFading = analogStageCrossfade.isRunning();
+
+    if (analogFading)
+        analogStageCrossfade.keepOldSound (buffer);
+
+    if (analogOn)
         processFilterSeries (buffer, { &txTrFilter, &txHpFilter });
+
+    if (analogFading)
+        analogStageCrossfade.mix (buffer);
 
     const auto eqActive = isOn (mirror::eqActive);
     const auto eqOversampled = eqRunsOversampled();
@@ -298,7 +316,7 @@ void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
                                    lastSampleRate > 48000.0 ? &ultrasonicLpfFilter : nullptr });
 
     if (numSamples > 0)
-        emulationModuleC.process (buffer);
+        moduleCCrossfade.process (emulationModuleC, buffer);
 
     applyRamp (*biasPostRamp, buffer);
 
