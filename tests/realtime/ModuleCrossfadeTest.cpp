@@ -383,3 +383,32 @@ TEST (ModuleCrossfade, TheAnalogStagePlaysOutGoingOffComingOnAndChangingType)
     EXPECT_EQ (counts.allocations, 0u);
     EXPECT_EQ (counts.locks, 0u);
 }
+
+// A preparation (a new rate or block size) ends a crossfade in progress:
+// the copies were made for the old one.
+TEST (ModuleCrossfade, APreparationEndsACrossfadeInProgress)
+{
+    const juce::dsp::ProcessSpec spec { 48000.0, 64, 2 }, newSpec { 96000.0, 128, 2 };
+    auto moduleA = makeModule (spec, [] { return juce::uint32 (0); }, 4);
+    auto moduleC = makeModuleC (spec, [] { return juce::uint32 (0); }, 4);
+    FilterPair filters (spec, 6);
+
+    EmulationModuleACrossfade crossfadeA;
+    ModuleCrossfade<Q37> crossfadeC;
+    AnalogStageCrossfade analogStage;
+    crossfadeA.prepare (spec);
+    crossfadeC.prepare (spec);
+    analogStage.prepare (spec);
+
+    crossfadeA.begin (*moduleA);
+    crossfadeC.begin (*moduleC);
+    analogStage.begin (true, filters.first, filters.second);
+    ASSERT_TRUE (crossfadeA.isRunning() && crossfadeC.isRunning() && analogStage.isRunning());
+
+    crossfadeA.prepare (newSpec);
+    crossfadeC.prepare (newSpec);
+    analogStage.prepare (newSpec);
+    EXPECT_FALSE (crossfadeA.isRunning());
+    EXPECT_FALSE (crossfadeC.isRunning());
+    EXPECT_FALSE (analogStage.isRunning());
+}
