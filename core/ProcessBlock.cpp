@@ -39,7 +39,8 @@
 // - Audio thread (and prepareToPlay / replaceStateAndPrepare, which run when
 //   no block can): the processing objects (filters and their drift ramps,
 //   bands, compressor with its random generator, drive stages, emulation
-//   modules, delay lines, oversamplers), the gain ramps' running gain
+//   modules and the crossfades that play their model switches out, delay
+//   lines, oversamplers), the gain ramps' running gain
 //   (`GainRamp::last`), the working buffers and `sideChainBuffer`.
 // - Message thread: the meters' smoothers (`meterValues`) and the hold state
 //   behind them (LevelMeters), every timer (the filters' drift timers and their generators

@@ -292,11 +292,11 @@ TEST (ModuleCrossfade, MovesFromTheOldSoundToTheNewOneAndThenPlaysTheNewOneAlone
 }
 
 // The Analog stage going off, coming on and changing its filters' type (and
-// both before one block), beside two pairs that never crossfade: one that keeps the old stage (its
-// settings, or no filtering) and one that changes at once. The output starts
-// at the old sound, moves steadily to the new one and is the new one alone,
-// sample for sample, once the crossfade is over; the stage's own filters run
-// as if there were no crossfade.
+// both before one block), beside two pairs that never crossfade: one that
+// keeps the old stage (its settings, or no filtering) and one that changes at
+// once. The output starts at the old sound, moves steadily to the new one and
+// is the new one alone, sample for sample, once the crossfade is over; the
+// stage's own filters run as if there were no crossfade.
 TEST (ModuleCrossfade, TheAnalogStagePlaysOutGoingOffComingOnAndChangingType)
 {
     // "type, then off": the model switch changes the type and the stage goes

@@ -1,8 +1,9 @@
 // A model switch inside a running stream, heard against the two models'
-// steady sound on the same input: no thump from module A's input trim, which
-// differs between models by up to 21 dB, with the audio-dimming fade on or
-// off. The fade's timers are driven here on audio time (every 30 ms of
-// samples), as the message thread would in real time.
+// steady sound on the same input: no thump from module A's input trim (which
+// differs between models by up to 21 dB), module C or the Analog stage, with
+// the audio-dimming fade on or off. The fade's timers are driven here on
+// audio time (every 30 ms of samples), as the message thread would in real
+// time.
 
 #include "EngineTestSupport.h"
 #include "support/ModelSwitches.h"
