@@ -39,7 +39,8 @@
 // - Audio thread (and prepareToPlay / replaceStateAndPrepare, which run when
 //   no block can): the processing objects (filters and their drift ramps,
 //   bands, compressor with its random generator, drive stages, emulation
-//   modules, delay lines, oversamplers), the gain ramps' running gain
+//   modules and the crossfades that play their model switches out, delay
+//   lines, oversamplers), the gain ramps' running gain
 //   (`GainRamp::last`), the working buffers and `sideChainBuffer`.
 // - Message thread: the meters' smoothers (`meterValues`) and the hold state
 //   behind them (LevelMeters), every timer (the filters' drift timers and their generators
@@ -250,8 +251,26 @@ void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
 
     measureInputLevels (buffer, true);
 
-    if (isOn (mirror::analog))
+    // The Analog stage going on or off is played out like a change of its
+    // type (see applyAnalogStage).
+    const auto analogOn = isOn (mirror::analog);
+
+    if (analogOn != analogStageOn)
+    {
+        analogStageCrossfade.begin (analogStageOn, txTrFilter, txHpFilter);
+        analogStageOn = analogOn;
+    }
+
+    const auto analogFading = analogStageCrossfade.isRunning();
+
+    if (analogFading)
+        analogStageCrossfade.keepOldSound (buffer);
+
+    if (analogOn)
         processFilterSeries (buffer, { &txTrFilter, &txHpFilter });
+
+    if (analogFading)
+        analogStageCrossfade.mix (buffer);
 
     const auto eqActive = isOn (mirror::eqActive);
     const auto eqOversampled = eqRunsOversampled();
@@ -298,7 +317,7 @@ void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
                                    lastSampleRate > 48000.0 ? &ultrasonicLpfFilter : nullptr });
 
     if (numSamples > 0)
-        emulationModuleC.process (buffer);
+        moduleCCrossfade.process (emulationModuleC, buffer);
 
     applyRamp (*biasPostRamp, buffer);
 

@@ -52,8 +52,12 @@ void ProcessingChain::prepare (double sampleRate, int samplesPerBlock, int input
 
     runModelSelection();
     moduleACrossfade.prepare (spec);
+    moduleCCrossfade.prepare (spec);
 
     prepareOversampling (spec);
+
+    analogStageCrossfade.prepare (spec);
+    analogStageOn = isOn (mirror::analog);
 
     sideChainHighPass->prepare (spec);
 

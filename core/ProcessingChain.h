@@ -11,6 +11,7 @@
 #include "dsp/Compressor.h"
 #include "dsp/DriveStages.h"
 #include "dsp/Decibels.h"
+#include "dsp/AnalogStageCrossfade.h"
 #include "dsp/DspContext.h"
 #include "dsp/EmulationModuleA.h"
 #include "dsp/EmulationModuleACrossfade.h"
@@ -18,6 +19,7 @@
 #include "dsp/EmulationModuleC.h"
 #include "dsp/GainRamp.h"
 #include "dsp/HalfBandOversampler.h"
+#include "dsp/ModuleCrossfade.h"
 #include "dsp/MultiModeFilter.h"
 #include "dsp/StateVariableFilter.h"
 #include "dsp/StereoDelayLine.h"
@@ -137,11 +139,17 @@ public:
     EmulationModuleACrossfade moduleACrossfade;
     EmulationModuleB emulationModuleB;
     Q37 emulationModuleC;
+    // Plays module C's model switches out (audio thread).
+    ModuleCrossfade<Q37> moduleCCrossfade;
     juce::int32 selectedEmulationModule = 0; // module of the last set loaded: 0 A, 2 B, 1 C
     std::unique_ptr<StereoDelayLine> sideChainDelay, dryDelay;
     API5500<double> lBand { "LBand" }, lmBand { "LMBand" }, mhBand { "MHBand" }, hBand { "HBand" };
     std::unique_ptr<HalfBandOversampler> eqOversampler;
     API5500<double> txTrFilter { "TXTR" }, txHpFilter { "TXHP" };
+    // Plays the Analog stage out as it goes on or off or changes type, and
+    // whether it ran in the last block (audio thread).
+    AnalogStageCrossfade analogStageCrossfade;
+    bool analogStageOn = false;
     std::unique_ptr<GainRamp> inputRamp, biasPreRamp, biasPostRamp, compOutRamp, eqTrimRamp,
                               leftFaderRamp, rightFaderRamp;
 

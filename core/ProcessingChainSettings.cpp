@@ -216,6 +216,10 @@ void ProcessingChain::applyPendingSettings()
 
 void ProcessingChain::applyAnalogStage()
 {
+    // Within a running stream the stage's old settings play on for a moment.
+    if (isPrepared() && analogStageOn)
+        analogStageCrossfade.begin (true, txTrFilter, txHpFilter);
+
     const auto matched = applyAnalogStageSettings (txHpFilter, txTrFilter, mirrorValue (mirror::analogFilterType),
                                                    mirrorValue (mirror::analogFilterStep));
 
@@ -299,11 +303,15 @@ void ProcessingChain::selectEmulationModel()
     {
         const auto previousTrimDb = emulationModuleA.getSetting (EmulationModuleA::inputTrimIndex);
 
-        // A switch within a running stream: the old settings play on beside
-        // the new ones for a moment. A preparation prepares the crossfade
-        // afterwards, which ends it.
+        // A switch within a running stream: the old settings of modules A and
+        // C play on beside the new ones for a moment (module B's do not need
+        // to). A preparation prepares the crossfades afterwards, which ends
+        // them.
         if (model.number != transition.currentEmulationModel.load() && isPrepared())
+        {
             moduleACrossfade.begin (emulationModuleA);
+            moduleCCrossfade.begin (emulationModuleC);
+        }
 
         loadEmulationModelSets (model.number, [this] (const std::int32_t* indices, const float* values)
                                 { loadCoefficientSet (indices, values); });

@@ -98,6 +98,10 @@ public:
     // `driftRuns` and the scratch buffers stay this module's own.
     void copyStateFrom (const EmulationModuleA& other) noexcept;
 
+    // Prepares a module that only plays a copy out for a moment: its drift
+    // stays where the copy puts it.
+    void prepareAsCopy (const juce::dsp::ProcessSpec& newSpec);
+
     // While false the filters keep their drift where it is (a module that
     // only plays out for a moment).
     bool driftRuns = true;

@@ -456,7 +456,8 @@ void Q37::applyDrift() noexcept
 
 void Q37::processCore (juce::AudioBuffer<double>& x) noexcept
 {
-    applyDrift();
+    if (driftRuns)
+        applyDrift();
 
     const auto numChannels = x.getNumChannels();
     const auto numSamples = x.getNumSamples();

@@ -75,6 +75,20 @@ public:
     // audio instead of the wall clock. Audio thread, between blocks.
     void setDriftFollowsAudio (bool shouldFollowAudio) noexcept { clock.followAudio (shouldFollowAudio); }
 
+    // Takes over another module's settings and every state that shapes its
+    // sound (filters, drive stages, drift draws and stamps), so that both give
+    // the same samples for the same input from here on. Between modules
+    // prepared with the same spec nothing is allocated. The drift clock,
+    // `driftRuns` and the work buffers stay this module's own.
+    void copyStateFrom (const Q37& other) noexcept;
+
+    // Prepares a module that only plays a copy out for a moment: its drift
+    // stays where the copy puts it.
+    void prepareAsCopy (const juce::dsp::ProcessSpec& newSpec);
+
+    // While false the core keeps its drift where it is.
+    bool driftRuns = true;
+
     // Highest cutoff given to a state-variable filter, as a share of the rate:
     // the framework's filter is only defined below half the rate.
     static constexpr double maxStateVariableRatio = 0.476;

@@ -7,11 +7,13 @@
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/RandomVariation.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // Topology-preserving state-variable filter behind the equaliser bands, the
@@ -102,6 +104,41 @@ public:
     {
         gain.store (dB > -100.0 ? std::pow (10.0, dB / 20.0) : 0.0, std::memory_order_relaxed);
         updateCoefficients();
+    }
+
+    // Takes over another filter's settings, states and drift (the ramp and
+    // the latest draws), so that both give the same samples from here on.
+    // Between filters prepared for the same channel count nothing is
+    // allocated. The drift timer and the generators stay this filter's own.
+    void copyStateFrom (const API5500& other) noexcept
+    {
+        constexpr auto relaxed = std::memory_order_relaxed;
+
+        for (auto [to, from] : { std::pair { &coefG, &other.coefG }, std::pair { &coefH, &other.coefH },
+                                 std::pair { &coefK, &other.coefK }, std::pair { &driftScale, &other.driftScale },
+                                 std::pair { &gain, &other.gain }, std::pair { &driftAmount, &other.driftAmount },
+                                 std::pair { &timerIntervalMs, &other.timerIntervalMs },
+                                 std::pair { &driftValue, &other.driftValue },
+                                 std::pair { &driftTarget, &other.driftTarget } })
+            to->store (from->load (relaxed), relaxed);
+
+        jassert (bandState.size() == other.bandState.size() && lowState.size() == other.lowState.size());
+        std::copy_n (other.bandState.begin(), std::min (bandState.size(), other.bandState.size()), bandState.begin());
+        std::copy_n (other.lowState.begin(), std::min (lowState.size(), other.lowState.size()), lowState.begin());
+
+        sampleRate = other.sampleRate;
+        mode.store (other.mode.load (relaxed), relaxed);
+        cutoff = other.cutoff;
+        resonance = other.resonance;
+        driftCurrent = other.driftCurrent;
+        rampRemaining = other.rampRemaining;
+        rampIncrement = other.rampIncrement;
+        rampLength = other.rampLength;
+        smoothDrift.store (other.smoothDrift.load (relaxed), relaxed);
+        drawSequence.store (other.drawSequence.load (relaxed), relaxed);
+        seenSequence = other.seenSequence;
+        rampGoal = other.rampGoal;
+        processedSincePrepare = other.processedSincePrepare;
     }
 
     // A drift draw from the setters' generator, for owners that write

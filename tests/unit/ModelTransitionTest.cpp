@@ -1,8 +1,9 @@
 // A model switch inside a running stream, heard against the two models'
-// steady sound on the same input: no thump from module A's input trim, which
-// differs between models by up to 21 dB, with the audio-dimming fade on or
-// off. The fade's timers are driven here on audio time (every 30 ms of
-// samples), as the message thread would in real time.
+// steady sound on the same input: no thump from module A's input trim (which
+// differs between models by up to 21 dB), module C or the Analog stage, with
+// the audio-dimming fade on or off. The fade's timers are driven here on
+// audio time (every 30 ms of samples), as the message thread would in real
+// time.
 
 #include "EngineTestSupport.h"
 #include "support/ModelSwitches.h"
@@ -11,7 +12,6 @@
 
 #include <cmath>
 #include <map>
-#include <tuple>
 #include <vector>
 
 using namespace enginetest;
@@ -130,25 +130,22 @@ Levels levelsOf (const std::vector<float>& segment, double rate)
 }
 } // namespace
 
-// Every ordered pair that changes module A's input trim by the most (models
-// 1-3 at -36 dB, 4-5 at about -15 dB) and 2 to 10, at two rates, on a sine
-// and on noise, with the fade on and off: the peak and every 10 ms window
-// stay within `overDb` above the louder model and `underDb` below the
-// quieter one (after the fade's dip).
-void checkTransitions (double overDb, double underDb)
+// Every ordered pair of models, at two rates, on a sine and on noise, with
+// the fade on and off: the peak and every 10 ms window stay within 1 dB
+// above the louder model and 1 dB below the quieter one (after the fade's
+// dip), and every sample is finite.
+//
+// What each part of the switch would make without its crossfade: module A's
+// input trim, which differs between models by up to 21 dB, came out up to
+// 21 dB too loud (model 4 to 1 on the sine: peak 0.96 where the models peak
+// at 0.28 to 0.31) until its filters followed the trim, and the new
+// coefficients meeting the old filter states made up to 3 dB more; the
+// Analog stage, which goes on or off with "Analog" (models 6 to 10 against
+// 1 to 5), changes a 50 Hz tone by up to 2.3 dB at once; module C's own
+// switch rings by up to 1.2 dB (5 to 9).
+TEST (ModelTransition, ASwitchStaysWithinOneDecibelOfTheTwoModelsSteadyLevels)
 {
-    struct Pair { int from, to; };
-    std::vector<Pair> pairs { { 2, 10 }, { 10, 2 } };
-
-    for (const auto a : { 4, 5 })
-        for (const auto b : { 1, 2, 3 })
-        {
-            pairs.push_back ({ a, b });
-            pairs.push_back ({ b, a });
-        }
-
-    const auto over = std::pow (10.0, overDb / 20.0), under = std::pow (10.0, underDb / 20.0);
-    std::map<std::tuple<int, double, bool>, Levels> steady;
+    const auto over = std::pow (10.0, 1.0 / 20.0), under = over;
 
     for (const auto rate : { 44100.0, 96000.0 })
         for (const auto noise : { false, true })
@@ -157,55 +154,34 @@ void checkTransitions (double overDb, double underDb)
                 const Case c { rate, noise, fade };
                 // The fade's bottom: the output dips to half (6 dB) around the switch.
                 const auto floorGain = fade ? 0.5 : 1.0;
+                std::map<int, Levels> steady;
 
-                auto steadyOf = [&] (int model) -> const Levels&
-                {
-                    const auto key = std::make_tuple (model, rate, noise);
-                    if (steady.count (key) == 0)
-                        steady[key] = levelsOf (render (model, model, c), rate);
-                    return steady[key];
-                };
+                for (int model = 1; model <= 10; ++model)
+                    steady[model] = levelsOf (render (model, model, c), rate);
 
-                for (const auto& p : pairs)
-                {
-                    SCOPED_TRACE (describe (c) + ", model " + juce::String (p.from) + " to " + juce::String (p.to));
-                    const auto& before = steadyOf (p.from);
-                    const auto& after = steadyOf (p.to);
-                    const auto heard = levelsOf (render (p.from, p.to, c), rate);
-
-                    ASSERT_TRUE (heard.finite);
-                    EXPECT_LE (heard.peak, std::max (before.peak, after.peak) * over);
-
-                    for (size_t w = 0; w < heard.windows.size(); ++w)
+                for (int from = 1; from <= 10; ++from)
+                    for (int to = 1; to <= 10; ++to)
                     {
-                        const auto louder = std::max (before.windows[w], after.windows[w]);
-                        const auto quieter = std::min (before.windows[w], after.windows[w]);
-                        EXPECT_LE (heard.windows[w], louder * over) << "window " << w;
-                        EXPECT_GE (heard.windows[w], quieter * floorGain / under) << "window " << w;
+                        if (from == to)
+                            continue;
+
+                        SCOPED_TRACE (describe (c) + ", model " + juce::String (from) + " to " + juce::String (to));
+                        const auto& before = steady[from];
+                        const auto& after = steady[to];
+                        const auto heard = levelsOf (render (from, to, c), rate);
+
+                        ASSERT_TRUE (heard.finite);
+                        EXPECT_LE (heard.peak, std::max (before.peak, after.peak) * over);
+
+                        for (size_t w = 0; w < heard.windows.size(); ++w)
+                        {
+                            const auto louder = std::max (before.windows[w], after.windows[w]);
+                            const auto quieter = std::min (before.windows[w], after.windows[w]);
+                            EXPECT_LE (heard.windows[w], louder * over) << "window " << w;
+                            EXPECT_GE (heard.windows[w], quieter * floorGain / under) << "window " << w;
+                        }
                     }
-                }
             }
-}
-
-// Without the trim's follow-up the filters' old-scale signal came out up to
-// 21 dB too loud (model 4 to 1 on the sine: peak 0.96 where the models peak
-// at 0.28 to 0.31); with it alone, the new coefficients meeting the old
-// filter states (model 4's 22 dB peak at 31 Hz disappears at once) still
-// made up to 3 dB. Module A's crossfade plays that ringing out under the
-// old settings. What is left is under 1.2 dB: 10 to 2 at 96 kHz on the sine
-// dips by that much in the first 10 ms, where module A's old sound already
-// meets modules B and C of the new model.
-TEST (ModelTransition, ASwitchStaysNearTheTwoModelsSteadyLevels)
-{
-    checkTransitions (1.5, 1.5);
-}
-
-// The bound to reach: 1 dB either way. Still open for 10 to 2 at 96 kHz
-// (see above), and over every ordered pair of models for pairs that change
-// modules B and C or the analog stage's filter type.
-TEST (ModelTransition, DISABLED_ASwitchStaysWithinOneDecibelOfTheTwoModelsSteadyLevels)
-{
-    checkTransitions (1.0, 1.0);
 }
 
 // The fade's timers make a switch only where the fade is heard; without them

@@ -1,23 +1,8 @@
-#include "dsp/EmulationModuleACrossfade.h"
-
-#include <cmath>
+#include "dsp/EmulationModuleA.h"
+#include "dsp/DriveStageCopy.h"
 
 namespace
 {
-// The trackers keep reading the rate of their own module's context.
-void copyStage (Q_204& to, const Q_204& from) noexcept
-{
-    std::array<DspContext*, 2> contexts {};
-
-    for (size_t i = 0; i < contexts.size(); ++i)
-        contexts[i] = to.dcTrackers[i].context;
-
-    to = from;
-
-    for (size_t i = 0; i < contexts.size(); ++i)
-        to.dcTrackers[i].context = contexts[i];
-}
-
 // Filters prepared for the same channel count overwrite their state
 // vectors in place.
 void copyFilter (TptFilter& to, const TptFilter& from) noexcept
@@ -66,7 +51,7 @@ void EmulationModuleA::copyStateFrom (const EmulationModuleA& other) noexcept
                              std::pair { saturationStage1.get(), other.saturationStage1.get() },
                              std::pair { crosstalkDrive.get(), other.crosstalkDrive.get() },
                              std::pair { preDrive.get(), other.preDrive.get() } })
-        copyStage (*to, *from);
+        copyDriveStage (*to, *from);
 
     lfPathGain = other.lfPathGain;
     hf1TargetGain = other.hf1TargetGain;
@@ -89,84 +74,9 @@ void EmulationModuleA::copyStateFrom (const EmulationModuleA& other) noexcept
     levelSkipSteps = other.levelSkipSteps;
 }
 
-//==============================================================================
-EmulationModuleACrossfade::EmulationModuleACrossfade()
+void EmulationModuleA::prepareAsCopy (const juce::dsp::ProcessSpec& newSpec)
 {
-    outgoing.driftRuns = false;
-}
-
-void EmulationModuleACrossfade::prepare (const juce::dsp::ProcessSpec& spec)
-{
-    // Preparing the stages writes the tracker cutoff that every drive stage
-    // shares; the instance that is heard set it, and keeps it.
-    const auto sharedCutoff = sharedDcCutoff.load();
-    outgoing.initialiseStages();
-    outgoing.prepare (spec);
-    sharedDcCutoff.store (sharedCutoff);
-
-    blockSize = (int) juce::jmax (1u, spec.maximumBlockSize);
-    outgoingBuffer.setSize ((int) juce::jmax (2u, spec.numChannels), blockSize, false, true, false);
-    length = juce::jmax (1, (int) std::lround (crossfadeSeconds * spec.sampleRate));
-    remaining = 0;
-}
-
-void EmulationModuleACrossfade::begin (const EmulationModuleA& module) noexcept
-{
-    if (outgoingBuffer.getNumSamples() < 1)
-        return; // not prepared
-
-    outgoing.copyStateFrom (module);
-    remaining = length;
-}
-
-void EmulationModuleACrossfade::process (EmulationModuleA& module, juce::AudioBuffer<double>& buffer) noexcept
-{
-    const auto numSamples = buffer.getNumSamples();
-
-    if (remaining <= 0)
-    {
-        module.process (buffer);
-        return;
-    }
-
-    const auto numChannels = juce::jmin (buffer.getNumChannels(), outgoingBuffer.getNumChannels());
-
-    for (int start = 0; start < numSamples; start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, numSamples - start);
-        juce::AudioBuffer<double> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-
-        if (remaining <= 0)
-        {
-            module.process (piece);
-            continue;
-        }
-
-        outgoingBuffer.setSize (numChannels, n, false, false, true);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            outgoingBuffer.copyFrom (ch, 0, piece, ch, 0, n);
-
-        module.process (piece);
-        outgoing.process (outgoingBuffer);
-
-        // The new sound's share rises from 0 to 1 over `length` samples.
-        const auto done = length - remaining;
-        const auto mixed = juce::jmin (n, remaining);
-        const auto scale = juce::MathConstants<double>::pi / (double) (length + 1);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* x = piece.getWritePointer (ch);
-            const auto* old = outgoingBuffer.getReadPointer (ch);
-
-            for (int i = 0; i < mixed; ++i)
-            {
-                const auto share = 0.5 - 0.5 * std::cos (scale * (double) (done + i + 1));
-                x[i] = old[i] + share * (x[i] - old[i]);
-            }
-        }
-
-        remaining -= mixed;
-    }
+    driftRuns = false;
+    initialiseStages();
+    prepare (newSpec);
 }

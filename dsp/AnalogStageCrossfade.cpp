@@ -1,0 +1,74 @@
+#include "dsp/AnalogStageCrossfade.h"
+
+AnalogStageCrossfade::AnalogStageCrossfade()
+{
+    // The copies take their drift from the filters they copy.
+    outgoingFirst.stopTimer (outgoingFirst.timerId);
+    outgoingSecond.stopTimer (outgoingSecond.timerId);
+}
+
+void AnalogStageCrossfade::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    outgoingFirst.prepare (spec);
+    outgoingSecond.prepare (spec);
+    oldSound.setSize ((int) juce::jmax (1u, spec.numChannels), (int) juce::jmax (1u, spec.maximumBlockSize),
+                      false, true, false);
+    fade.setLength ((int) std::lround (crossfadeSeconds * spec.sampleRate));
+    outgoingOn = false;
+}
+
+void AnalogStageCrossfade::begin (bool wasOn, const API5500<double>& first, const API5500<double>& second) noexcept
+{
+    if (oldSound.getNumSamples() < 1 || first.bandState.size() != outgoingFirst.bandState.size()
+        || second.bandState.size() != outgoingSecond.bandState.size())
+        return; // not prepared for these filters
+
+    // Two changes before a block: the sound before the first is the old one.
+    if (fade.isAtStart())
+        return;
+
+    outgoingOn = wasOn;
+
+    if (wasOn)
+    {
+        outgoingFirst.copyStateFrom (first);
+        outgoingSecond.copyStateFrom (second);
+    }
+
+    fade.start();
+}
+
+void AnalogStageCrossfade::keepOldSound (const juce::AudioBuffer<double>& input) noexcept
+{
+    const auto numChannels = juce::jmin (input.getNumChannels(), oldSound.getNumChannels());
+    const auto numSamples = juce::jmin (input.getNumSamples(), oldSound.getNumSamples());
+    jassert (numSamples == input.getNumSamples());
+
+    oldSound.setSize (numChannels, numSamples, false, false, true);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        oldSound.copyFrom (ch, 0, input, ch, 0, numSamples);
+
+    if (! outgoingOn)
+        return;
+
+    // As the stage runs its filters: a stereo pair in one pass, each
+    // filter's own process() otherwise.
+    if (numChannels == 2 && outgoingFirst.bandState.size() == 2 && outgoingSecond.bandState.size() == 2)
+    {
+        API5500<double>* const filters[] = { &outgoingFirst, &outgoingSecond };
+        oldSound.setNotClear();
+        API5500<double>::processStereoCascade (filters, 2, oldSound.getWritePointer (0), oldSound.getWritePointer (1),
+                                               numSamples, API5500<double>::RampOrder::channelByChannel);
+        return;
+    }
+
+    outgoingFirst.process (oldSound);
+    outgoingSecond.process (oldSound);
+}
+
+void AnalogStageCrossfade::mix (juce::AudioBuffer<double>& buffer) noexcept
+{
+    fade.mix (buffer, oldSound, juce::jmin (buffer.getNumChannels(), oldSound.getNumChannels()),
+              juce::jmin (buffer.getNumSamples(), oldSound.getNumSamples()));
+}
