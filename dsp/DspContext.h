@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace stk
@@ -63,14 +64,39 @@ struct SteadyInput
         return std::min (run - 1, steadySteps);
     }
 
-    // Inputs x[0..n) at once.
+    // Inputs x[0..n) at once. A run that holds one value throughout (digital
+    // silence) is checked in one pass without an early exit.
     void advance (const float* x, int n) noexcept
     {
-        if (n > 0)
-        {
+        if (n <= 0)
+            return;
+
+        const auto value = x[n - 1];
+
+        if (bitsOf (x[0]) == bitsOf (value) && holdsThroughout (x, n, value))
+            steps = std::min (value == last ? steps + n : n - 1, steadySteps);
+        else
             steps = stepsAfter (x, n - 1);
-            last = x[n - 1];
-        }
+
+        last = value;
+    }
+
+    static std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+
+    static bool holdsThroughout (const float* x, int n, float value) noexcept
+    {
+        const auto expected = bitsOf (value);
+        std::uint32_t differ = 0;
+
+        for (int k = 0; k < n; ++k)
+            differ |= bitsOf (x[k]) ^ expected;
+
+        return differ == 0;
     }
 
     float last;
@@ -107,7 +133,11 @@ inline float onePoleStep (float state, float coefficient, double inputShare, con
     const float decayed = coefficient * state;
     const auto next = (float) (inputShare + (double) decayed);
 
-    if (__builtin_expect (next == state && x[i] != state, 0))
+    // Compared as bit patterns: integer compares, and no unordered case to
+    // branch on, which keeps the check off the cost of a settled silence.
+    const auto stateBits = SteadyInput::bitsOf (state);
+
+    if (__builtin_expect (SteadyInput::bitsOf (next) == stateBits && SteadyInput::bitsOf (x[i]) != stateBits, 0))
         return stepThroughStall (state, before, x, i);
 
     return next;
