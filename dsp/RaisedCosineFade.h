@@ -19,7 +19,6 @@ public:
     }
 
     void start() noexcept { remaining = length; }
-    void stop() noexcept { remaining = 0; }
     bool isRunning() const noexcept { return remaining > 0; }
     // Started, and no sample mixed yet.
     bool isAtStart() const noexcept { return remaining > 0 && remaining == length; }
