@@ -61,8 +61,10 @@ inline const R tlaOnZone { 1495, 110, 50, 50 };
 // Meters (design units 57, 99 and 250, 99; 139 x 112.5).
 inline const R meterL { 114, 198, 278, 225 };
 inline const R meterR { 500, 198, 278, 225 };
-inline const R meterTapL { 105, 340, 80, 33 };
-inline const R meterTapR { 490, 340, 80, 33 };
+// The meter-tap buttons sit above each meter's left "RMS" caption (printed
+// 160 to 175 pixels down the meter), which they would otherwise cover.
+inline const R meterTapL { 105, 322, 80, 33 };
+inline const R meterTapR { 490, 322, 80, 33 };
 
 // Equaliser.
 inline const R eqActiveButton { 455, 502, 82, 96 };

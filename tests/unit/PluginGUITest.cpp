@@ -158,7 +158,7 @@ TEST (PluginGUI, LayoutScalesTheBackgroundPixelTable)
             { &p.freqKnobs[0], 104, 555, 111, 111 }, { &p.freqKnobs[3], 776, 555, 111, 111 },
             { &p.gainKnobs[1], 328, 737, 111, 170 }, { &p.gainKnobs[2], 552, 737, 111, 170 },
             { &p.abSwitch, 1080, 5, 96, 38 }, { &p.copyButton, 1180, 5, 64, 38 }, { &p.sizeButton, 1555, 1175, 65, 30 },
-            { &p.meterTapButtonL, 105, 340, 80, 33 }, { &p.meterTapButtonR, 490, 340, 80, 33 },
+            { &p.meterTapButtonL, 105, 322, 80, 33 }, { &p.meterTapButtonR, 490, 322, 80, 33 },
         };
     };
 

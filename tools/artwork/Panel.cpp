@@ -217,8 +217,8 @@ void meterFace (Graphics& g, const Theme& t, Rectangle<float> cellOnPanel, const
     }
     legend (g, channel, { 0.0f, 118.0f, cell.getWidth(), 34.0f }, t.scale.withAlpha (0.85f), 30.0f);
     legend (g, "PEAK  dB", { 0.0f, 150.0f, cell.getWidth(), 18.0f }, t.scaleDim, 12.0f);
-    legend (g, "RMS", { 0.02f * cell.getWidth(), 160.0f, 0.2f * cell.getWidth(), 15.0f }, t.scaleDim, 11.0f);
-    legend (g, "RMS", { 0.8f * cell.getWidth(), 160.0f, 0.2f * cell.getWidth(), 15.0f }, t.scaleDim, 11.0f);
+    legend (g, "RMS", layout::meterRmsCaption (cell, false), t.scaleDim, 11.0f);
+    legend (g, "RMS", layout::meterRmsCaption (cell, true), t.scaleDim, 11.0f);
     // Needle key at the top corners.
     g.setColour (Colour (0xfff4f4f0));
     g.fillRect (14.0f, 16.0f, 16.0f, 2.5f);

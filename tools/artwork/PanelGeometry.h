@@ -36,6 +36,13 @@ constexpr float meterPivotY = 300.0f;
 constexpr float meterSweepDegrees = 30.0f;
 constexpr float meterScaleRadius = 214.0f;
 
+// The "RMS" captions over the two numbers of a meter, in the meter's own
+// pixels: left over the input reading, right over the output reading.
+inline R meterRmsCaption (const R& meter, bool right)
+{
+    return { (right ? 0.8f : 0.02f) * meter.getWidth(), 160.0f, 0.2f * meter.getWidth(), 15.0f };
+}
+
 inline float meterAngleForPosition (float p) // p in 0..1, radians from vertical
 {
     return juce::degreesToRadians (-meterSweepDegrees + 2.0f * meterSweepDegrees * p);
