@@ -1,5 +1,9 @@
 #include "editor/ComboBoxLAF.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
 void ComboBoxLAF::drawPopupMenuBackground (juce::Graphics& g, int, int)
 {
     g.fillAll (boxColour);
@@ -116,6 +120,85 @@ void ComboBoxLAF::drawComboBox (juce::Graphics& g, int width, int height, bool, 
     arrow.lineTo ((float) (width - 8), (float) (c - 2));
     g.setColour (box.findColour (juce::ComboBox::arrowColourId).withAlpha (box.isEnabled() ? 0.9f : 0.2f));
     g.strokePath (arrow, juce::PathStrokeType (2.0f));
+
+    // The box's text is laid out to end before the note (getLabelBorderSize),
+    // so the note is drawn here, under the text's transparent label.
+    if (const auto note = currentNote(); note.isNotEmpty())
+    {
+        g.setColour (noteColour);
+        g.setFont (getNoteFont (box));
+        g.drawText (note, getNoteArea (box, note), juce::Justification::centred, false);
+    }
+}
+
+juce::Font ComboBoxLAF::getNoteFont (juce::ComboBox& box)
+{
+    // Smaller than the name beside it, so that at the editor's smallest size
+    // the name keeps most of the box.
+    const auto height = juce::jmin ((float) box.getHeight() * 0.5f, getComboBoxFont (box).getHeight() * 0.7f);
+    return juce::Font (height, juce::Font::bold);
+}
+
+juce::String ComboBoxLAF::currentNote() const
+{
+    return noteToShow != nullptr ? noteToShow() : juce::String();
+}
+
+juce::Font ComboBoxLAF::getLabelFont (juce::Label& label)
+{
+    auto font = juce::LookAndFeel_V4::getLabelFont (label);
+
+    // Beside a note the name is set a little smaller, so that more of it
+    // fits in the box at the editor's smallest size.
+    if (dynamic_cast<juce::ComboBox*> (label.getParentComponent()) != nullptr && currentNote().isNotEmpty())
+        font.setHeight (font.getHeight() * 0.8f);
+
+    return font;
+}
+
+juce::Rectangle<int> ComboBoxLAF::getNoteArea (juce::ComboBox& box, const juce::String& note)
+{
+    if (note.isEmpty())
+        return {};
+
+    // Clear of the arrow, which is drawn from 22 to 8 pixels before the edge.
+    const auto textWidth = (int) std::ceil (getNoteFont (box).getStringWidthFloat (note)) + 6;
+    return juce::Rectangle<int> (box.getWidth() - 24 - textWidth, 2, textWidth, box.getHeight() - 4)
+        .getIntersection (box.getLocalBounds());
+}
+
+juce::BorderSize<int> ComboBoxLAF::getLabelBorderSize (juce::Label& label)
+{
+    auto border = juce::LookAndFeel_V4::getLabelBorderSize (label);
+    auto* box = dynamic_cast<juce::ComboBox*> (label.getParentComponent());
+
+    if (box == nullptr)
+        return border;
+
+    const auto note = getNoteArea (*box, currentNote());
+
+    // The text (fitted, then cut with an ellipsis) ends a few pixels before
+    // the note.
+    if (! note.isEmpty())
+        border.setRight (juce::jmax (border.getRight(), label.getRight() - note.getX() + 3));
+
+    return border;
+}
+
+juce::Component* ComboBoxLAF::popupParentFor (juce::Component& box)
+{
+    juce::Component* outermostEditor = nullptr;
+
+    for (auto* c = box.getParentComponent(); c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<juce::AudioProcessorEditor*> (c) != nullptr)
+            outermostEditor = c;
+
+    if (outermostEditor != nullptr)
+        return outermostEditor;
+
+    // A box on its own has nothing to open inside: the popup gets a window.
+    auto* window = box.getTopLevelComponent();
+    return window != &box ? window : nullptr;
 }
 
 juce::PopupMenu::Options ComboBoxLAF::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
@@ -124,8 +207,11 @@ juce::PopupMenu::Options ComboBoxLAF::getOptionsForComboBoxPopupMenu (juce::Comb
     // passed in: read its height first.
     const auto itemHeight = label.getHeight();
     box.setColour (juce::ComboBox::backgroundColourId, boxColour);
+    // Inside the editor the framework places the popup within the editor's
+    // bounds, moving it left of the box when it is wider than the room there.
     return juce::PopupMenu::Options()
         .withTargetComponent (&box)
+        .withParentComponent (popupParentFor (box))
         .withItemThatMustBeVisible (box.getSelectedId())
         .withMinimumWidth (box.getWidth())
         .withMinimumNumColumns (box.getNumItems() / 15 + 1)
@@ -139,16 +225,21 @@ void ComboBoxLAF::getIdealPopupMenuItemSizeWithOptions (const juce::String& text
 {
     juce::LookAndFeel_V4::getIdealPopupMenuItemSizeWithOptions (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight, options);
 
-    const auto* target = options.getTargetComponent();
+    auto* target = options.getTargetComponent();
 
     if (target == nullptr)
         return;
 
     // The list spreads over at least this many columns; each column is as
-    // wide as its widest item plus the popup's border on both sides.
-    const auto windowWidth = juce::jmax (target->getWidth(), target->getTopLevelComponent()->getWidth());
+    // wide as its widest item plus the popup's border on both sides. Inside
+    // a parent the framework keeps the popup within the parent less its
+    // border and a 24-pixel margin, and drops a column when they are wider.
+    const auto border = getPopupMenuBorderSizeWithOptions (options);
+    const auto* parent = options.getParentComponent();
+    const auto room = parent != nullptr ? parent->getWidth() - 2 * border - 24
+                                        : juce::jmax (target->getWidth(), target->getTopLevelComponent()->getWidth());
     const auto columns = juce::jmax (1, options.getMinimumNumColumns());
-    const auto widest = windowWidth / columns - 2 * getPopupMenuBorderSizeWithOptions (options);
+    const auto widest = room / columns - 2 * border;
 
     idealWidth = juce::jmin (idealWidth, juce::jmax (idealHeight, widest));
 }

@@ -93,6 +93,10 @@ PresetManagerGui::PresetManagerGui (PluginProcessor& processorIn)
     attachButton (previousButton, previousSkin);
     attachButton (nextButton, nextSkin);
 
+    // The box draws the note beside the name and shortens the name to leave
+    // room for it.
+    comboSkin.noteToShow = [this] { return showsNotLoadedNote() ? notLoadedNote : juce::String(); };
+
     presetCombo.onChange = [this] { giveSelectedItemReloadAction(); };
     presetCombo.setLookAndFeel (&comboSkin);
     presetCombo.addListener (this);
@@ -155,33 +159,19 @@ void PresetManagerGui::resized()
 
 void PresetManagerGui::paintOverChildren (juce::Graphics& g)
 {
-    const auto position = presetCombo.getSelectedId() - 1;
-
-    if (notLoadedPath.isNotEmpty() && juce::isPositiveAndBelow (position, presetPaths.size())
-        && presetPaths[position] == notLoadedPath)
-    {
-        // Right-aligned inside the box, clear of the arrow, over the end of a
-        // long name.
-        const auto box = presetCombo.getBounds();
-        const auto h = (float) box.getHeight();
-        const juce::Font font (h * 0.6f, juce::Font::bold);
-        const auto textWidth = (int) std::ceil (font.getStringWidthFloat (notLoadedNote)) + 8;
-        const auto area = juce::Rectangle<int> (box.getRight() - 26 - textWidth, box.getY() + 2, textWidth, box.getHeight() - 4)
-                              .getIntersection (box);
-
-        g.setColour (comboSkin.boxColour);
-        g.fillRect (area);
-        g.setColour (juce::Colour (0xffc00000));
-        g.setFont (font);
-        g.drawText (notLoadedNote, area, juce::Justification::centred, false);
-    }
-
     if ((bool) processor->getExtraProperty (ids::redDotState, extraChildType))
     {
         const auto diameter = (float) getWidth() / 50.0f;
         g.setColour (juce::Colour (0xffff0000));
         g.fillEllipse (0.0f, 0.0f, diameter, diameter);
     }
+}
+
+bool PresetManagerGui::showsNotLoadedNote() const
+{
+    const auto position = presetCombo.getSelectedId() - 1;
+    return notLoadedPath.isNotEmpty() && juce::isPositiveAndBelow (position, presetPaths.size())
+           && presetPaths[position] == notLoadedPath;
 }
 
 void PresetManagerGui::timerCallback (int timerId)

@@ -114,8 +114,10 @@ public:
     juce::String notLoadedPath;
     bool unloadableChosen = false;
 
-    // The note drawn next to the name of a selected file that did not load.
+    // The note drawn next to the name of a selected file that did not load,
+    // and whether the bar shows it now.
     static const juce::String notLoadedNote;
+    bool showsNotLoadedNote() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManagerGui)
 };

@@ -34,6 +34,7 @@ TEST (ComboBoxLAF, PopupOptionsSpreadLongListsOverColumns)
         EXPECT_EQ (options.getItemThatMustBeVisible(), c.items);
         EXPECT_EQ (options.getStandardItemHeight(), 17);
         EXPECT_EQ (options.getTargetComponent(), &box);
+        EXPECT_EQ (options.getParentComponent(), nullptr) << "a box on its own has no editor to open in";
         EXPECT_EQ (options.getPreferredPopupDirection(), juce::PopupMenu::Options::PopupDirection::downwards);
         EXPECT_EQ (options.getInitiallySelectedItemId(), 0);
         EXPECT_EQ (box.findColour (juce::ComboBox::backgroundColourId), juce::Colour (0xffc9c9c9));
@@ -127,10 +128,15 @@ TEST (ComboBoxLAF, ItemsAreNeverWiderThanTheirShareOfTheWindow)
         const auto options = skin.getOptionsForComboBoxPopupMenu (box, label);
         const auto columns = options.getMinimumNumColumns();
 
+        // The popup opens inside the window, which keeps it within the
+        // window less its border and a 24-pixel margin.
+        EXPECT_EQ (options.getParentComponent(), &window);
+        const auto room = 808 - 2 * border - 24;
+
         int w = 0, h = 0, plainW = 0, plainH = 0;
         skin.getIdealPopupMenuItemSizeWithOptions (longName, false, 19, w, h, options);
-        EXPECT_LE (columns * (w + 2 * border), 808);
-        EXPECT_GE (columns * (w + 2 * border), 808 - columns * 2) << "the share is used";
+        EXPECT_LE (columns * (w + 2 * border), room);
+        EXPECT_GE (columns * (w + 2 * border), room - columns * 2) << "the share is used";
         EXPECT_EQ (h, 19);
 
         // Names that fit keep the framework's size.

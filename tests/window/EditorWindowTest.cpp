@@ -8,8 +8,11 @@
 #include "core/PresetFiles.h"
 #include "editor/GlobalSettings.h"
 #include "editor/PluginEditor.h"
+#include "tools/artwork/PanelGeometry.h"
 
 #include <cmath>
+#include <cstring>
+#include <iostream>
 
 namespace
 {
@@ -460,4 +463,135 @@ TEST_F (EditorWindow, PicturesOfTheWholeEditorInBothThemesAndOfTheAboutWindow)
         for (int x = area.getX() + area.getWidth() / 2; x < area.getRight(); ++x)
             light += about.getPixelAt (x, y).getBrightness() > 0.8f ? 1 : 0;
     EXPECT_GT (light, 200);
+}
+
+TEST_F (EditorWindow, PicturesWithADamagedPresetShowTheRmsCaptionsAndTheNameBesideItsNote)
+{
+    auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("Q718_SNAPSHOT_DIR", {}));
+    if (folder == juce::File())
+        folder = juce::File::getCurrentWorkingDirectory().getChildFile ("snapshots");
+    ASSERT_TRUE (folder.createDirectory());
+
+    // Files that do not load, each in its own way.
+    const auto presets = documents.presetFolder();
+    ASSERT_TRUE (presets.getChildFile ("Broken_settings" + presetExtension).replaceWithText ("not a preset at all"));
+    {
+        juce::XmlElement other ("ANOTHER_PLUGIN");
+        other.setAttribute ("gain", 3);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (other, block);
+        ASSERT_TRUE (presets.getChildFile ("Foreign_(another plug-in)" + presetExtension).replaceWithData (block.getData(), block.getSize()));
+    }
+    {
+        juce::MemoryBlock whole;
+        processor->getStateInformation (whole);
+        ASSERT_TRUE (presets.getChildFile ("Truncated_state" + presetExtension).replaceWithData (whole.getData(), whole.getSize() / 2));
+    }
+
+    for (const auto& [w, h] : { std::pair { 808, 603 }, std::pair { 1617, 1206 } })
+    {
+        for (const auto option : { 0, 1 })
+        {
+            const auto label = juce::String (option == 0 ? "old" : "new") + "-" + juce::String (w) + "x" + juce::String (h);
+            SCOPED_TRACE (label.toStdString());
+            processor->setExtraProperty (option == 0 ? themes::oldTheme : themes::newTheme, ids::globalTheme, extraChildType);
+            processor->setExtraProperty (1, ids::presetIndex, extraChildType); // Broken_settings, after Default
+            PluginEditor editor (*processor);
+            editor.setSize (w, h);
+            editor.timerCallback (PluginEditor::aboutTimer);
+            auto& panel = editor.mainPanel;
+            auto& bar = panel.presetBar;
+            auto& combo = bar.presetCombo;
+            auto& skin = bar.comboSkin;
+            runLoop (50);
+
+            for (const auto& name : { "Broken_settings", "Foreign_(another plug-in)", "Truncated_state" })
+            {
+                SCOPED_TRACE (name);
+                const juce::StringArray listed { "Default", "Broken_settings", "Foreign_(another plug-in)", "Truncated_state" };
+                processor->setExtraProperty (listed.indexOf (name), ids::presetIndex, extraChildType);
+                bar.refreshPresetList();
+                runLoop (50);
+                ASSERT_EQ (combo.getText(), name);
+                ASSERT_TRUE (bar.showsNotLoadedNote());
+
+                const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+                if (juce::String (name) == "Broken_settings")
+                {
+                    const auto file = folder.getChildFile ("editor-" + label + "-not-loaded.png");
+                    file.deleteFile();
+                    juce::FileOutputStream out (file);
+                    ASSERT_TRUE (out.openedOk());
+                    juce::PNGImageFormat().writeImageToStream (picture, out);
+                }
+
+                // The name's text ends before the note: no letter of it lies
+                // under the note, and the note is drawn in its place.
+                auto* text = [&]() -> juce::Label*
+                {
+                    for (auto* c : combo.getChildren())
+                        if (auto* l = dynamic_cast<juce::Label*> (c))
+                            return l;
+                    return nullptr;
+                }();
+                ASSERT_NE (text, nullptr);
+                const auto textArea = skin.getLabelBorderSize (*text).subtractedFrom (text->getLocalBounds()) + text->getPosition();
+                const auto noteArea = skin.getNoteArea (combo, PresetManagerGui::notLoadedNote);
+                ASSERT_FALSE (noteArea.isEmpty());
+                EXPECT_LE (textArea.getRight(), noteArea.getX()) << "text " << textArea.toString() << ", note " << noteArea.toString();
+
+                // As the label fits it: squeezed a little, then cut with an
+                // ellipsis. Enough of the name shows to tell the presets apart.
+                juce::GlyphArrangement glyphs;
+                glyphs.addFittedText (skin.getLabelFont (*text), text->getText(), (float) textArea.getX(), (float) textArea.getY(),
+                                      (float) textArea.getWidth(), (float) textArea.getHeight(), text->getJustificationType(), 1,
+                                      text->getMinimumHorizontalScale());
+                juce::String shown;
+                for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+                    shown += glyphs.getGlyph (i).getCharacter();
+                const auto kept = shown.endsWith ("...") ? shown.dropLastCharacters (3) : shown;
+                std::cout << label << " " << name << ": shows \"" << shown << "\"" << std::endl;
+                EXPECT_TRUE (juce::String (name).startsWith (kept.trimEnd())) << shown;
+                EXPECT_GE (kept.length(), juce::jmin ((int) strlen (name), w < 1000 ? 11 : 30)) << shown;
+
+                // On screen: dark letters left of the note, the note's red
+                // inside it and no dark letter there.
+                const auto box = combo.getBounds() + bar.getPosition() + panel.getPosition();
+                int darkLeft = 0, darkInNote = 0, red = 0;
+                for (int y = box.getY(); y < box.getBottom(); ++y)
+                    for (int x = box.getX(); x < box.getRight(); ++x)
+                    {
+                        const auto c = picture.getPixelAt (x, y);
+                        const auto inNote = noteArea.contains (x - box.getX(), y - box.getY());
+                        const auto dark = c.getBrightness() < 0.25f;
+                        darkLeft += dark && x - box.getX() < noteArea.getX() ? 1 : 0;
+                        darkInNote += dark && inNote ? 1 : 0;
+                        red += inNote && c.getRed() > 150 && c.getGreen() < 60 && c.getBlue() < 60 ? 1 : 0;
+                    }
+                EXPECT_GT (darkLeft, 30);
+                EXPECT_EQ (darkInNote, 0);
+                EXPECT_GT (red, 10);
+            }
+
+            // The meter-tap buttons leave each meter's left "RMS" caption, in
+            // the background's artwork, as it is with the buttons hidden.
+            const auto scale = (float) w / panelLayout::backgroundWidth;
+            const auto withButtons = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            panel.meterTapButtonL.setVisible (false);
+            panel.meterTapButtonR.setVisible (false);
+            const auto bare = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            panel.meterTapButtonL.setVisible (true);
+            panel.meterTapButtonR.setVisible (true);
+
+            for (const auto& [meter, button] : { std::pair { &panelLayout::meterL, &panel.meterTapButtonL },
+                                                 std::pair { &panelLayout::meterR, &panel.meterTapButtonR } })
+            {
+                const auto caption = (layout::meterRmsCaption (*meter, false) + meter->getPosition()) * scale;
+                EXPECT_FALSE (button->getBounds().toFloat().intersects (caption)) << button->getBounds().toString() << " over "
+                                                                                  << caption.toString();
+                const auto region = caption.getSmallestIntegerContainer();
+                EXPECT_LT (skintest::difference (withButtons, bare, region), 0.5) << "caption at " << region.toString();
+            }
+        }
+    }
 }
