@@ -213,7 +213,8 @@ void PluginGUI::timerCallback (int timerId)
             tlaModeSkin.stepClicksEnabled = true;
             tlaModeSwitch.repaint();
         }
-        else if ((summingOn || ! tlaOn) && tlaModeSwitch.isVisible())
+        // Hidden by its alpha; an already hidden switch is not repainted.
+        else if ((summingOn || ! tlaOn) && tlaModeSwitch.isVisible() && tlaModeSwitch.getAlpha() > 0.0f)
         {
             tlaModeSwitch.setAlpha (0.0f);
             tlaModeSkin.stepClicksEnabled = false;

@@ -9,6 +9,7 @@
 
 #include "SkinTestSupport.h"
 #include "StateTestSupport.h"
+#include "core/Identifiers.h"
 #include "editor/GRDisplay.h"
 #include "editor/GRLED.h"
 #include "editor/IOMeter.h"
@@ -144,10 +145,24 @@ TEST (RepaintAreas, AnIdleEditorRepaintsNothingAndAParameterChangeOnlyItsControl
 
         const auto label = juce::String (w) + "x" + juce::String (h);
 
+        // The preset bar's modified mark may come up late from the opening;
+        // its corner is repainted then, and only then.
+        const auto marked = [&] { return (bool) processor.getExtraProperty (ids::redDotState, extraChildType); };
+        const auto outside = [&] (const juce::RectangleList<int>& areas, juce::Rectangle<int> allowed, bool markChanged)
         {
+            juce::RectangleList<int> rest;
+            for (const auto& r : areas)
+                if (! allowed.contains (r) && ! (markChanged && panel.presetBar.getBounds().contains (r)))
+                    rest.add (r);
+            return rest;
+        };
+
+        {
+            const auto markBefore = marked();
             Recording recorder (panel);
             skintest::runFor (1200);
-            EXPECT_TRUE (recorder.areas.isEmpty()) << label << ": an idle editor repainted " << recorder.areas.getBounds().toString();
+            const auto rest = outside (recorder.areas, {}, marked() != markBefore);
+            EXPECT_TRUE (rest.isEmpty()) << label << ": an idle editor repainted " << rest.getBounds().toString();
         }
 
         auto& state = processor.getValueTreeState();
@@ -166,13 +181,14 @@ TEST (RepaintAreas, AnIdleEditorRepaintsNothingAndAParameterChangeOnlyItsControl
 
         for (const auto& c : changes)
         {
+            const auto markBefore = marked();
             Recording recorder (panel);
             state.getParameter (c.id)->setValueNotifyingHost (c.normalised);
             skintest::runFor (300);
             EXPECT_FALSE (recorder.areas.isEmpty()) << label << " " << c.id;
-            EXPECT_TRUE (c.control->getBounds().contains (recorder.areas.getBounds()))
-                << label << " " << c.id << " repainted " << recorder.areas.getBounds().toString() << ", its control is "
-                << c.control->getBounds().toString();
+            const auto rest = outside (recorder.areas, c.control->getBounds(), marked() != markBefore);
+            EXPECT_TRUE (rest.isEmpty()) << label << " " << c.id << " repainted " << rest.getBounds().toString()
+                                         << " outside its control at " << c.control->getBounds().toString();
         }
     }
 }
