@@ -9,7 +9,6 @@
 
 #include "SkinTestSupport.h"
 #include "StateTestSupport.h"
-#include "core/Identifiers.h"
 #include "editor/GRDisplay.h"
 #include "editor/GRLED.h"
 #include "editor/IOMeter.h"
@@ -145,9 +144,10 @@ TEST (RepaintAreas, AnIdleEditorRepaintsNothingAndAParameterChangeOnlyItsControl
 
         const auto label = juce::String (w) + "x" + juce::String (h);
 
-        // The preset bar's modified mark may come up late from the opening;
-        // its corner is repainted then, and only then.
-        const auto marked = [&] { return (bool) processor.getExtraProperty (ids::redDotState, extraChildType); };
+        // The preset bar's modified mark comes up a while after a change (or
+        // late from the opening): its corner is repainted when the bar's
+        // timer sees the mark come or go, and only then.
+        const auto marked = [&] { return panel.presetBar.redDotSeen; };
         const auto outside = [&] (const juce::RectangleList<int>& areas, juce::Rectangle<int> allowed, bool markChanged)
         {
             juce::RectangleList<int> rest;
