@@ -98,12 +98,14 @@ void ButtonLAF::loadStyleImages (int newStyle)
 void ButtonLAF::cutStrip()
 {
     frames = EmbeddedImages::cutCells (strip, frameCount);
+    scaledPictures.clear();
 }
 
 void ButtonLAF::setDrawArea (float bw, float bh, float dw, float dh, float cx, float cy)
 {
     cellWidth = bw;
     cellHeight = bh;
+    scaledPictures.clear();
     centreX = cx > 0.0f ? cx : bw / 2.0f;
     centreY = cy > 0.0f ? cy : bh / 2.0f;
     if (dw > 0.0f)
@@ -156,7 +158,7 @@ void ButtonLAF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& b, bool
     if (image.isNull() || g.isClipEmpty())
         return;
 
-    g.drawImage (image, drawRect, juce::RectanglePlacement::stretchToFit);
+    scaledPictures.draw (g, image, drawRect);
 }
 
 void ButtonLAF::mouseDown (const juce::MouseEvent& e)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/ScaledImageCache.h"
+
 namespace LAFs
 {
 // Skin of one two-state image button. The style number picks a picture strip
@@ -72,6 +74,9 @@ public:
     int mouseDownY = 100, mouseDownX = 100;
     float hitX = 0.0f, hitY = 0.0f, hitW = 0.0f, hitH = 0.0f;
     bool pressed = false;
+    // The cells resampled for the button's current size; a new size or strip
+    // drops them.
+    ScaledImageCache scaledPictures { 2u << 20 };
 
 private:
     void cutStrip();

@@ -38,17 +38,21 @@ void GRDisplay::timerCallback (int timerId)
         smoothed.setTargetValue (v);
     }
 
-    if (smoothed.getCurrentValue() > 0.0f)
-        repaint();
+    const auto due = smoothed.getCurrentValue() > 0.0f;
 
     smoothed.getNextValue();
     smoothed.skip (100);
+
+    // The paint shows the value after this tick's step.
+    if (due && textOf (smoothed.getCurrentValue()) != paintedText)
+        repaint();
 }
 
 void GRDisplay::paint (juce::Graphics& g)
 {
+    paintedText = textOf (smoothed.getCurrentValue());
     const auto face = widgetframes::fullWidthArea (*this, background);
-    widgetframes::drawFullWidth (g, background, face);
+    widgetframes::drawFullWidth (g, scaledFace, background, face);
 
     const auto w = getWidth();
     const juce::Rectangle<int> text { (int) (0.27f * (float) w), (int) face.getY(), (int) (0.55 * w), (int) face.getHeight() };
@@ -57,5 +61,5 @@ void GRDisplay::paint (juce::Graphics& g)
                    .withStyle (juce::Font::plain));
     g.setColour (juce::Colour (0xffff0000));
     g.setOpacity (0.85f);
-    g.drawFittedText (juce::String (smoothed.getCurrentValue(), 1), text, juce::Justification::centred, 1);
+    g.drawFittedText (paintedText, text, juce::Justification::centred, 1);
 }

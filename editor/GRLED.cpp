@@ -21,7 +21,9 @@ float GRLED::litOpacity (float value) noexcept
 
 void GRLED::timerCallback (int timerId)
 {
-    if (timerId == frameTimer && advance())
+    // While the lamp is due, only a brightness that differs from the one on
+    // screen is painted again.
+    if (timerId == frameTimer && advance() && opacityStep (reading) != paintedStep)
         repaint();
 }
 
@@ -54,12 +56,13 @@ void GRLED::paint (juce::Graphics& g)
     if (frames.isEmpty())
         return;
 
+    paintedStep = opacityStep (reading);
     const auto area = widgetframes::fullWidthArea (*this, frames.getReference (0));
-    widgetframes::drawFullWidth (g, frames.getReference (0), area);
+    widgetframes::drawFullWidth (g, scaledFrames, frames.getReference (0), area);
 
     if (frames.size() > 1)
     {
         g.setOpacity (litOpacity (reading));
-        widgetframes::drawFullWidth (g, frames.getReference (1), area);
+        widgetframes::drawFullWidth (g, scaledFrames, frames.getReference (1), area);
     }
 }

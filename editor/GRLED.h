@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/ScaledImageCache.h"
+
 #include <functional>
 
 // Lamp whose brightness follows the compressor's gain reduction: the lit frame
@@ -22,6 +24,7 @@ public:
     ~GRLED() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override { scaledFrames.clear(); }
     void timerCallback (int timerId) override;
 
     // One 40 ms step; true when the lamp needs drawing again.
@@ -37,5 +40,10 @@ public:
     float reading = 0.0f, previousReading = -99.0f;
 
 private:
+    // The lit frame's opacity as last painted, in the renderer's 256 steps.
+    static int opacityStep (float reading) noexcept { return juce::roundToInt (255.0f * litOpacity (reading)); }
+    int paintedStep = -1;
+    ScaledImageCache scaledFrames { 1u << 20 };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRLED)
 };

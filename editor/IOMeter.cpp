@@ -44,8 +44,16 @@ int IOMeter::frameIndexFor (float needleDb, float count) noexcept
 
 void IOMeter::timerCallback (int timerId)
 {
-    if (timerId == frameTimer && advance())
+    // A needle that rests above the floor keeps the meter due, but a frame
+    // and numbers already on screen need no new paint.
+    if (timerId == frameTimer && advance() && ! (currentFace() == paintedFace))
         repaint();
+}
+
+IOMeter::Face IOMeter::currentFace() const
+{
+    return { frameIndexFor (inputNeedle.getCurrentValue(), frameCount), frameIndexFor (outputNeedle.getCurrentValue(), frameCount),
+             numberText (inputNumber), numberText (outputNumber), isNumberRed (inputNumber), isNumberRed (outputNumber) };
 }
 
 bool IOMeter::advance()
@@ -77,12 +85,12 @@ bool IOMeter::advance()
     return inputNeedle.getCurrentValue() > -50.0f || outputNeedle.getCurrentValue() > -50.0f || numbersChanged;
 }
 
-void IOMeter::drawNeedle (juce::Graphics& g, const juce::Array<juce::Image>& strip, float needleDb, juce::Rectangle<float> area) const
+void IOMeter::drawNeedle (juce::Graphics& g, const juce::Array<juce::Image>& strip, float needleDb, juce::Rectangle<float> area)
 {
     const auto index = frameIndexFor (needleDb, frameCount);
 
     if (juce::isPositiveAndBelow (index, strip.size()))
-        widgetframes::drawFullWidth (g, strip.getReference (index), area);
+        widgetframes::drawFullWidth (g, scaledFrames, strip.getReference (index), area);
 }
 
 void IOMeter::drawNumber (juce::Graphics& g, float level, float x) const
@@ -97,6 +105,7 @@ void IOMeter::drawNumber (juce::Graphics& g, float level, float x) const
 
 void IOMeter::paint (juce::Graphics& g)
 {
+    paintedFace = currentFace();
     const auto area = widgetframes::fullWidthArea (*this, inputFrames.isEmpty() ? juce::Image() : inputFrames.getReference (0));
 
     drawNeedle (g, outputFrames, outputNeedle.getCurrentValue(), area);

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/ScaledImageCache.h"
+
 #include <functional>
 
 // Needle meter of one channel: the input and output fast-peak levels as a
@@ -23,6 +25,7 @@ public:
     ~IOMeter() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override { scaledFrames.clear(); }
     void timerCallback (int timerId) override;
 
     // One 40 ms step of the needles and numbers; true when the meter needs
@@ -46,7 +49,24 @@ public:
     float inputNumber = -60.0f, outputNumber = -60.0f;
 
 private:
-    void drawNeedle (juce::Graphics&, const juce::Array<juce::Image>&, float needleDb, juce::Rectangle<float> area) const;
+    // What a paint shows: a tick that changes none of it repaints nothing.
+    struct Face
+    {
+        int inputFrame = -1, outputFrame = -1;
+        juce::String inputText, outputText;
+        bool inputRed = false, outputRed = false;
+
+        bool operator== (const Face& o) const
+        {
+            return inputFrame == o.inputFrame && outputFrame == o.outputFrame && inputText == o.inputText
+                && outputText == o.outputText && inputRed == o.inputRed && outputRed == o.outputRed;
+        }
+    };
+    Face currentFace() const;
+    Face paintedFace;
+    ScaledImageCache scaledFrames;
+
+    void drawNeedle (juce::Graphics&, const juce::Array<juce::Image>&, float needleDb, juce::Rectangle<float> area);
     void drawNumber (juce::Graphics&, float level, float x) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IOMeter)

@@ -137,7 +137,14 @@ void PluginEditor::paint (juce::Graphics& g)
     }
     else if (background.isValid())
     {
-        g.drawImage (background, area, juce::RectanglePlacement::stretchToFit);
+        // Resampled once for each size and theme, then copied.
+        if (backgroundShown != background.getPixelData() || backgroundArea != area)
+        {
+            backgroundPictures.clear();
+            backgroundShown = background.getPixelData();
+            backgroundArea = area;
+        }
+        backgroundPictures.draw (g, background, area);
     }
 
     auto& bar = mainPanel.presetBar;

@@ -73,6 +73,11 @@ public:
     PluginGUI mainPanel;
     juce::PopupMenu editorMenu;
     juce::Image aboutBackdrop;
+    // The background resampled for the window's size and theme; the picture
+    // and area it was made for (the cache keeps that picture alive).
+    ScaledImageCache backgroundPictures { 32u << 20 };
+    const void* backgroundShown = nullptr;
+    juce::Rectangle<float> backgroundArea;
     juce::Colour backdropColour { 0xff232323 };
     VersionWindowGui aboutWindow;
 

@@ -12,6 +12,7 @@
 #include "editor/PresetManagerGui.h"
 #include "editor/SliderLAF.h"
 #include "editor/SliderLinker.h"
+#include "editor/ScaledImageCache.h"
 
 #include <array>
 #include <memory>
@@ -155,6 +156,11 @@ public:
     LAFs::ButtonLAF powerSkin { 4, false, false };
     juce::ToggleButton powerButton;
     juce::Image meterOverlayImage;
+    // The overlay and the flash icons resampled for the panel's size and
+    // theme; the size and theme they were made for.
+    ScaledImageCache overlayPictures { 32u << 20 };
+    juce::Rectangle<int> overlayBounds;
+    juce::int32 overlayTheme = -1;
     LAFs::ButtonLAF abSkin { 19, false, false }, copySkin { 20, false, true };
     juce::ToggleButton abSwitch, copyButton;
     LAFs::SliderLAF biasSkin { 17, 0 };

@@ -213,7 +213,8 @@ void PluginGUI::timerCallback (int timerId)
             tlaModeSkin.stepClicksEnabled = true;
             tlaModeSwitch.repaint();
         }
-        else if ((summingOn || ! tlaOn) && tlaModeSwitch.isVisible())
+        // Hidden by its alpha; an already hidden switch is not repainted.
+        else if ((summingOn || ! tlaOn) && tlaModeSwitch.isVisible() && tlaModeSwitch.getAlpha() > 0.0f)
         {
             tlaModeSwitch.setAlpha (0.0f);
             tlaModeSkin.stepClicksEnabled = false;
@@ -226,8 +227,8 @@ void PluginGUI::timerCallback (int timerId)
             {
                 osButton.setVisible (true);
                 osButton.setEnabled (true);
+                osButton.repaint();
             }
-            osButton.repaint();
         }
         else if (osButton.isVisible())
         {
@@ -314,12 +315,20 @@ void PluginGUI::paintOverChildren (juce::Graphics& g)
 {
     const auto W = (float) getWidth(), H = (float) getHeight();
 
-    meterOverlayImage = themeIsNew != 0 ? Q718_IMAGE (_METER_overlay_NEW_png) : Q718_IMAGE (_METER_overlay_OLD_png);
+    // The overlay is fetched and resampled when the theme or the size
+    // changes; every other paint copies the pixels already made.
+    if (overlayTheme != themeIsNew || overlayBounds != getLocalBounds() || meterOverlayImage.isNull())
+    {
+        overlayTheme = themeIsNew;
+        overlayBounds = getLocalBounds();
+        meterOverlayImage = themeIsNew != 0 ? Q718_IMAGE (_METER_overlay_NEW_png) : Q718_IMAGE (_METER_overlay_OLD_png);
+        overlayPictures.clear();
+    }
 
     // A background that failed to decode has no width to scale by.
     if (backgroundImage.getWidth() > 0 && meterOverlayImage.isValid())
-        g.drawImage (meterOverlayImage, juce::Rectangle<int> (0, 0, getWidth(), getWidth() * backgroundImage.getHeight() / backgroundImage.getWidth()).toFloat(),
-                     juce::RectanglePlacement::stretchToFit);
+        overlayPictures.draw (g, meterOverlayImage,
+                              juce::Rectangle<int> (0, 0, getWidth(), getWidth() * backgroundImage.getHeight() / backgroundImage.getWidth()).toFloat());
 
     struct Flash
     {
@@ -341,14 +350,14 @@ void PluginGUI::paintOverChildren (juce::Graphics& g)
     const auto inDesignUnits = [] (float v) { return v * 0.5f; };
     for (const auto& f : flashes)
     {
-        if (! f.icon.isValid())
+        // A dark icon draws nothing.
+        if (! f.icon.isValid() || f.opacity <= 0.0f)
             continue;
 
         const auto x = inDesignUnits (f.area.getX()), y = inDesignUnits (f.area.getY());
         const auto w = inDesignUnits (f.area.getWidth()), h = inDesignUnits (f.area.getHeight());
         g.setOpacity (f.opacity);
-        g.drawImage (f.icon, { x * W / designWidth, y * H / designHeight, w * W / designWidth, h * H / designHeight },
-                     juce::RectanglePlacement::stretchToFit);
+        overlayPictures.draw (g, f.icon, { x * W / designWidth, y * H / designHeight, w * W / designWidth, h * H / designHeight });
     }
 
     if (sidechainHpLabelAlpha != 0.0f)

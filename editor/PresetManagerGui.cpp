@@ -178,7 +178,13 @@ void PresetManagerGui::timerCallback (int timerId)
 {
     if (timerId == redDotTimer)
     {
-        repaint (0, 0, (int) (0.25f * (float) saveAsButton.getWidth()), saveAsButton.getHeight() / 3);
+        const auto marked = (bool) processor->getExtraProperty (ids::redDotState, extraChildType);
+
+        if (marked != redDotSeen)
+        {
+            redDotSeen = marked;
+            repaint (0, 0, (int) (0.25f * (float) saveAsButton.getWidth()), saveAsButton.getHeight() / 3);
+        }
     }
     else if (timerId == startMarkingTimer)
     {

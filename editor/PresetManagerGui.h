@@ -61,6 +61,9 @@ public:
         redDotTimer = 0,
         startMarkingTimer = 2
     };
+    // The modified mark as the red-dot timer saw it last: the timer repaints
+    // the mark's corner only when the mark comes or goes.
+    bool redDotSeen = false;
 
     //==============================================================================
     std::unique_ptr<juce::PropertySet> settings;

@@ -80,6 +80,7 @@ void SliderLAF::loadStyleImages (int newStyle)
     style = newStyle;
     frames.clear();
     faderLabels.clear();
+    scaledPictures.clear();
     frameCount = 100;
 
     const auto source = filmstripForStyle (newStyle);
@@ -138,6 +139,7 @@ void SliderLAF::setDrawArea (float sliderW, float sliderH, float areaW, float ar
     areaCentreX = centreX > 0.0f ? centreX : sliderW / 2.0f;
     areaCentreY = centreY > 0.0f ? centreY : sliderH / 2.0f;
     layoutPending = true;
+    scaledPictures.clear();
 }
 
 void SliderLAF::setBypassedLook (bool shouldLookBypassed)
@@ -215,8 +217,8 @@ void SliderLAF::computeDrawBounds()
 
 void SliderLAF::drawImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
 {
-    if (image.isValid())
-        g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
+    // Each frame is resampled to its drawn size once, not on every paint.
+    scaledPictures.draw (g, image, area);
 }
 
 void SliderLAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float sliderPos, float, float, juce::Slider& s)

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/PanelLayout.h"
+#include "editor/ScaledImageCache.h"
 
 #include <array>
 
@@ -97,6 +98,9 @@ public:
     std::array<juce::Array<juce::Image>, 2> lampImages;
     int showValueOnClick = 0;
     bool bypassedLook = false;
+    // The pictures resampled for the slider's current size; a new size or
+    // style drops them.
+    ScaledImageCache scaledPictures;
 
 private:
     bool isActive() const noexcept { return slider != nullptr && style != 0; }

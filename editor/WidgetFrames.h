@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/ScaledImageCache.h"
+
 // Drawing shared by the needle meters, the gain-reduction lamp and the
 // readout: a picture is drawn at the widget's full width with its own aspect
 // ratio, centred vertically.
@@ -17,9 +19,9 @@ inline juce::Rectangle<float> fullWidthArea (const juce::Component& widget, cons
     return { 0.0f, ((float) widget.getHeight() - h) / 2.0f, w, h };
 }
 
-inline void drawFullWidth (juce::Graphics& g, const juce::Image& frame, juce::Rectangle<float> area)
+// The frame comes from the widget's cache, resampled once for its size.
+inline void drawFullWidth (juce::Graphics& g, ScaledImageCache& cache, const juce::Image& frame, juce::Rectangle<float> area)
 {
-    if (frame.isValid())
-        g.drawImage (frame, area, juce::RectanglePlacement::stretchToFit);
+    cache.draw (g, frame, area);
 }
 } // namespace widgetframes
