@@ -1,10 +1,10 @@
-// Cost of the block driver's non-finite guard on a finite stereo block of
-// 512 samples (the case every block pays: one scan per channel, nothing to
+// Cost of the block driver's input guard (NaNs, infinities and samples beyond
+// its ceiling) on an ordinary stereo block of 512 samples (the case every block pays: one scan per channel, nothing to
 // silence), to set against the chain's cost per stereo sample.
 
 #include "BenchCounters.h"
 
-#include "core/NonFiniteGuard.h"
+#include "core/InputGuard.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -25,8 +25,8 @@ void inputGuardFiniteBlock (benchmark::State& state)
         for (int ch = 0; ch < 2; ++ch)
         {
             benchmark::DoNotOptimize (block.getWritePointer (ch));
-            if (nonfinite::anyNonFinite (block.getReadPointer (ch), blockSize))
-                nonfinite::silence (block.getWritePointer (ch), blockSize);
+            if (inputguard::anyGarbage (block.getReadPointer (ch), blockSize))
+                inputguard::silence (block.getWritePointer (ch), blockSize);
         }
         benchmark::ClobberMemory();
     }

@@ -34,26 +34,55 @@ struct Bits<double>
     static constexpr Int largestFinite = 0x7fefffffffffffffLL;
 };
 
+// The sample's bits without its sign, as an integer that orders like the
+// magnitude.
+template <typename Sample>
+inline typename Bits<Sample>::Int magnitudeBits (Sample x) noexcept
+{
+    typename Bits<Sample>::Int bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits & Bits<Sample>::magnitudeMask;
+}
+
 template <typename Sample>
 inline bool isNonFinite (Sample x) noexcept
 {
-    using B = Bits<Sample>;
-    typename B::Int bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return (bits & B::magnitudeMask) > B::largestFinite;
+    return magnitudeBits (x) > Bits<Sample>::largestFinite;
 }
 
-// True when any of the n samples is a NaN or an infinity. No early exit:
-// the common, all-finite case is one branch-free pass.
+// True when the magnitude bits of any of the n samples are above `limit`. No
+// early exit: the common case, nothing above, is one branch-free pass.
 template <typename Sample>
-inline bool anyNonFinite (const Sample* samples, int n) noexcept
+inline bool anyAbove (const Sample* samples, int n, typename Bits<Sample>::Int limit) noexcept
 {
     int found = 0;
 
     for (int i = 0; i < n; ++i)
-        found |= isNonFinite (samples[i]) ? 1 : 0;
+        found |= magnitudeBits (samples[i]) > limit ? 1 : 0;
 
     return found != 0;
+}
+
+// Replaces every sample whose magnitude bits are above `limit` by silence;
+// returns whether there was one.
+template <typename Sample>
+inline bool silenceAbove (Sample* samples, int n, typename Bits<Sample>::Int limit) noexcept
+{
+    if (! anyAbove (samples, n, limit))
+        return false;
+
+    for (int i = 0; i < n; ++i)
+        if (magnitudeBits (samples[i]) > limit)
+            samples[i] = Sample (0);
+
+    return true;
+}
+
+// True when any of the n samples is a NaN or an infinity.
+template <typename Sample>
+inline bool anyNonFinite (const Sample* samples, int n) noexcept
+{
+    return anyAbove (samples, n, Bits<Sample>::largestFinite);
 }
 
 // Replaces every NaN and infinity of the run by silence; returns whether
@@ -61,13 +90,6 @@ inline bool anyNonFinite (const Sample* samples, int n) noexcept
 template <typename Sample>
 inline bool silence (Sample* samples, int n) noexcept
 {
-    if (! anyNonFinite (samples, n))
-        return false;
-
-    for (int i = 0; i < n; ++i)
-        if (isNonFinite (samples[i]))
-            samples[i] = Sample (0);
-
-    return true;
+    return silenceAbove (samples, n, Bits<Sample>::largestFinite);
 }
 } // namespace nonfinite

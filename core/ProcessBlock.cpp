@@ -61,7 +61,7 @@
 // tests shows that nothing else is.
 
 #include "core/ProcessingChain.h"
-#include "core/NonFiniteGuard.h"
+#include "core/InputGuard.h"
 
 #include <cmath>
 
@@ -77,11 +77,12 @@ void ProcessingChain::process (juce::AudioBuffer<float>& buffer)
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
 
-    // A NaN or an infinity from upstream is silenced before the meters, the
-    // dry delay, the side-chain or the chain can keep it.
+    // A NaN, an infinity or a huge finite sample from upstream is silenced
+    // before the meters, the dry delay, the side-chain or the chain can keep
+    // it (see InputGuard.h).
     for (int ch = 0; ch < numChannels; ++ch)
-        if (nonfinite::anyNonFinite (buffer.getReadPointer (ch), numSamples))
-            nonfinite::silence (buffer.getWritePointer (ch), numSamples);
+        if (inputguard::anyGarbage (buffer.getReadPointer (ch), numSamples))
+            inputguard::silence (buffer.getWritePointer (ch), numSamples);
 
     clearBlockLevels();
     reductionSum = reductionSamples = 0.0;
@@ -157,8 +158,8 @@ void ProcessingChain::process (juce::AudioBuffer<float>& buffer)
 void ProcessingChain::processDoubleBlock (juce::AudioBuffer<double>& buffer)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        if (nonfinite::anyNonFinite (buffer.getReadPointer (ch), buffer.getNumSamples()))
-            nonfinite::silence (buffer.getWritePointer (ch), buffer.getNumSamples());
+        if (inputguard::anyGarbage (buffer.getReadPointer (ch), buffer.getNumSamples()))
+            inputguard::silence (buffer.getWritePointer (ch), buffer.getNumSamples());
 
     processDoubleBlock (buffer, isOn (mirror::bypass), false, false);
 }

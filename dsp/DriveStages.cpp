@@ -12,8 +12,6 @@
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
-std::atomic<float> sharedDcCutoff { 3.0f };
-
 const float cubicMakeup = std::pow (10.0f, -0.2f);
 const float sineMakeup = std::pow (10.0f, 0.2f);
 
@@ -109,7 +107,9 @@ void Q_204::setMode (int m) noexcept
 
 void Q_204::setCutoff (float cutoffHz) noexcept
 {
-    sharedDcCutoff.store (cutoffHz, std::memory_order_relaxed);
+    if (auto* context = dcTrackers[0].context)
+        context->driveTrackerCutoff.store (cutoffHz, std::memory_order_relaxed);
+
     setTrackerCutoff (cutoffHz);
 }
 
@@ -121,7 +121,8 @@ void Q_204::setTrackerCutoff (float cutoffHz) noexcept
 
 void Q_204::prepare (const juce::dsp::ProcessSpec&) noexcept
 {
-    setTrackerCutoff (sharedDcCutoff.load (std::memory_order_relaxed));
+    const auto* context = dcTrackers[0].context;
+    setTrackerCutoff (context != nullptr ? context->driveTrackerCutoff.load (std::memory_order_relaxed) : 3.0f);
 
     // A tracker that took a NaN or an infinity would keep it for good; it
     // starts again from the shape of silence, as a new stage does.

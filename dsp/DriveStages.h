@@ -6,13 +6,6 @@
 #include <atomic>
 #include <memory>
 
-// DC-tracker cutoff in Hz that Q_204::prepare uses and Q_204::setCutoff
-// writes. One value for every stage of every instance in the process, so
-// whichever stage configured it last decides what the next prepare picks up;
-// owners therefore set their cutoffs after preparing. Instances may run on
-// different threads, hence the atomic.
-extern std::atomic<float> sharedDcCutoff;
-
 // Make-up factors of the two shapers: 10^-0.2 and 10^0.2 in single precision.
 extern const float cubicMakeup;
 extern const float sineMakeup;
@@ -44,14 +37,17 @@ public:
     // stored but leave the shaper as it is.
     void setMode (int m) noexcept;
 
-    // Writes the shared cutoff and this stage's trackers.
+    // Writes this stage's trackers and its context's tracker cutoff
+    // (DspContext::driveTrackerCutoff), which the stages on the same context
+    // take when they are prepared.
     void setCutoff (float cutoffHz) noexcept;
 
-    // This stage's trackers only; the shared cutoff is left alone.
+    // This stage's trackers only; the context's cutoff is left alone.
     void setTrackerCutoff (float cutoffHz) noexcept;
 
-    // Trackers from the shared cutoff and the context's rate; their finite
-    // states are kept, so a re-prepare does not make a DC step.
+    // Trackers from the context's tracker cutoff and rate; their finite
+    // states are kept, so a re-prepare does not make a DC step. Owners set
+    // their cutoffs after preparing.
     void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
 
     // One sample in place through the selected operation (shaping or
@@ -122,7 +118,7 @@ public:
     explicit DrivePair (DspContext* ctx);
 
     // Prepares both stages, sine shaper on `first`, cubic on `second`, both
-    // trackers at `cutoff` (which also becomes the shared cutoff), both
+    // trackers at `cutoff` (which also becomes the context's cutoff), both
     // stages passing through until setAmounts.
     void setup (const juce::dsp::ProcessSpec& spec, float reserved = 0.0f);
 
@@ -187,7 +183,7 @@ public:
 // The processor's drive section set up for playback: the saturation stage
 // (sine shaper, amount 0.025), the pair (0.023 each) and the difference stage
 // (0.023 and 0.02718, gain -0.002375 dB). The saturation stage's 11 Hz cutoff
-// is written last, so it is the shared tracker cutoff afterwards.
+// is written last, so it is the context's tracker cutoff afterwards.
 void prepareDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceStage& difference,
                           const juce::dsp::ProcessSpec& spec);
 

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -35,6 +36,13 @@ public:
     double sampleRate = 44100.0;
     std::uint32_t rateDivisor = 1;
     std::vector<stk::DSPClient*> clients;
+
+    // DC-tracker cutoff in Hz that the drive stages bound to this context
+    // take when they are prepared, and that their setCutoff writes. The
+    // processor and each emulation module own a context, so what one plug-in
+    // instance (or a module's crossfade copy) sets never reaches another.
+    // Written by whichever thread configures a stage, read by prepare.
+    std::atomic<float> driveTrackerCutoff { 3.0f };
 };
 
 // How long a one-pole's input has stayed exactly the same: the steps since it

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/DriveStages.h"
 #include "dsp/RaisedCosineFade.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -29,11 +28,9 @@ public:
     // progress ends.
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
-        // Preparing drive stages writes the tracker cutoff that every drive
-        // stage shares; the instance that is heard set it, and keeps it.
-        const auto sharedCutoff = sharedDcCutoff.load();
+        // The copy's drive stages are bound to its own context, so its
+        // preparation leaves the heard module's settings alone.
         outgoing.prepareAsCopy (spec);
-        sharedDcCutoff.store (sharedCutoff);
 
         blockSize = (int) juce::jmax (1u, spec.maximumBlockSize);
         outgoingBuffer.setSize ((int) juce::jmax (2u, spec.numChannels), blockSize, false, true, false);

@@ -134,13 +134,7 @@ std::vector<double> settledSine (double amplitude, double frequency, Process&& p
 class DriveStageTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        sharedDcCutoff.store (3.0f);
-        context.setSampleRate (rate);
-    }
-
-    void TearDown() override { sharedDcCutoff.store (3.0f); }
+    void SetUp() override { context.setSampleRate (rate); }
 
     DspContext context;
     juce::dsp::ProcessSpec spec { rate, 512, 2 };
@@ -174,7 +168,7 @@ TEST (DriveStageShapes, MakeUpFactorsAndSilentTrackerStart)
     EXPECT_FLOAT_EQ (cubicMakeup, 0.63095737f);
     EXPECT_FLOAT_EQ (sineMakeup, 1.5848932f);
     EXPECT_NEAR (Q_204::rawSineShape (0.0f), -0.2590427f, 1.0e-7f);
-    static_assert (std::atomic<float>::is_always_lock_free, "the shared cutoff is read on the audio thread");
+    static_assert (std::atomic<float>::is_always_lock_free, "a context's tracker cutoff is written on the audio thread");
 }
 
 // The shaper's sine against the exact value, in units of the last place of
@@ -554,9 +548,12 @@ TEST_F (DriveStageTest, DriveSectionSmallSignalGain)
 }
 
 //==============================================================================
-// One cutoff is shared by every stage: prepare reads whatever was written
+// One cutoff is shared by the stages of one context (one processor or one
+// emulation module): prepare reads whatever a stage on that context wrote
 // last, so the order of configuration decides each stage's tracker cutoff.
-TEST_F (DriveStageTest, SharedCutoffFollowsTheOrderOfConfiguration)
+// Stages on another context (another instance, or a module's crossfade copy)
+// neither see it nor change it.
+TEST_F (DriveStageTest, TrackerCutoffFollowsTheOrderOfConfigurationWithinOneContext)
 {
     Q_204 saturation (&context), moduleStage (&context), lateStage (&context);
     DrivePair pair (&context);
@@ -564,11 +561,10 @@ TEST_F (DriveStageTest, SharedCutoffFollowsTheOrderOfConfiguration)
 
     const auto prepareLikeProcessor = [&]
     {
-        saturation.prepare (spec);             // reads whatever was shared last
-        pair.setup (spec);                     // shares the pair's 20 Hz
-        difference.prepare (spec);             // D takes the shared 20 Hz too
-        saturation.setTrackerCutoff (11.0f);   // its own trackers only
-        sharedDcCutoff.store (11.0f);          // the last write of the prepare
+        saturation.prepare (spec);             // reads whatever the context holds
+        pair.setup (spec);                     // sets the pair's 20 Hz on the context
+        difference.prepare (spec);             // D takes the context's 20 Hz too
+        saturation.setCutoff (11.0f);          // the last write of the prepare
     };
 
     struct Expect
@@ -596,24 +592,31 @@ TEST_F (DriveStageTest, SharedCutoffFollowsTheOrderOfConfiguration)
         EXPECT_NEAR (measuredTrackerCutoff (*e.stage), e.cutoff, 0.03 * e.cutoff);
     }
 
-    // A stage that writes the shared value changes what later prepares get,
-    // but not stages already prepared.
+    // A stage that writes its context's cutoff changes what later prepares
+    // on that context get, but not stages already prepared.
     moduleStage.setCutoff (5.0f);
     lateStage.prepare (spec);
     EXPECT_NEAR (measuredTrackerCutoff (lateStage), 5.0, 0.15);
     EXPECT_NEAR (measuredTrackerCutoff (saturation), 11.0, 0.33);
 
-    // Before any write a prepare reads the initial 3 Hz; a later prepare of
-    // the processor ends with its own 11 Hz whatever another stage shared.
-    Q_204 fresh (&context);
-    sharedDcCutoff.store (3.0f);
+    // A context nobody wrote gives the initial 3 Hz, whatever the other one
+    // holds; writes on it stay there, in either order.
+    DspContext otherContext;
+    otherContext.setSampleRate (rate);
+    Q_204 fresh (&otherContext), otherWriter (&otherContext);
     fresh.prepare (spec);
     EXPECT_NEAR (measuredTrackerCutoff (fresh), 3.0, 0.1);
 
-    sharedDcCutoff.store (5.0f);
+    otherWriter.setCutoff (23.7f);
+    EXPECT_EQ (otherContext.driveTrackerCutoff.load(), 23.7f);
+    EXPECT_EQ (context.driveTrackerCutoff.load(), 5.0f);
+
     prepareLikeProcessor();
     EXPECT_NEAR (measuredTrackerCutoff (saturation), 11.0, 0.33);
-    EXPECT_EQ (sharedDcCutoff.load(), 11.0f);
+    EXPECT_EQ (context.driveTrackerCutoff.load(), 11.0f);
+    EXPECT_EQ (otherContext.driveTrackerCutoff.load(), 23.7f);
+    fresh.prepare (spec);
+    EXPECT_NEAR (measuredTrackerCutoff (fresh), 23.7, 0.7);
 }
 
 // A stage keeps its tracker state across prepares, so re-preparing in the

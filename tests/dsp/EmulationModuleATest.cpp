@@ -95,7 +95,7 @@ TEST (EmulationModuleA, DcTrackerChoiceSetsTheSixDriveStages)
         module->setParameter (3, value);
 
         const auto expected = (float) std::exp (-twoPi * hz / 48000.0);
-        EXPECT_EQ (sharedDcCutoff.load(), hz);
+        EXPECT_EQ (module->context.driveTrackerCutoff.load(), hz);
 
         for (auto* stage : { module->saturationStage1.get(), module->saturationStage2.get(), module->diffStageA.get(),
                              module->diffStageB.get(), module->diffStageC.get(), module->diffStageD.get() })

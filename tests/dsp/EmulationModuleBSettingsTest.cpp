@@ -225,10 +225,10 @@ TEST (ModuleBSettings, DcCutoffChoiceReachesAllTenDriveStages)
         {
             SCOPED_TRACE (juce::String (rate) + " Hz, choice " + juce::String (choice));
             auto module = preparedModule (rate);
-            sharedDcCutoff.store (-1.0f);
+            module->context.driveTrackerCutoff.store (-1.0f);
             module->setParameter (3, choice);
 
-            EXPECT_EQ (sharedDcCutoff.load(), (float) hz);
+            EXPECT_EQ (module->context.driveTrackerCutoff.load(), (float) hz);
             const auto expected = std::exp (-twoPi * hz / rate);
 
             for (auto* stage : allDriveStages (*module))

@@ -169,7 +169,7 @@ TEST (EmulationModuleC, DcCutoffChoiceSetsAllThreeStagesAndTheSharedCutoff)
         for (auto* stage : { f.module.driveFirst.get(), f.module.driveSecond.get(), f.module.driftDrive.get() })
             EXPECT_EQ (stage->dcTrackers[1].coefficient, coefficient);
 
-        EXPECT_EQ (sharedDcCutoff.load(), c.cutoff);
+        EXPECT_EQ (f.module.context.driveTrackerCutoff.load(), c.cutoff);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -170,6 +171,15 @@ TEST (RealTime, ProcessBlockNeitherAllocatesNorLocksUnderAutomation)
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < size; ++i)
                         buffer.setSample (ch, i, 0.9f * (2.0f * random.nextFloat() - 1.0f));
+
+                // Now and then a broken upstream plug-in's garbage, which the
+                // input guard silences on the way in.
+                if (blocks % 7 == 3)
+                {
+                    const float garbage[] = { 1.0e3f, -1.0e30f, std::numeric_limits<float>::max(),
+                                              std::numeric_limits<float>::quiet_NaN() };
+                    buffer.setSample (blocks % 2, random.nextInt (size), garbage[(blocks / 7) % 4]);
+                }
 
                 float changes[3];
                 const AutomatedValue* changed[3];

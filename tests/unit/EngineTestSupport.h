@@ -32,6 +32,22 @@ inline void holdEmulationDrift (PluginProcessor& processor)
     processor.emulationModuleC.setClock ([] { return juce::uint32 (0); });
 }
 
+// The filters draw their drift from generators seeded at random; after a
+// preparation, processors that are to sound alike draw once more from the
+// same seeds.
+inline void redrawFilterDrift (PluginProcessor& processor)
+{
+    auto& chain = processor.chain;
+    juce::int64 seed = 1;
+
+    for (auto* filter : { &chain.lpFilter, &chain.hpFilter, &chain.ultrasonicLpfFilter, &chain.lBand, &chain.lmBand,
+                          &chain.mhBand, &chain.hBand, &chain.txTrFilter, &chain.txHpFilter })
+    {
+        filter->setRandomSeed (seed++);
+        filter->redrawDrift();
+    }
+}
+
 inline float parameterValue (PluginProcessor& processor, const juce::String& id)
 {
     return processor.getValueTreeState().getRawParameterValue (id)->load();

@@ -87,7 +87,7 @@ TEST (ModelSelection, SwitchesChooseTheModelItsCutoffAndInternalValues)
         EXPECT_EQ (processor.getEmulationModel(), c.model);
         EXPECT_EQ (processor.saturationStage->dcTrackers[0].coefficient, trackerCoefficient (facts.cutoff, rate));
         EXPECT_EQ (processor.saturationStage->dcTrackers[1].coefficient, trackerCoefficient (facts.cutoff, rate));
-        EXPECT_EQ (sharedDcCutoff.load(), facts.cutoff);
+        EXPECT_EQ (processor.chain.dspContext.driveTrackerCutoff.load(), facts.cutoff);
         EXPECT_EQ (processor.parameterMirror[mirror::analogFilterType].load(), facts.type);
         EXPECT_EQ (processor.parameterMirror[mirror::analogFilterStep].load(), 2.0f);
         EXPECT_EQ (processor.selectedEmulationModule, 1); // module C's set comes last
