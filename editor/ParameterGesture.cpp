@@ -1,5 +1,7 @@
 #include "editor/ParameterGesture.h"
 
+#include <utility>
+
 void setValueAsGesture (juce::Slider& slider, double newValue)
 {
     if (slider.getValue() == newValue)

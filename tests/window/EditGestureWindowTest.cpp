@@ -182,6 +182,9 @@ TEST_F (EditGestures, EveryEditReachesTheHostInsideItsOwnGesture)
         { "knob drag", { { "vk_q718_comp_threshold_sldr", -20.0f } }, 0, { drag (member (&G::thresholdKnob), -60) }, { "vk_q718_comp_threshold_sldr" } },
         { "analog click zones", { { "vk_q718_emu_savlatte_sldr", 0.0f } }, 0,
           { click (member (&G::analogOneZone)), click (member (&G::analogZeroZone)) }, { "vk_q718_emu_savlatte_sldr" } },
+        // No change, so the host hears nothing at all.
+        { "click zone for the value already set", { { "vk_q718_emu_savlatte_sldr", 0.0f } }, 0,
+          { click (member (&G::analogZeroZone)) }, {} },
         { "TLA click zones", { { "vk_q718_emu_lineamp_sldr", 0.0f } }, 0,
           { click (member (&G::tlaOnZone)), click (member (&G::tlaOffZone)) }, { "vk_q718_emu_lineamp_sldr" } },
         { "summing click zones", { { "vk_q718_emu_x2x8_sldr", 0.0f } }, 0,
