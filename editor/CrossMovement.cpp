@@ -33,11 +33,18 @@ void CrossMovement::mouseDown (const juce::MouseEvent& event)
     startTimer (followTimer, 100);
     lastFrom = sliderA->getValue();
     lastTo = sliderB->getValue();
+
+    // Only a slider that may drive moves a partner.
+    if (driverName.equalsIgnoreCase (sliderA->getName()))
+        partnerGesture.begin (*sliderB);
+    else if (bothWays && driverName.equalsIgnoreCase (sliderB->getName()))
+        partnerGesture.begin (*sliderA);
 }
 
 void CrossMovement::mouseUp (const juce::MouseEvent&)
 {
     stopTimer (followTimer);
+    partnerGesture.end();
     driverName = "empty";
     active = false;
 }
@@ -47,7 +54,9 @@ bool CrossMovement::step (juce::Slider& from, juce::Slider& to)
     if (! active || ! from.getName().equalsIgnoreCase (driverName) || from.getValue() == lastFrom)
         return false;
 
-    to.setValue (lastFrom - from.getValue() + lastTo, juce::sendNotificationAsync);
+    // At once, so that the change reaches the partner's parameter inside the
+    // gesture opened at the mouse down.
+    to.setValue (lastFrom - from.getValue() + lastTo, juce::sendNotificationSync);
     lastFrom = from.getValue();
     lastTo = to.getValue();
     return true;

@@ -2,10 +2,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/ParameterGesture.h"
+
 // Lets the user trim one slider while dragging another: during a drag begun
 // with Shift (and without Ctrl) the partner moves by the opposite of the
 // driver's change, in steps every 100 ms. One-way couplers only let the first
-// slider drive. Holds plain pointers: destroy it before the sliders.
+// slider drive. The partner's parameter is held in a gesture from that mouse
+// down to the mouse up, as the driver's is by its own drag. Holds plain
+// pointers: destroy it before the sliders.
 class CrossMovement : public juce::Component,
                       public juce::MultiTimer,
                       public juce::Slider::Listener
@@ -33,6 +37,8 @@ public:
 
 private:
     bool step (juce::Slider& from, juce::Slider& to);
+
+    ParameterGesture partnerGesture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrossMovement)
 };

@@ -5,6 +5,7 @@
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 #include "editor/EmbeddedImages.h"
+#include "editor/ParameterGesture.h"
 
 void PluginGUI::buttonClicked (juce::Button* button)
 {
@@ -109,7 +110,7 @@ bool PluginGUI::stepButtonClicked (juce::Button* button)
 
         if (i >= 0)
         {
-            freqKnobs[band].setValue ((double) i, juce::sendNotificationAsync);
+            setValueAsGesture (freqKnobs[band], (double) i);
             return true;
         }
     }
@@ -120,7 +121,7 @@ bool PluginGUI::stepButtonClicked (juce::Button* button)
 
         if (i >= 0)
         {
-            gainKnobs[band].setValue ((double) eqGainSteps[i], juce::sendNotificationAsync);
+            setValueAsGesture (gainKnobs[band], (double) eqGainSteps[i]);
             return true;
         }
     }
@@ -130,7 +131,7 @@ bool PluginGUI::stepButtonClicked (juce::Button* button)
 
 void PluginGUI::setZoneValue (juce::Slider& slider, double value)
 {
-    slider.setValue (value, juce::sendNotificationAsync);
+    setValueAsGesture (slider, value);
 }
 
 void PluginGUI::sliderValueChanged (juce::Slider* slider)

@@ -1,6 +1,7 @@
 #include "editor/SliderLAF.h"
 
 #include "editor/EmbeddedImages.h"
+#include "editor/ParameterGesture.h"
 #include "resources/ArtworkCatalogue.h"
 
 #include <cmath>
@@ -344,19 +345,21 @@ void SliderLAF::mouseDown (const juce::MouseEvent& e)
     else if (right)
         slider->setVelocityModeParameters (0.01, 0, 0.1, true, juce::ModifierKeys::rightButtonModifier);
 
+    // A click sets the value as a complete gesture of its own; the first press
+    // of a switch still starts the slider's drag, whose gesture holds it.
     if (stepClicksEnabled)
     {
         if (mode == 2)
         {
             const auto current = (int) std::trunc (slider->getValue());
             if (left)
-                slider->setValue (current + 1 < stepCount ? current + 1 : 0, juce::sendNotification);
+                setValueAsGesture (*slider, current + 1 < stepCount ? current + 1 : 0);
             else if (right)
             {
                 auto next = stepCount < current ? 0 : current - 1;
                 if (next < 0)
                     next = stepCount - 1;
-                slider->setValue (next, juce::sendNotification);
+                setValueAsGesture (*slider, next);
             }
         }
         else if (mode == 1 && (style == 13 || style == 14))
@@ -373,14 +376,14 @@ void SliderLAF::mouseDown (const juce::MouseEvent& e)
 
                 for (int i = 0; i < 4; ++i)
                     cellSelected[(size_t) i] = i == cell ? 1 - cellSelected[(size_t) i] : 0;
-                slider->setValue (value, juce::sendNotificationAsync);
+                setValueAsGesture (*slider, value);
             }
         }
         else if (mode == 1 && style == 15)
         {
             const auto p = e.getEventRelativeTo (slider).position.roundToInt();
             const auto upper = p.x >= 0 && p.y >= 0 && (float) p.x < sliderWidth && (float) p.y < sliderHeight / 2.0f;
-            slider->setValue (upper ? 0 : 1, juce::sendNotificationAsync);
+            setValueAsGesture (*slider, upper ? 0 : 1);
         }
     }
 

@@ -34,13 +34,20 @@ void SliderLinker::retakeDifference()
 
 void SliderLinker::sliderDragStarted (juce::Slider* slider)
 {
+    partnerGesture.end();
     gestureSlider = slider;
+
+    if (linked && slider != nullptr)
+        partnerGesture.begin (slider == sliderA ? *sliderB : *sliderA);
 }
 
 void SliderLinker::sliderDragEnded (juce::Slider* slider)
 {
     if (gestureSlider == slider)
+    {
         gestureSlider = nullptr;
+        partnerGesture.end();
+    }
 }
 
 void SliderLinker::sliderValueChanged (juce::Slider* slider)
@@ -55,8 +62,11 @@ void SliderLinker::sliderValueChanged (juce::Slider* slider)
 
     const auto& name = slider->getName();
 
+    // The partner's change reaches its parameter at once, inside the partner's
+    // gesture; its own notification comes back here and stops at the check
+    // above (it is not the slider the user moves).
     if (name.equalsIgnoreCase (sliderA->getName()))
-        sliderB->setValue (a - difference, juce::sendNotificationAsync);
+        sliderB->setValue (a - difference, juce::sendNotificationSync);
     else if (name.equalsIgnoreCase (sliderB->getName()))
-        sliderA->setValue (b + difference, juce::sendNotificationAsync);
+        sliderA->setValue (b + difference, juce::sendNotificationSync);
 }
