@@ -123,6 +123,42 @@ void write (juce::XmlElement& entry, const juce::String& key, const juce::String
     entry.setAttribute (valueAttribute, value);
 }
 
+bool isNumberEqualTo (const juce::String& text, double value)
+{
+    auto p = text.getCharPointer();
+
+    if (*p == '-')
+        ++p;
+
+    const auto digits = [&p]
+    {
+        int count = 0;
+
+        for (; p.isDigit(); ++p)
+            ++count;
+
+        return count;
+    };
+
+    if (digits() == 0)
+        return false;
+
+    if (*p == '.')
+    {
+        ++p;
+
+        if (digits() == 0)
+            return false;
+    }
+
+    return p.isEmpty() && text.getDoubleValue() == value;
+}
+
+bool holdsNumber (const juce::XmlElement& entry, double value)
+{
+    return entry.hasAttribute (valueAttribute) && isNumberEqualTo (entry.getStringAttribute (valueAttribute), value);
+}
+
 bool firstAttributeIs (const juce::XmlElement& child, const juce::String& key)
 {
     return child.getNumAttributes() > 0 && child.getAttributeValue (0) == key;

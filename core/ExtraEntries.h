@@ -77,6 +77,14 @@ bool setValueIfDifferent (juce::XmlElement& entry, ValueType value)
     return ! existed || entry.getStringAttribute (valueAttribute) != before;
 }
 
+// True when the text is a plain decimal number ("7", "-2", "7.0", "7.25"; no
+// sign "+", no exponent, no spaces) whose value equals the given one.
+bool isNumberEqualTo (const juce::String& text, double value);
+
+// True when the entry's value is the number, however it is written: "7" and
+// "7.0" hold the same value.
+bool holdsNumber (const juce::XmlElement& entry, double value);
+
 // The global settings read an entry by position: the first attribute is the
 // key and the second the value, whatever they are called.
 bool firstAttributeIs (const juce::XmlElement& child, const juce::String& key);

@@ -459,7 +459,127 @@ bool exchangeFiles (const juce::File& a, const juce::File& b, bool& unsupported)
    #endif
     return false;
 }
+
+bool isInGroup (gid_t group)
+{
+    if (::getegid() == group)
+        return true;
+
+    const auto count = ::getgroups (0, nullptr);
+
+    if (count <= 0)
+        return false;
+
+    std::vector<gid_t> groups ((size_t) count);
+    const auto found = ::getgroups (count, groups.data());
+
+    return found > 0 && std::find (groups.begin(), groups.begin() + found, group) != groups.begin() + found;
+}
+
+// The permission bits as they read, not as a privileged process is let off
+// them. A file its owner may not write was made read-only by the user, for
+// everyone; otherwise the bits of the one class this process falls in decide,
+// as they do for anyone without privilege (the owner's bits for the owner,
+// even where group or others may write).
+bool modeLetsThisProcessWrite (const struct stat& info)
+{
+    if ((info.st_mode & S_IWUSR) == 0)
+        return false;
+
+    if (info.st_uid == ::geteuid())
+        return true;
+
+    if (isInGroup (info.st_gid))
+        return (info.st_mode & S_IWGRP) != 0;
+
+    return (info.st_mode & S_IWOTH) != 0;
+}
+
+// The file a path names, through any links; false when there is none.
+bool resolveLinks (const juce::File& file, juce::File& target)
+{
+    char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
+
+    if (resolved == nullptr)
+        return false;
+
+    target = juce::File (juce::String::fromUTF8 (resolved));
+    ::free (resolved);
+    return true;
+}
+
+// True for a regular file this process may replace; info is its status.
+bool mayReplace (const juce::File& target, struct stat& info)
+{
+    const auto path = target.getFullPathName().toRawUTF8();
+
+    return ::stat (path, &info) == 0 && S_ISREG (info.st_mode) && modeLetsThisProcessWrite (info)
+           && ::access (path, W_OK) == 0;
+}
+
+// Gives the replacement the file's owner and mode. Only a privileged process
+// may hand a file to another user; anyone else's replacement of a file others
+// may write becomes its own.
+bool takeOwnerAndMode (const juce::File& scratch, const struct stat& info)
+{
+    const auto path = scratch.getFullPathName().toRawUTF8();
+
+    if (info.st_uid != ::geteuid() || info.st_gid != ::getegid())
+        juce::ignoreUnused (::chown (path, info.st_uid, info.st_gid));
+
+    return ::chmod (path, info.st_mode & 07777) == 0;
+}
+
+// Writes the data into the hidden temporary file, which is named the way the
+// framework names its own, so a listing clears it away should this process
+// die before it is gone.
+bool writeScratch (const juce::File& scratch, const juce::MemoryBlock& data)
+{
+    juce::FileOutputStream out (scratch);
+
+    if (out.failedToOpen() || ! out.write (data.getData(), data.getSize()))
+        return false;
+
+    out.flush();
+    return ! out.getStatus().failed();
+}
 } // namespace
+
+bool isReadOnlyPresetFile (const juce::File& file)
+{
+    juce::File target;
+    struct stat info;
+
+    return file != juce::File() && resolveLinks (file, target) && ! mayReplace (target, info);
+}
+
+bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data)
+{
+    if (data.isEmpty() || file == juce::File())
+        return false;
+
+    // A link stays a link: the file it points to is the one replaced. A new
+    // file (or a link to nothing) is written where the path says.
+    juce::File target;
+    struct stat info;
+    const auto exists = resolveLinks (file, target);
+
+    if (! exists)
+        target = file;
+    else if (! mayReplace (target, info))
+        return false;
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    const auto& scratch = temporary.getFile();
+
+    if (! writeScratch (scratch, data))
+        return false;
+
+    if (exists && ! takeOwnerAndMode (scratch, info))
+        return false;
+
+    return scratch.replaceFileIn (target);
+}
 
 bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
                                    const juce::MemoryBlock& replacement)
@@ -468,41 +588,21 @@ bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlo
         return false;
 
     // A link stays a link: the file it points to is the one replaced.
-    char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
-
-    if (resolved == nullptr)
-        return false;
-
-    const juce::File target (juce::String::fromUTF8 (resolved));
-    ::free (resolved);
-
+    juce::File target;
     struct stat info;
 
-    // A read-only preset (no write permission for its owner), or one this
-    // user may not write, is left as it is: replacing it through its folder
+    // A read-only preset is left as it is: replacing it through its folder
     // would override that choice.
-    if (::stat (target.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode)
-        || (info.st_mode & S_IWUSR) == 0 || ::access (target.getFullPathName().toRawUTF8(), W_OK) != 0)
+    if (! resolveLinks (file, target) || ! mayReplace (target, info))
         return false;
 
-    // The hidden temporary file is named the way the framework names its own,
-    // so a listing clears it away should this process die before it is gone.
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     const auto& scratch = temporary.getFile();
 
-    {
-        juce::FileOutputStream out (scratch);
+    if (! writeScratch (scratch, replacement))
+        return false;
 
-        if (out.failedToOpen() || ! out.write (replacement.getData(), replacement.getSize()))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    if (::chmod (scratch.getFullPathName().toRawUTF8(), info.st_mode & 07777) != 0)
+    if (! takeOwnerAndMode (scratch, info))
         return false;
 
     // Another program may have saved over the file since it was read; its
@@ -545,6 +645,19 @@ bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlo
     return false;
 }
 #else
+bool isReadOnlyPresetFile (const juce::File& file)
+{
+    return file != juce::File() && file.exists() && ! file.hasWriteAccess();
+}
+
+bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data)
+{
+    if (data.isEmpty() || file == juce::File() || isReadOnlyPresetFile (file))
+        return false;
+
+    return file.replaceWithData (data.getData(), data.getSize());
+}
+
 bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
                                    const juce::MemoryBlock& replacement)
 {
@@ -698,17 +811,52 @@ juce::StringArray sortPresetFiles (juce::StringArray list)
     return sorted;
 }
 
+bool setPresetIndexEntries (juce::XmlElement& state, int position)
+{
+    bool changed = false;
+
+    for (auto* child : state.getChildIterator())
+    {
+        // Saves of earlier versions wrote "7" where the passes write "7.0";
+        // both read back as the same position, so neither is rewritten.
+        if (extraentries::isEntry (*child, ids::presetIndex)
+            && ! extraentries::holdsNumber (*child, (double) position))
+        {
+            extraentries::setValue (*child, presetIndexValue (position));
+            changed = true;
+        }
+    }
+
+    return changed;
+}
+
+bool setPresetNameEntries (juce::XmlElement& state, const juce::String& name)
+{
+    bool found = false, changed = false;
+
+    for (auto* child : state.getChildIterator())
+    {
+        if (extraentries::isEntry (*child, ids::presetName))
+        {
+            found = true;
+            changed = extraentries::setValueIfDifferent (*child, name) || changed;
+        }
+    }
+
+    if (! found)
+    {
+        extraentries::append (state, ids::presetName, name);
+        changed = true;
+    }
+
+    return changed;
+}
+
 juce::StringArray renumberPresetIndices (juce::StringArray list)
 {
     rewritePresetFiles (list, [] (juce::XmlElement& state, int position, const juce::String&)
     {
-        bool changed = false;
-
-        for (auto* child : state.getChildIterator())
-            if (extraentries::isEntry (*child, ids::presetIndex))
-                changed = extraentries::setValueIfDifferent (*child, (double) position) || changed;
-
-        return changed;
+        return setPresetIndexEntries (state, position);
     });
 
     return list;
@@ -721,24 +869,7 @@ juce::StringArray syncPresetNames (juce::StringArray list)
         const auto fileName = presetFileName (path);
         const auto name = fileName.length() > presetExtensionLength ? fileName.dropLastCharacters (presetExtensionLength)
                                                                     : juce::String();
-        bool found = false, changed = false;
-
-        for (auto* child : state.getChildIterator())
-        {
-            if (extraentries::isEntry (*child, ids::presetName))
-            {
-                found = true;
-                changed = extraentries::setValueIfDifferent (*child, name) || changed;
-            }
-        }
-
-        if (! found)
-        {
-            extraentries::append (state, ids::presetName, name);
-            changed = true;
-        }
-
-        return changed;
+        return setPresetNameEntries (state, name);
     });
 
     return list;

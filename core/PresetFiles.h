@@ -33,11 +33,41 @@ juce::StringArray renumberPresetIndices (juce::StringArray list);
 // extension, appending one when it has none.
 juce::StringArray syncPresetNames (juce::StringArray list);
 
+// A list position as preset files store it: a double, which a state writes
+// as "7.0". Saves write it in this form as the passes do; every reader takes
+// the whole number in front of the point, so files written earlier as "7"
+// read the same.
+inline double presetIndexValue (int position) noexcept { return (double) position; }
+
+// Sets every preset-index entry of a state to the position (presetIndexValue).
+// An entry that already holds the position as a number ("7" as well as "7.0")
+// is left as it is. Returns true when any entry changed.
+bool setPresetIndexEntries (juce::XmlElement& state, int position);
+
+// Sets every preset-name entry of a state to the name, appending one as the
+// last child when there is none. Returns true when anything changed.
+bool setPresetNameEntries (juce::XmlElement& state, const juce::String& name);
+
+// True for an existing file (a link counts as the file it points to) that
+// this process must not replace: its owner may not write it (the user made it
+// read-only), the permission bits of the class this process falls in (owner,
+// group or others) deny writing, or the system refuses. The bits are read
+// rather than asked about, since a privileged process is told it may write
+// anything.
+bool isReadOnlyPresetFile (const juce::File& file);
+
+// Writes a preset the user saves: the data replaces the file whatever it
+// holds, through a hidden temporary file beside it, keeping an existing
+// file's mode and writing through a link. A read-only file (see
+// isReadOnlyPresetFile) is left as it is. Returns true when the data is in
+// place.
+bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data);
+
 // Replaces the file with the replacement, keeping its mode, only when it still
 // holds exactly the expected bytes (what the caller read before editing
 // them): a save another instance or program made since then is never
 // overwritten with older content. A link is written through to the file it
-// points to, and a file the user may not write is left alone. Returns true
+// points to, and a read-only file is left alone. Returns true
 // when the replacement is in place.
 bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
                                    const juce::MemoryBlock& replacement);

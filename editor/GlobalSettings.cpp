@@ -46,6 +46,33 @@ void writeState (const juce::String& path, const juce::MemoryBlock& readBefore, 
         replacePresetFileIfUnchanged (juce::File (path), readBefore, block);
 }
 
+// True when the entry already holds the value: the same text, or for a
+// number the same number however it is written ("1000" and "1000.0").
+bool holdsValue (const juce::XmlElement& entry, const juce::var& value)
+{
+    if (! entry.hasAttribute (extraentries::valueAttribute))
+        return false;
+
+    const auto text = entry.getStringAttribute (extraentries::valueAttribute);
+
+    if (text == value.toString())
+        return true;
+
+    const auto isNumber = value.isInt() || value.isInt64() || value.isDouble() || value.isBool();
+    return isNumber && extraentries::isNumberEqualTo (text, (double) value);
+}
+
+// Sets the entry's value unless it already holds it; true when it changed.
+bool setValueIfDifferent (juce::XmlElement& entry, const juce::var& value)
+{
+    if (holdsValue (entry, value))
+        return false;
+
+    extraentries::setValue (entry, value.toString());
+
+    return true;
+}
+
 bool hasKey (const juce::XmlElement& state, const juce::String& key)
 {
     for (auto* child : state.getChildIterator())
@@ -82,14 +109,21 @@ void set (const juce::StringArray& presetFiles, const juce::String& section, con
         if (state == nullptr)
             continue;
 
+        // A file that already holds the setting is not written at all.
+        bool changed = false;
+
         if (! hasKey (*state, key))
+        {
             extraentries::append (*state, section, key, initialValue.toString());
+            changed = true;
+        }
 
         for (auto* child : state->getChildIterator())
             if (child->getTagName().equalsIgnoreCase (section) && extraentries::firstAttributeIs (*child, key))
-                extraentries::setValue (*child, value.toString());
+                changed = setValueIfDifferent (*child, value) || changed;
 
-        writeState (presetFiles[i], data, *state);
+        if (changed)
+            writeState (presetFiles[i], data, *state);
     }
 }
 
@@ -107,8 +141,13 @@ void saveDefaultSize (const juce::StringArray& presetFiles, float width, float h
     if (state == nullptr)
         return;
 
+    bool changed = false;
+
     if (state->getChildByName (extraChildType) == nullptr)
+    {
         state->createNewChildElement (extraChildType);
+        changed = true;
+    }
 
     bool widthFound = false, heightFound = false;
 
@@ -119,26 +158,33 @@ void saveDefaultSize (const juce::StringArray& presetFiles, float width, float h
 
         if (extraentries::firstAttributeIs (*child, ids::width))
         {
-            extraentries::setValue (*child, (double) width);
+            changed = setValueIfDifferent (*child, (double) width) || changed;
             widthFound = true;
         }
         else if (extraentries::firstAttributeIs (*child, ids::height))
         {
-            extraentries::setValue (*child, (double) height);
+            changed = setValueIfDifferent (*child, (double) height) || changed;
             heightFound = true;
         }
     }
 
     if (! widthFound)
+    {
         extraentries::setValue (*extraentries::append (*state, ids::width, {}), (double) width);
+        changed = true;
+    }
 
     if (! heightFound)
+    {
         extraentries::setValue (*extraentries::append (*state, ids::height, {}), (double) height);
+        changed = true;
+    }
 
     // Every other file named "Default" (a case variant) gets the same state,
-    // guarded by what it holds itself.
+    // guarded by what it holds itself; the first is written only when its
+    // size changed.
     for (int i = 0; i < presetFiles.size(); ++i)
-        if (isDefaultPresetPath (presetFiles[i]))
+        if (isDefaultPresetPath (presetFiles[i]) && (i != defaultIndex || changed))
             writeState (presetFiles[i], i == defaultIndex ? data : loadPresetData (presetFiles, i), *state);
 }
 

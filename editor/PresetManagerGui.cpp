@@ -302,7 +302,7 @@ void PresetManagerGui::clearRedDot()
 }
 
 //==============================================================================
-juce::MemoryBlock PresetManagerGui::stateForSaving (const juce::String& name, const juce::File& target)
+juce::MemoryBlock PresetManagerGui::stateForSaving (const juce::String& name, const juce::File& target, int position)
 {
     juce::MemoryBlock data;
     auto xml = processor->getValueTreeState().copyState().createXml();
@@ -312,6 +312,15 @@ juce::MemoryBlock PresetManagerGui::stateForSaving (const juce::String& name, co
 
     nameCopy (*xml, name);
     clearMarkInCopy (*xml);
+
+    // The file gets its entries as the passes over the folder would set
+    // them, so that they find nothing to change and leave it alone.
+    setPresetNameEntries (*xml, presetNameOf (target.getFullPathName()));
+
+    if (position >= 0)
+        for (auto* child : xml->getChildIterator())
+            if (extraentries::isEntry (*child, ids::presetIndex))
+                extraentries::setValue (*child, presetIndexValue (position));
 
     // "Default" decides the global settings; the live state would revert
     // them to whatever it carried when it was loaded.
@@ -329,11 +338,13 @@ juce::MemoryBlock PresetManagerGui::stateForSaving (const juce::String& name, co
     return data;
 }
 
-bool PresetManagerGui::writePreset (const juce::File& target, const juce::String& name)
+bool PresetManagerGui::writePreset (const juce::File& target, const juce::String& name, int position)
 {
-    const auto data = stateForSaving (name, target);
+    const auto data = stateForSaving (name, target, position);
 
-    if (data.getSize() == 0 || ! target.replaceWithData (data.getData(), data.getSize()))
+    // A preset the user made read-only is refused like any failed write:
+    // the framework's replacement needs only the folder's permission.
+    if (data.getSize() == 0 || ! writePresetFile (target, data))
         return false;
 
     setPresetName (name);
@@ -379,9 +390,9 @@ void PresetManagerGui::saveOverSelectedPreset()
 
     // The state written becomes this file's preset, position included.
     const auto indexBefore = processor->getExtraProperty (ids::presetIndex, extraChildType);
-    processor->setExtraProperty (position, ids::presetIndex, extraChildType);
+    processor->setExtraProperty (presetIndexValue (position), ids::presetIndex, extraChildType);
 
-    if (! writePreset (target, presetCombo.getItemText (presetCombo.getSelectedItemIndex())))
+    if (! writePreset (target, presetCombo.getItemText (presetCombo.getSelectedItemIndex()), position))
     {
         processor->setExtraProperty (indexBefore, ids::presetIndex, extraChildType);
         savedialogs::showWriteError ("Error whilst saving", "Couldn't write to the specified file!");
@@ -432,7 +443,7 @@ void PresetManagerGui::saveAs (const juce::File& chosen)
         if (bar.settings != nullptr)
             bar.settings->setValue ("lastStateFile", target.getFullPathName());
 
-        if (! bar.writePreset (target, presetNameOf (target.getFullPathName())))
+        if (! bar.writePreset (target, presetNameOf (target.getFullPathName()), bar.listPositionOf (target)))
         {
             savedialogs::showWriteError ("Error whilst saving", "Couldn't write to the specified file!");
             return;
@@ -450,7 +461,7 @@ void PresetManagerGui::saveAs (const juce::File& chosen)
             if (data.getSize() > 0)
                 bar.processor->setStateInformation (data.getData(), (int) data.getSize());
 
-            bar.processor->setExtraProperty (i, ids::presetIndex, extraChildType);
+            bar.processor->setExtraProperty (presetIndexValue (i), ids::presetIndex, extraChildType);
             bar.processor->guiRefreshPending = true;
             bar.selectByBar (i + 1);
             bar.clearRedDot();
@@ -469,6 +480,23 @@ void PresetManagerGui::saveAs (const juce::File& chosen)
     }
 
     write();
+}
+
+int PresetManagerGui::listPositionOf (const juce::File& file) const
+{
+    const auto& folder = processor->presetFolder;
+
+    // Only files the listing finds are numbered by the passes.
+    if (folder == juce::File() || file.getParentDirectory() != folder || ! hasPresetExtension (file)
+        || file.getFileName().startsWithChar ('.'))
+        return -1;
+
+    auto list = listPresetFiles (folder);
+
+    if (! list.contains (file.getFullPathName()))
+        list.add (file.getFullPathName());
+
+    return sortPresetFiles (moveDefaultPresetFirst (list)).indexOf (file.getFullPathName());
 }
 
 //==============================================================================
@@ -545,7 +573,7 @@ void PresetManagerGui::loadSelectedPreset (bool chosenByUser)
         return;
     }
 
-    processor->setExtraProperty (position, ids::presetIndex, extraChildType);
+    processor->setExtraProperty (presetIndexValue (position), ids::presetIndex, extraChildType);
 
     if (comboSkin.popupShown != 0)
     {
@@ -560,7 +588,7 @@ void PresetManagerGui::loadSelectedPreset (bool chosenByUser)
 
             // A preset written elsewhere may carry no position of its own;
             // without one the editor would open on the first preset next time.
-            processor->setExtraProperty (position, ids::presetIndex, extraChildType);
+            processor->setExtraProperty (presetIndexValue (position), ids::presetIndex, extraChildType);
         });
 
         clearRedDot();

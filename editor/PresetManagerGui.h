@@ -82,12 +82,18 @@ public:
 
 private:
     // The state as getStateInformation would give it once the name is set
-    // and the mark cleared; over "Default" that file's global entries stay.
-    juce::MemoryBlock stateForSaving (const juce::String& name, const juce::File& target);
+    // and the mark cleared, with the file's list position (none when
+    // negative); over "Default" that file's global entries stay.
+    juce::MemoryBlock stateForSaving (const juce::String& name, const juce::File& target, int position);
 
     // Writes the state named after the file into it; only a successful write
-    // sets the name and clears the mark in the live state.
-    bool writePreset (const juce::File& target, const juce::String& name);
+    // sets the name and clears the mark in the live state. A read-only file
+    // is not written.
+    bool writePreset (const juce::File& target, const juce::String& name, int position);
+
+    // The position the file has, or will have once written, in the preset
+    // list; -1 for a file the listing does not take.
+    int listPositionOf (const juce::File& file) const;
 
     void saveOverSelectedPreset();
     void saveAs (const juce::File& chosen);

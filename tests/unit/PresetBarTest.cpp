@@ -717,3 +717,162 @@ TEST_F (PresetBar, SaveThatCannotWriteReportsAndKeepsTheFileAndTheMark)
     EXPECT_EQ (presetIndex(), 1.0f);
     EXPECT_EQ (folder().findChildFiles (juce::File::findFiles, false, "*").size(), 2) << "no leftover beside it";
 }
+
+//==============================================================================
+namespace
+{
+using statetest::statusOf;
+
+juce::StringArray presetIndexTexts (const juce::File& file)
+{
+    juce::StringArray texts;
+    const auto data = bytesOf (file);
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize()))
+        for (auto* child : xml->getChildIterator())
+            if (child->getStringAttribute ("id").equalsIgnoreCase (ids::presetIndex))
+                texts.add (child->getStringAttribute ("value"));
+    return texts;
+}
+} // namespace
+
+// Saving goes through a temporary file renamed over the preset, which needs
+// only the folder's permission, and root may write anything: the file's own
+// mode must still stop it. Save and save-as (typed with or without the
+// extension) report as any failed save does and change nothing.
+TEST_F (PresetBar, SaveOverAReadOnlyPresetReportsAndChangesNothing)
+{
+    const struct
+    {
+        const char* how;
+        juce::String typed; // empty: the save button
+    } cases[] = {
+        { "save", {} },
+        { "save-as with the extension", "Kilo" + presetExtension },
+        { "save-as without the extension", "Kilo" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        processor = std::make_unique<PluginProcessor>();
+        const auto target = addPreset ("Kilo", 1.0f);
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0444), 0);
+        ASSERT_TRUE (isReadOnlyPresetFile (target));
+
+        juce::StringArray errors;
+        int confirmations = 0;
+        ScopedDialogs dialogs ({ [&] (const juce::String&, const juce::File&, const juce::String&, savedialogs::FileResult result)
+                                 {
+                                     if (c.typed.isEmpty())
+                                         ADD_FAILURE() << "Save must not ask for a file";
+                                     result (folder().getChildFile (c.typed));
+                                 },
+                                 [&] (const juce::File& existing, savedialogs::Answer answer)
+                                 {
+                                     ++confirmations;
+                                     EXPECT_EQ (existing, target);
+                                     answer (true);
+                                 },
+                                 [&] (const juce::String& title, const juce::String& message) { errors.add (title + ": " + message); } });
+
+        PresetManagerGui bar (*processor);
+        runLoop();
+        bar.comboSkin.popupShown = 1;
+        bar.presetCombo.setSelectedId (2, juce::sendNotificationAsync);
+        runLoop();
+        ASSERT_EQ (bar.presetCombo.getText(), "Kilo");
+        ASSERT_FLOAT_EQ (inputDb (*processor), 1.0f);
+
+        const auto before = statusOf (target);
+        const auto indexBefore = processor->getExtraProperty (ids::presetIndex, extraChildType);
+        const auto nameBefore = bar.getPresetName();
+        setInputDb (*processor, -5.0f);
+        processor->setExtraProperty (1, ids::redDotState, extraChildType);
+        bar.presetChangedFlag = 0;
+
+        bar.buttonClicked (c.typed.isEmpty() ? &bar.saveButton : &bar.saveAsButton);
+        runLoop();
+
+        EXPECT_EQ (errors, juce::StringArray ("Error whilst saving: Couldn't write to the specified file!"));
+        EXPECT_EQ (confirmations, c.typed == "Kilo" ? 1 : 0);
+        EXPECT_TRUE (statusOf (target) == before) << "bytes, mode and inode stay";
+        EXPECT_EQ (statusOf (target).mode, (mode_t) 0444);
+        EXPECT_TRUE ((bool) redDot()) << "the state still differs from every file";
+        EXPECT_EQ (bar.presetChangedFlag, 0);
+        EXPECT_EQ (processor->getExtraProperty (ids::presetIndex, extraChildType), indexBefore);
+        EXPECT_EQ (bar.getPresetName(), nameBefore);
+        EXPECT_FLOAT_EQ (inputDb (*processor), -5.0f);
+        EXPECT_EQ (folder().findChildFiles (juce::File::findFiles, false, "*").size(), 2) << "no leftover beside it";
+
+        ::chmod (target.getFullPathName().toRawUTF8(), 0644);
+        target.deleteFile();
+    }
+}
+
+// A file Save wrote carries its position and name as the passes over the
+// folder write them, so neither the next refresh of the list nor a new
+// instance (with its own preset bar) finds anything to change in it.
+TEST_F (PresetBar, ASavedPresetIsLeftAloneByLaterRefreshesAndInstances)
+{
+    addPreset ("Alpha", 1.0f);
+    addPreset ("Bravo", 2.0f);
+    const auto charlie = addPreset ("Charlie", 3.0f);
+    ASSERT_EQ (::chmod (charlie.getFullPathName().toRawUTF8(), 0640), 0);
+    const auto delta = presetFile ("Delta");
+
+    ScopedDialogs dialogs ({ [&] (const juce::String&, const juce::File&, const juce::String&, savedialogs::FileResult result)
+                             { result (folder().getChildFile ("Delta")); },
+                             {},
+                             [&] (const juce::String&, const juce::String&) { ADD_FAILURE() << "no write error expected"; } });
+
+    PresetManagerGui bar (*processor);
+    runLoop();
+    bar.comboSkin.popupShown = 1;
+    bar.presetCombo.setSelectedId (4, juce::sendNotificationAsync);
+    runLoop();
+    ASSERT_EQ (bar.presetCombo.getText(), "Charlie");
+
+    setInputDb (*processor, -6.0f);
+    bar.buttonClicked (&bar.saveButton);
+    runLoop();
+    ASSERT_FLOAT_EQ (inputDbIn (charlie), -6.0f);
+    EXPECT_EQ (presetIndexTexts (charlie), juce::StringArray ("3.0")) << "the form the passes write";
+    EXPECT_EQ (statusOf (charlie).mode, (mode_t) 0640) << "Save keeps the file's mode";
+
+    setInputDb (*processor, -7.0f);
+    bar.buttonClicked (&bar.saveAsButton);
+    runLoop();
+    ASSERT_FLOAT_EQ (inputDbIn (delta), -7.0f);
+    EXPECT_EQ (presetIndexTexts (delta), juce::StringArray ("4.0"));
+    const auto charlieSaved = statusOf (charlie), deltaSaved = statusOf (delta);
+
+    const auto expectUntouched = [&] (const char* after)
+    {
+        SCOPED_TRACE (after);
+        EXPECT_TRUE (statusOf (charlie) == charlieSaved);
+        EXPECT_TRUE (statusOf (delta) == deltaSaved);
+    };
+
+    bar.refreshPresetList();
+    runLoop();
+    expectUntouched ("a refresh of the list");
+    EXPECT_EQ (itemTexts (bar.presetCombo), juce::StringArray ({ "Default", "Alpha", "Bravo", "Charlie", "Delta" }));
+
+    {
+        auto other = std::make_unique<PluginProcessor>();
+        PresetManagerGui otherBar (*other);
+        runLoop();
+        expectUntouched ("a new instance");
+    }
+
+    // The user loads the preset again (the load records its position as a
+    // whole number) and saves: still nothing for the passes to do.
+    bar.presetCombo.setSelectedId (4, juce::sendNotificationAsync);
+    runLoop();
+    bar.buttonClicked (&bar.saveButton);
+    const auto resaved = statusOf (charlie);
+    PluginProcessor another;
+    bar.refreshPresetList();
+    runLoop();
+    EXPECT_TRUE (statusOf (charlie) == resaved);
+}

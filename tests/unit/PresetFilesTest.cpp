@@ -789,3 +789,154 @@ TEST (PresetFiles, FiveThousandPresetsOpenAndRefreshQuickly)
     RecordProperty ("instance_ms", juce::roundToInt (construction * 1000));
     RecordProperty ("refresh_ms", juce::roundToInt (refresh * 1000));
 }
+
+// The passes compare an index entry's value, not its text: "1", as saves
+// of earlier versions wrote it, is the same position as "1.0". Only a value
+// that reads as another number, or as none, is rewritten, in the passes' form.
+TEST (PresetFiles, IndexEntriesAreComparedByValue)
+{
+    const struct
+    {
+        const char* stored;
+        const char* after; // nullptr: the file is not written
+    } cases[] = {
+        { "1", nullptr },    { "1.0", nullptr },  { "1.000", nullptr },
+        { "1.5", "1.0" },    { "2", "1.0" },      { "01x", "1.0" },
+        { "", "1.0" },       { "one", "1.0" },    { "+1", "1.0" },
+        { " 1", "1.0" },     { "1e0", "1.0" },    { "-1", "1.0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        ScopedDocumentsFolder documents;
+        const auto folder = documents.presetFolder();
+        writePreset (folder, "Default", presetText (extraText (ids::presetName, "Default")));
+        const auto file = writePreset (folder, "A", presetText (extraText (ids::presetIndex, c.stored) + extraText (ids::presetName, "A")));
+        const auto before = statusOf (file);
+
+        refreshList (folder);
+
+        EXPECT_EQ (entryValues (*xmlOfFile (file), ids::presetIndex), juce::StringArray (c.after != nullptr ? c.after : c.stored));
+        EXPECT_EQ (statusOf (file) == before, c.after == nullptr);
+    }
+}
+
+// A preset another program wrote (its own layout of the text, whole numbers
+// where the plug-in writes "1000.0") whose entries already hold the right
+// values is never written: not by the passes of a refresh or a new instance,
+// not by writing a global setting or the default size it already holds. A
+// setting that does change is written.
+TEST (PresetFiles, FilesWhoseValuesAreRightAreNeverRewritten)
+{
+    ScopedDocumentsFolder documents;
+    const auto folder = documents.presetFolder();
+    const auto entries = [] (const juce::String& name, const juce::String& index, const juce::String& dimming)
+    {
+        return "<Q718>\n  <PARAM id=\"" + ids::input + "\" value=\"6.5\"/>\n  " + extraText (ids::presetIndex, index) + "\n  "
+               + extraText (ids::fxSwitch, dimming) + "\n  " + extraText (ids::globalTheme, "oldtheme") + "\n  "
+               + extraText (ids::width, "1000") + "\n  " + extraText (ids::height, "750") + "\n  "
+               + extraText (ids::presetName, name) + "\n</Q718>\n";
+    };
+    const auto file = writeFile (folder, "Default" + presetExtension, rawBlock (entries ("Default", "0", "1")));
+    const auto other = writeFile (folder, "Other" + presetExtension, rawBlock (entries ("Other", "1", "1.0")));
+    ASSERT_NE (xmlOfFile (file), nullptr);
+    const auto before = statusOf (file), otherBefore = statusOf (other);
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> run;
+    } steps[] = {
+        { "refresh", [&] { refreshList (folder); } },
+        { "new instance", [] { PluginProcessor processor; } },
+        { "dimming setting", [&] { globalsettings::set (listPresetFiles (folder), extraChildType, ids::fxSwitch, true, 1); } },
+        { "theme setting", [&] { globalsettings::set (listPresetFiles (folder), extraChildType, ids::globalTheme, "oldtheme", "preset"); } },
+        { "default size", [&] { globalsettings::saveDefaultSize (listPresetFiles (folder), 1000.0f, 750.0f); } },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.run();
+        EXPECT_TRUE (statusOf (file) == before);
+        EXPECT_TRUE (statusOf (other) == otherBefore);
+    }
+
+    globalsettings::set (listPresetFiles (folder), extraChildType, ids::fxSwitch, false, 1);
+    EXPECT_EQ (entryValues (*xmlOfFile (file), ids::fxSwitch), juce::StringArray ("0"));
+    EXPECT_EQ (entryValues (*xmlOfFile (other), ids::fxSwitch), juce::StringArray ("0"));
+    EXPECT_EQ (entryValues (*xmlOfFile (file), ids::width), juce::StringArray ("1000")) << "the rest is kept as it was";
+}
+
+// Read-only is what the permission bits say, also to root (whose access()
+// always says yes): the owner's bit, and the bits of the class the process
+// falls in. A read-only file is refused by a save and skipped by the passes;
+// a writable one is saved with its mode kept, through a link.
+TEST (PresetFiles, ReadOnlyIsWhatTheModeBitsSayWhoeverAsks)
+{
+    struct Case
+    {
+        int mode;
+        bool foreignOwner; // owned by another user (only root can arrange that)
+        bool readOnly;
+    };
+    std::vector<Case> cases = {
+        { 0644, false, false }, { 0600, false, false }, { 0666, false, false }, { 0640, false, false },
+        { 0444, false, true },  { 0400, false, true },  { 0466, false, true },  { 0555, false, true },
+    };
+
+    if (::geteuid() == 0)
+    {
+        // Root passes every access() check; the bits of "others" decide.
+        cases.push_back ({ 0644, true, true });
+        cases.push_back ({ 0664, true, true });
+        cases.push_back ({ 0646, true, false });
+        cases.push_back ({ 0466, true, true });
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::formatted ("%o", c.mode) + (c.foreignOwner ? " foreign" : ""));
+        ScopedDocumentsFolder documents;
+        const auto folder = documents.presetFolder();
+        const auto stale = presetText (extraText (ids::presetIndex, "9.0") + extraText (ids::presetName, "stale"));
+        writePreset (folder, "Default", presetText (""));
+        const auto file = writePreset (folder, "File", stale);
+        const auto link = folder.getChildFile ("Link" + presetExtension);
+        ASSERT_EQ (::symlink (file.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), (mode_t) c.mode), 0);
+
+        // Another user who shares none of this process's groups.
+        if (c.foreignOwner)
+            ASSERT_EQ (::chown (file.getFullPathName().toRawUTF8(), 54321, 54321), 0);
+
+        EXPECT_EQ (isReadOnlyPresetFile (file), c.readOnly);
+        EXPECT_EQ (isReadOnlyPresetFile (link), c.readOnly);
+
+        const auto before = statusOf (file);
+        refreshList (folder);
+        EXPECT_EQ (statusOf (file) == before, c.readOnly) << "the passes skip exactly the read-only files";
+
+        const auto saved = blockFromText (presetText (""));
+        const auto linkedBefore = statusOf (file);
+        EXPECT_EQ (writePresetFile (link, saved), ! c.readOnly);
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_EQ (statusOf (file).mode, (mode_t) c.mode);
+
+        if (c.foreignOwner)
+        {
+            struct stat info {};
+            ::stat (file.getFullPathName().toRawUTF8(), &info);
+            EXPECT_EQ (info.st_uid, (uid_t) 54321) << "a save keeps the file's owner";
+        }
+
+        if (c.readOnly)
+            EXPECT_TRUE (statusOf (file) == linkedBefore);
+        else
+            EXPECT_EQ (bytesOf (file), saved);
+
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3) << "no temporary file left";
+        ::chmod (file.getFullPathName().toRawUTF8(), 0644);
+    }
+}

@@ -10,6 +10,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <time.h>
+
 namespace statetest
 {
 // Points the shared documents folder at a fresh temporary folder for the
@@ -161,6 +164,35 @@ inline bool processesFiniteAudio (PluginProcessor& processor, int blockSize = 25
     }
 
     return true;
+}
+
+// What tells whether a file was written at all: a replacement brings a new
+// inode, a write in place new times.
+struct FileStatus
+{
+    ino_t inode = 0;
+    mode_t mode = 0;
+    juce::int64 modifiedNs = 0, changedNs = 0;
+    juce::MemoryBlock bytes;
+
+    bool operator== (const FileStatus& other) const
+    {
+        return inode == other.inode && mode == other.mode && modifiedNs == other.modifiedNs
+               && changedNs == other.changedNs && bytes == other.bytes;
+    }
+};
+
+inline FileStatus statusOf (const juce::File& file)
+{
+    struct stat info {};
+    FileStatus status;
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
+    {
+        const auto ns = [] (const timespec& t) { return (juce::int64) t.tv_sec * 1000000000 + t.tv_nsec; };
+        status = { info.st_ino, (mode_t) (info.st_mode & 07777), ns (info.st_mtim), ns (info.st_ctim), {} };
+    }
+    file.loadFileAsData (status.bytes);
+    return status;
 }
 
 inline const juce::StringArray& extraKeys()
