@@ -15,10 +15,9 @@ void applyLowPassStep (API5500<double>& lpFilter, float lpfValue);
 // The Analog-stage lookup: every row of the Analog-stage filter table whose
 // type equals `typeValue` and whose step factor equals the "EQ Mult." factor
 // of the truncated `stepValue` configures the two filters. Returns the number
-// of rows applied; with none, both filters keep their settings. The timers
-// are not touched (this runs where the settings are owned, the audio thread
-// once prepared): the new drift intervals are stored and a draw is made;
-// restarting the timers with them is left to the message thread.
+// of rows applied; with none, both filters keep their settings. The new drift
+// intervals are stored and a draw is made; restarting the drift clocks with
+// them is left to the caller.
 int applyAnalogStageSettings (API5500<double>& txHpFilter, API5500<double>& txTrFilter,
                               float typeValue, float stepValue) noexcept;
 

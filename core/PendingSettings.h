@@ -6,7 +6,8 @@
 
 // The hand-over of settings between threads (see ProcessBlock.cpp): bits for
 // the settings the audio thread applies at the start of a block, a request
-// per equaliser band, and bits for the work only the message thread may do.
+// per equaliser band, and bits for the work only the message thread may do
+// (the host's latency report, the model fade).
 // Raising and taking are single atomic operations; no thread waits.
 class PendingSettings
 {
@@ -30,8 +31,6 @@ public:
     enum MessageTask : std::uint32_t
     {
         taskReportLatency      = 1u << 0,
-        taskBandDriftTimers    = 1u << 1,
-        taskAnalogDriftTimers  = 1u << 2,
         taskModelFade          = 1u << 3
     };
 

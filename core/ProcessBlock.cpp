@@ -12,8 +12,8 @@
 //   of every block and the chain applies them from the mirrors
 //   (applyPendingSettings), so filters, compressor, bands, delays and the
 //   model selection only ever change between blocks, on the audio thread.
-// - Work that needs the message thread (timer starts, the host's latency
-//   report, the model fade) becomes a pending message task; the processor's
+// - Work that needs the message thread (the host's latency report, the
+//   model fade) becomes a pending message task; the processor's
 //   50 ms meter timer (or the dispatch itself, when it runs on the message
 //   thread) carries it out. The chain never calls back into the processor.
 // - A model switch never waits for the message thread where the audio stream
@@ -38,13 +38,13 @@
 // Every value that two threads touch has one owner or is a std::atomic.
 // - Audio thread (and prepareToPlay / replaceStateAndPrepare, which run when
 //   no block can): the processing objects (filters and their drift ramps,
-//   bands, compressor with its random generator, drive stages, emulation
+//   bands and the filters' drift clocks with their generators, compressor
+//   with its random generator, drive stages, emulation
 //   modules and the crossfades that play their model switches out, delay
 //   lines, oversamplers), the gain ramps' running gain
 //   (`GainRamp::last`), the working buffers and `sideChainBuffer`.
 // - Message thread: the meters' smoothers (`meterValues`) and the hold state
-//   behind them (LevelMeters), every timer (the filters' drift timers and their generators
-//   included), the value tree and its extra properties, the preset list and
+//   behind them (LevelMeters), every timer, the value tree and its extra properties, the preset list and
 //   the A/B slots (StateSlots).
 // - Atomics handed from any thread to the audio thread: the parameter mirrors,
 //   the gain-ramp targets, the pending settings and the band requests, the drift
@@ -167,6 +167,11 @@ void ProcessingChain::processDoubleBlock (juce::AudioBuffer<double>& buffer)
 void ProcessingChain::processDoubleBlock (juce::AudioBuffer<double>& buffer, bool bypassed, bool inputMeasured,
                                           bool outputMeasuredLater)
 {
+    // The filters drift in audio time, whether they are heard or not (as
+    // they drifted on the wall clock before), and never faster than the
+    // audio runs.
+    advanceFilterDriftClocks (buffer.getNumSamples());
+
     // The dry path always takes the block in, so that switching "Bypass" on
     // plays the latency's worth of samples before the switch; its delayed
     // output is only read out when it is heard.
@@ -185,6 +190,20 @@ void ProcessingChain::processDoubleBlock (juce::AudioBuffer<double>& buffer, boo
 
     if (! outputMeasuredLater)
         outputLevels.add (buffer);
+}
+
+void ProcessingChain::advanceFilterDriftClocks (int numSamples) noexcept
+{
+    const auto rate = lastSampleRate.load (std::memory_order_relaxed);
+
+    if (numSamples <= 0 || ! (rate > 0.0))
+        return;
+
+    const auto elapsedMs = 1000.0 * (double) numSamples / rate;
+
+    for (auto* filter : { &lBand, &lmBand, &mhBand, &hBand, &txTrFilter, &txHpFilter, &lpFilter, &hpFilter,
+                          &ultrasonicLpfFilter })
+        filter->advanceDriftClock (elapsedMs);
 }
 
 void ProcessingChain::measureInputLevels (const juce::AudioBuffer<double>& buffer, bool afterInputGain) noexcept

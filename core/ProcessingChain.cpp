@@ -15,6 +15,11 @@ ProcessingChain::ProcessingChain (int inputBusChannels)
         *ramp = std::make_unique<GainRamp> (1.0f, 1.0, 1.0);
 
     createDelayLines (inputBusChannels);
+
+    // A band's gain or frequency step moves there over 15 ms rather than
+    // clicking.
+    for (auto* band : { &lBand, &lmBand, &mhBand, &hBand })
+        band->glideTimeMs = eqBandGlideMs;
 }
 
 void ProcessingChain::createDelayLines (int inputBusChannels)
@@ -94,6 +99,17 @@ void ProcessingChain::finishPreparation() noexcept
         for (const auto& [ramp, sign] : rampsOf (row.ramps))
             if (ramp != nullptr)
                 ramp->last.store (ramp->target.load());
+
+    // The filters' and modules' ramps move block by block (a few steps a
+    // block, however long it is): from where the preparation leaves them, the
+    // first blocks would play the settings of the previous preparation, or
+    // the objects' initial ones, on their way to these.
+    for (auto* filter : { sideChainHighPass.get(), sideChainHighShelf.get(), sideChainLowShelf.get() })
+        filter->jumpToTargets();
+
+    emulationModuleA.jumpToSettings();
+    emulationModuleB.jumpToSettings();
+    emulationModuleC.jumpToSettings();
 
     prepared.store (true, std::memory_order_release);
 }

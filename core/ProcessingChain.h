@@ -54,8 +54,9 @@ public:
     // Each ramp a parameter drives jumps to the gain of `valueOf (row)`.
     template <typename ValueOf>
     void jumpRamps (ValueOf&& valueOf);
-    // Ends a preparation: the ramps start the next block at their targets
-    // and blocks may run.
+    // Ends a preparation: the gain ramps, and every ramp of the filters and
+    // modules that follows a setting, start the next block at their targets
+    // (playback starts at the steady sound), and blocks may run.
     void finishPreparation() noexcept;
     bool isPrepared() const noexcept { return prepared.load (std::memory_order_acquire); }
 
@@ -99,9 +100,10 @@ public:
     // the editor showing, the host rendering in real time).
     bool modelFadeHeard() const noexcept;
 
-    // Message thread.
-    void restartAnalogDriftTimers();
-    void restartBandDriftTimers();
+    // The bands' drift clocks start a new period at the equaliser's
+    // intervals, each after one draw (the equaliser is being prepared). Between
+    // blocks, or where no block can run.
+    void restartBandDriftClocks() noexcept;
 
     //==============================================================================
     // Audio path (audio thread). process runs a host block of any length in
@@ -145,6 +147,8 @@ public:
     std::unique_ptr<StereoDelayLine> sideChainDelay, dryDelay;
     API5500<double> lBand { "LBand" }, lmBand { "LMBand" }, mhBand { "MHBand" }, hBand { "HBand" };
     std::unique_ptr<HalfBandOversampler> eqOversampler;
+    // How long the equaliser bands take to arrive at new settings.
+    static constexpr double eqBandGlideMs = 15.0;
     API5500<double> txTrFilter { "TXTR" }, txHpFilter { "TXHP" };
     // Plays the Analog stage out as it goes on or off or changes type, and
     // whether it ran in the last block (audio thread).
@@ -172,6 +176,8 @@ private:
     void processDoubleBlock (juce::AudioBuffer<double>& buffer, bool bypassed, bool inputMeasured,
                              bool outputMeasuredLater);
     void measureInputLevels (const juce::AudioBuffer<double>& buffer, bool afterInputGain) noexcept;
+    // Moves the filters' drift clocks on by a block of this many samples.
+    void advanceFilterDriftClocks (int numSamples) noexcept;
     void processFilterSeries (juce::AudioBuffer<double>& buffer, std::initializer_list<API5500<double>*> filters) noexcept;
     bool eqRunsOversampled() const noexcept;
     float mirrorValue (mirror::Index index) const noexcept { return parameterMirror[(size_t) index].load(); }

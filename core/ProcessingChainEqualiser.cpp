@@ -1,6 +1,6 @@
 // The equaliser's side of the chain's preparation: its oversampling and the
 // latency that gives, the delays that follow the latency, and the bands and
-// filters prepared at the rate the equaliser runs at, with their drift timers.
+// filters prepared at the rate the equaliser runs at, with their drift clocks.
 
 #include "core/ProcessingChain.h"
 #include "core/FilterSettings.h"
@@ -35,17 +35,11 @@ void ProcessingChain::applyLatencyDelays()
 
 void ProcessingChain::reconfigureEqBands()
 {
-    // The bands' drift timers and their generators belong to the message
-    // thread; a host may prepare from another one while they run.
-    if (isMessageThread())
-        restartBandDriftTimers();
-    else
-        pending.raiseTasks (PendingSettings::taskBandDriftTimers);
-
+    restartBandDriftClocks();
     prepareEqFilters();
 }
 
-void ProcessingChain::restartBandDriftTimers()
+void ProcessingChain::restartBandDriftClocks() noexcept
 {
     const std::pair<API5500<double>*, double> bands[] = { { &lBand, 120.0 }, { &lmBand, 120.0 },
                                                           { &mhBand, 60.0 }, { &hBand, 60.0 } };
@@ -53,15 +47,9 @@ void ProcessingChain::restartBandDriftTimers()
     for (const auto& [band, interval] : bands)
     {
         band->timerIntervalMs = interval;
-        band->timerCallback (band->timerId);
-        band->startTimer (band->timerId, (int) interval);
+        band->drawClockDrift();
+        band->restartDriftClock();
     }
-}
-
-void ProcessingChain::restartAnalogDriftTimers()
-{
-    for (auto* filter : { &txHpFilter, &txTrFilter })
-        filter->startTimer (filter->timerId, juce::jmax (1, (int) filter->timerIntervalMs.load()));
 }
 
 void ProcessingChain::prepareEqFilters()

@@ -48,7 +48,7 @@ std::uint32_t ProcessingChain::setParameter (const params::Row& row, float newVa
         case Action::oversampling:
         case Action::eqActive:
             requestSettings (Pending::pendingEqPrepare | Pending::pendingLatencyDelays);
-            tasks |= Pending::taskBandDriftTimers | Pending::taskReportLatency;
+            tasks |= Pending::taskReportLatency;
             break;
 
         case Action::compAttack:    requestSettings (Pending::pendingCompAttack); break;
@@ -184,7 +184,10 @@ void ProcessingChain::applyPendingSettings()
             applyAnalogStage();
 
         if ((settings & Pending::pendingEqPrepare) != 0)
+        {
+            restartBandDriftClocks();
             prepareEqFilters();
+        }
 
         if ((settings & Pending::pendingLatencyDelays) != 0)
             applyLatencyDelays();
@@ -223,9 +226,10 @@ void ProcessingChain::applyAnalogStage()
     const auto matched = applyAnalogStageSettings (txHpFilter, txTrFilter, mirrorValue (mirror::analogFilterType),
                                                    mirrorValue (mirror::analogFilterStep));
 
-    // Drift timers belong to the message thread.
+    // New drift intervals take effect from now.
     if (matched > 0)
-        pending.raiseTasks (Pending::taskAnalogDriftTimers);
+        for (auto* filter : { &txHpFilter, &txTrFilter })
+            filter->restartDriftClock();
 }
 
 void ProcessingChain::recomputeEqBand (int band)

@@ -144,10 +144,6 @@ void PluginProcessor::runMessageTasks()
 
     if ((tasks & PendingSettings::taskReportLatency) != 0)
         reportLatency();
-    if ((tasks & PendingSettings::taskBandDriftTimers) != 0)
-        chain.restartBandDriftTimers();
-    if ((tasks & PendingSettings::taskAnalogDriftTimers) != 0)
-        chain.restartAnalogDriftTimers();
     if ((tasks & PendingSettings::taskModelFade) != 0)
         startModelFade();
 }

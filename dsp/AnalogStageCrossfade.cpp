@@ -1,11 +1,8 @@
 #include "dsp/AnalogStageCrossfade.h"
 
-AnalogStageCrossfade::AnalogStageCrossfade()
-{
-    // The copies take their drift from the filters they copy.
-    outgoingFirst.stopTimer (outgoingFirst.timerId);
-    outgoingSecond.stopTimer (outgoingSecond.timerId);
-}
+// The copies take their drift from the filters they copy: nothing moves
+// their own drift clocks.
+AnalogStageCrossfade::AnalogStageCrossfade() = default;
 
 void AnalogStageCrossfade::prepare (const juce::dsp::ProcessSpec& spec)
 {

@@ -984,3 +984,17 @@ void EmulationModuleA::processWidth (juce::AudioBuffer<double>& block) noexcept
         right[i] = m - side[i];
     }
 }
+
+void EmulationModuleA::jumpToSettings() noexcept
+{
+    for (auto* filter : { peakFilter.get(), band1Main.get(), band1Companion.get(), band1Fixed.get(), band2Main.get(),
+                          band2Companion.get(), band2Fixed.get(), band3Main.get(), band3Companion.get(),
+                          band3Fixed.get(), lowPassFilter.get(), crosstalkFilter.get() })
+        filter->jumpToTargets();
+
+    // The high-frequency paths ramp their gains over a block from the last
+    // one; from the gains' initial 0 dB that first block would be a burst.
+    hf1Gain = hf1TargetGain;
+    hf2Gain = hf2TargetGain;
+    outputLevelRamp.setCurrentAndTargetValue (outputLevelRamp.getTargetValue());
+}

@@ -98,6 +98,13 @@ public:
     // `driftRuns` and the scratch buffers stay this module's own.
     void copyStateFrom (const EmulationModuleA& other) noexcept;
 
+    // Every ramp that follows the settings (filter frequencies, Q and gains
+    // with their drift, path and output gains) takes its target at once, so
+    // the next block plays the settings rather than gliding there from
+    // wherever the last preparation left it. The end of a preparation, once
+    // every setting has been sent; no block running.
+    void jumpToSettings() noexcept;
+
     // Prepares a module that only plays a copy out for a moment: its drift
     // stays where the copy puts it.
     void prepareAsCopy (const juce::dsp::ProcessSpec& newSpec);

@@ -43,6 +43,13 @@ public:
     // sent again through setParameter.
     void prepare (const juce::dsp::ProcessSpec& newSpec);
 
+    // Every ramp that follows the settings (filter frequencies, Q and gains
+    // with their drift, path and output gains) takes its target at once, so
+    // the next block plays the settings rather than gliding there from
+    // wherever the last preparation left it. The end of a preparation, once
+    // every setting has been sent; no block running.
+    void jumpToSettings() noexcept;
+
     // Virtual so that tests can record the order in which prepare re-sends
     // the slots.
     virtual void setParameter (int index, float value);

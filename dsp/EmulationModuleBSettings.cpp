@@ -395,3 +395,12 @@ void EmulationModuleB::setParameter (int index, float value)
             break;
     }
 }
+
+void EmulationModuleB::jumpToSettings() noexcept
+{
+    sideChainHighPass->jumpToTargets();
+
+    for (auto* group : { &shelves, &bandPasses, &lowerPeaks, &upperPeaks })
+        for (auto& filter : *group)
+            filter->jumpToTargets();
+}

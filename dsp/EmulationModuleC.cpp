@@ -532,3 +532,9 @@ void Q37::processCore (juce::AudioBuffer<double>& x) noexcept
     for (; ch < numChannels; ++ch)
         driftDrive->process (channels[ch], numSamples, ch);
 }
+
+void Q37::jumpToSettings() noexcept
+{
+    for (auto* filter : { lowPass.get(), highPass.get(), lowBump.get(), bandAPeak.get(), bandBPeak.get() })
+        filter->jumpToTargets();
+}

@@ -48,6 +48,13 @@ public:
     // sent again through setParameter. Message thread, no block running.
     void prepare (const juce::dsp::ProcessSpec& newSpec);
 
+    // Every ramp that follows the settings (filter frequencies, Q and gains
+    // with their drift, path and output gains) takes its target at once, so
+    // the next block plays the settings rather than gliding there from
+    // wherever the last preparation left it. The end of a preparation, once
+    // every setting has been sent; no block running.
+    void jumpToSettings() noexcept;
+
     // Stores the value (atomically) and recomputes what depends on it; an
     // index the module does not handle is ignored.
     void setParameter (int index, float value) noexcept;

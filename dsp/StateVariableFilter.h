@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
-#include <juce_events/juce_events.h>
 
 #include "dsp/FastMath.h"
 #include "dsp/HalfBandOversampler.h"
@@ -26,23 +25,28 @@
 //   2  G * x + D * lp / Q (low shelf) 5+ G * x + D * bp / Q for D >= 0,
 //                                         G * x + D * bp / (3 Q) for D < 0 (bell)
 //
-// The scale D drifts: each draw (a setter, or the drift timer on the message
-// thread) picks (1 + randomVariation (driftAmount)) * driftScale. With
-// `smoothDrift` the audio thread ramps towards a new draw over `rampLength`
-// steps; without it the latest draw is used as it is. Draws reach the audio
-// thread through atomics and are taken up at the start of each block.
+// The scale D drifts: each draw (a setter, or the drift clock) picks
+// (1 + randomVariation (driftAmount)) * driftScale. With `smoothDrift` the
+// audio thread ramps towards a new draw over `rampLength` steps; without it
+// the latest draw is used as it is. Draws reach the audio thread through
+// atomics and are taken up at the start of each block.
 //
-// Thread use: the drift timer, `mode`, `smoothDrift`, `driftAmount`,
-// `timerIntervalMs` and the coefficient values may change from any thread
-// while audio runs (each is read whole, at most once per block). prepare(),
-// the state vectors and the drift ramp belong to whoever drives the audio and
-// must not overlap processing. A juce::Random must not be shared between
-// threads, so the filter draws from two generators of its own: the drift
-// timer's (message thread) and the setters' (the thread that owns the
-// settings: the audio thread once the owner hands settings over between
-// blocks).
+// The drift clock counts audio, not the wall clock: the block driver reports
+// each processed block (advanceDriftClock) and the filter draws once every
+// `timerIntervalMs` of it, so an offline render drifts at the pace of
+// playback and nothing here is a timer.
+//
+// Thread use: `mode`, `smoothDrift`, `driftAmount`, `timerIntervalMs` and the
+// coefficient values may change from any thread while audio runs (each is
+// read whole, at most once per block). prepare(), the state vectors, the
+// drift ramp, the settings' glide and the drift clock belong to whoever
+// drives the audio and must not overlap processing. A juce::Random must not
+// be shared between threads, so the filter draws from two generators of its
+// own: the drift clock's (the audio side) and the setters' (the thread that
+// owns the settings: the audio thread once the owner hands settings over
+// between blocks).
 template <typename SampleType>
-class API5500 : public juce::MultiTimer
+class API5500
 {
 public:
     explicit API5500 (const juce::String& nameIn)
@@ -53,12 +57,6 @@ public:
         resonance = 1.0 / std::sqrt (2.0);
         updateCoefficients();
         resonance = 0.5;
-        startTimer (timerId, (int) timerIntervalMs.load());
-    }
-
-    ~API5500() override
-    {
-        stopTimer (timerId);
     }
 
     void prepare (const juce::dsp::ProcessSpec& spec)
@@ -70,6 +68,12 @@ public:
         lowState.assign ((size_t) spec.numChannels, 0.0);
         processedSincePrepare = false;
         updateCoefficients();
+
+        // A preparation starts at the settings: nothing glides into the
+        // first block.
+        glideLength = (int) std::lround (juce::jmax (0.0, glideTimeMs) * 0.001 * sampleRate);
+        glideRemaining = 0;
+        seenSettings = settingsSequence.load (std::memory_order_acquire);
     }
 
     // Zeroes the integrator states.
@@ -84,6 +88,7 @@ public:
         cutoff = hz;
         updateCoefficients();
         redrawDrift();
+        settingsChanged();
     }
 
     void setResonance (double q)
@@ -91,6 +96,7 @@ public:
         resonance = q;
         updateCoefficients();
         redrawDrift();
+        settingsChanged();
     }
 
     void setDriftScale (double scale)
@@ -98,18 +104,20 @@ public:
         driftScale.store (scale, std::memory_order_relaxed);
         redrawDrift();
         updateCoefficients();
+        settingsChanged();
     }
 
     void setGainDecibels (double dB)
     {
         gain.store (dB > -100.0 ? std::pow (10.0, dB / 20.0) : 0.0, std::memory_order_relaxed);
         updateCoefficients();
+        settingsChanged();
     }
 
     // Takes over another filter's settings, states and drift (the ramp and
     // the latest draws), so that both give the same samples from here on.
     // Between filters prepared for the same channel count nothing is
-    // allocated. The drift timer and the generators stay this filter's own.
+    // allocated. The drift clock and the generators stay this filter's own.
     void copyStateFrom (const API5500& other) noexcept
     {
         constexpr auto relaxed = std::memory_order_relaxed;
@@ -139,6 +147,14 @@ public:
         seenSequence = other.seenSequence;
         rampGoal = other.rampGoal;
         processedSincePrepare = other.processedSincePrepare;
+        glideTimeMs = other.glideTimeMs;
+        glideLength = other.glideLength;
+        glideRemaining = other.glideRemaining;
+        glideFrom = other.glideFrom;
+        glideOffsetD = other.glideOffsetD;
+        lastUsed = other.lastUsed;
+        settingsSequence.store (other.settingsSequence.load (relaxed), relaxed);
+        seenSettings = other.seenSettings;
     }
 
     // A drift draw from the setters' generator, for owners that write
@@ -149,10 +165,10 @@ public:
     }
 
     // Fixes both generators so that a run of draws repeats. Only while neither
-    // the drift timer nor a setter can draw.
+    // the drift clock nor a setter can draw.
     void setRandomSeed (juce::int64 seed) noexcept
     {
-        timerRandom.setSeed (seed);
+        clockRandom.setSeed (seed);
         settingsRandom.setSeed (seed ^ 0x5a5a5a5a5a5aLL);
     }
 
@@ -160,15 +176,24 @@ public:
     SampleType processSample (int channel, SampleType x) noexcept
     {
         takeUpDraw();
+        takeUpSettings();
 
         if (! juce::isPositiveAndBelow (channel, (int) bandState.size()))
             return x;
+
+        if (glideRemaining > 0)
+        {
+            SampleType* one[] = { &x };
+            processGliding (one, 1, 1, false, channel);
+            return x;
+        }
 
         Kernel k (*this);
         auto& s1 = bandState[(size_t) channel];
         auto& s2 = lowState[(size_t) channel];
         const auto y = k.tick (*this, x, s1, s2);
         processedSincePrepare = true;
+        rememberSettings (k);
         return (SampleType) y;
     }
 
@@ -188,9 +213,17 @@ public:
         }
 
         takeUpDraw();
+        takeUpSettings();
 
         const auto channels = juce::jmin (buffer.getNumChannels(), (int) bandState.size());
         const auto numSamples = buffer.getNumSamples();
+
+        if (glideRemaining > 0)
+        {
+            processGliding (buffer.getArrayOfWritePointers(), channels, numSamples, false);
+            return;
+        }
+
         Kernel k (*this);
 
         for (int ch = 0; ch < channels; ++ch)
@@ -209,6 +242,7 @@ public:
         if (numSamples > 0 && channels > 0)
             processedSincePrepare = true;
 
+        rememberSettings (k);
         snapStates();
     }
 
@@ -228,9 +262,23 @@ public:
         }
 
         takeUpDraw();
+        takeUpSettings();
 
         const auto channels = juce::jmin (block.getNumChannels(), bandState.size());
         const auto numSamples = block.getNumSamples();
+
+        if (glideRemaining > 0)
+        {
+            SampleType* pointers[maxGlideChannels];
+            const auto n = juce::jmin (channels, (size_t) maxGlideChannels);
+
+            for (size_t ch = 0; ch < n; ++ch)
+                pointers[ch] = block.getChannelPointer (ch);
+
+            processGliding (pointers, (int) n, (int) numSamples, true);
+            return;
+        }
+
         Kernel k (*this);
 
         for (size_t i = 0; i < numSamples; ++i)
@@ -245,6 +293,7 @@ public:
         if (numSamples > 0 && channels > 0)
             processedSincePrepare = true;
 
+        rememberSettings (k);
         snapStates();
     }
 
@@ -261,13 +310,41 @@ public:
     static void processStereoCascade (API5500* const* filters, int count, SampleType* left, SampleType* right,
                                       int numSamples, RampOrder order) noexcept;
 
-    // The drift timer's draw; other timer ids draw nothing. Message thread
-    // only: the drift timer, and owners restarting it.
-    void timerCallback (int id) override
+    // Moves the drift clock on by a processed block's length in milliseconds
+    // of audio; once a whole period (`timerIntervalMs`, whole milliseconds,
+    // at least 1) has passed since the last draw or restart, the clock draws.
+    // A block longer than several periods draws once: only the latest draw
+    // could be heard before the next block takes it up. Audio side only.
+    void advanceDriftClock (double elapsedMs) noexcept
     {
-        if (id == timerId)
-            drawDrift (timerRandom);
+        if (! (elapsedMs > 0.0))
+            return;
+
+        const auto period = juce::jmax (1.0, std::floor (timerIntervalMs.load (std::memory_order_relaxed)));
+        driftClockMs += elapsedMs;
+
+        if (! (driftClockMs >= period))
+            return;
+
+        driftClockMs = std::fmod (driftClockMs, period);
+        drawClockDrift();
     }
+
+    // A new period starts now (the owner changed `timerIntervalMs`).
+    void restartDriftClock() noexcept
+    {
+        driftClockMs = 0.0;
+    }
+
+    // The drift clock's draw, from its own generator. Audio side only (the
+    // clock, and owners restarting it while no block runs).
+    void drawClockDrift() noexcept
+    {
+        drawDrift (clockRandom);
+    }
+
+    // Milliseconds of audio since the clock last drew or was restarted.
+    double getDriftClockPosition() const noexcept { return driftClockMs; }
 
     // The cutoff actually used: kept below half the rate, where the filter
     // would turn unstable (tan() passes its pole).
@@ -280,7 +357,6 @@ public:
     static constexpr double maxCutoffRatio = 0.476;
 
     //==============================================================================
-    int timerId = 1;
     std::atomic<double> coefG { 0.0 };
     std::atomic<double> coefH { 0.0 };
     std::atomic<double> coefK { 0.0 };
@@ -302,6 +378,22 @@ public:
     int rampLength = (int) std::floor (0.25 * 44100.0);
     std::atomic<bool> smoothDrift { false };
     juce::String name;
+
+    // How long a change of the settings (cutoff, resonance, scale, dry gain)
+    // takes to arrive, in milliseconds of audio: the coefficients, the dry
+    // gain and the scale move there sample by sample, so a step sounds as a
+    // quick move rather than a click. 0 (the default): at once. Set before
+    // prepare(); a preparation starts at the settings, not on a glide.
+    double glideTimeMs = 0.0;
+
+    // Coefficients, dry gain and scale of one sample.
+    struct GlideValues
+    {
+        double g = 0.0, k = 2.0, dry = 1.0, d = 0.0;
+    };
+
+    // Whether a change of the settings is still on its way (audio side).
+    bool isGliding() const noexcept { return glideRemaining > 0; }
 
 private:
     // Per-block snapshot of everything the sample loop reads, so a setter on
@@ -405,6 +497,140 @@ private:
         }
     }
 
+    // Setters: tells the audio side that the settings moved.
+    void settingsChanged() noexcept
+    {
+        settingsSequence.fetch_add (1, std::memory_order_release);
+    }
+
+    // Starts a glide from the values the last sample used when the settings
+    // moved since the last block. Until the filter has run audio since it
+    // was prepared there is nothing to glide from: the settings are taken at
+    // once.
+    void takeUpSettings() noexcept
+    {
+        const auto seq = settingsSequence.load (std::memory_order_acquire);
+
+        if (seq == seenSettings)
+            return;
+
+        seenSettings = seq;
+
+        if (glideLength <= 0 || ! processedSincePrepare)
+        {
+            glideRemaining = 0;
+            return;
+        }
+
+        glideFrom = lastUsed;
+        glideOffsetD = lastUsed.d - currentScale();
+        glideRemaining = glideLength;
+    }
+
+    // The scale the next sample would use without a glide.
+    double currentScale() const noexcept
+    {
+        return smoothDrift.load (std::memory_order_relaxed) ? driftCurrent
+                                                            : driftValue.load (std::memory_order_relaxed);
+    }
+
+    void rememberSettings (const Kernel& k) noexcept
+    {
+        lastUsed = { k.g, k.k, k.dry, k.smooth ? driftCurrent : k.drawnValue };
+    }
+
+    static double tickWith (double x, double D, double& s1, double& s2, double g, double k, double h, double dry,
+                            int mode) noexcept
+    {
+        const auto hp = (x - (g + k) * s1 - s2) * h;
+        const auto u = g * hp;
+        const auto bp = u + s1;
+        s1 = u + bp;
+        const auto w = g * bp;
+        const auto lp = w + s2;
+        s2 = w + lp;
+
+        switch (mode)
+        {
+            case 0: return D * lp;
+            case 1: return D * hp;
+            case 2: return dry * x + D * lp * k;
+            case 3: return dry * x + D * hp * k;
+            case 4: return D * bp;
+            default: return D >= 0.0 ? dry * x + D * bp * k
+                                     : dry * x + D * bp * k / 3.0;
+        }
+    }
+
+    // The filter over `numChannels` channels (from `firstChannel` of the
+    // states) while its settings glide: every sample takes its own
+    // coefficients, dry gain and scale offset on the straight line from the
+    // values the glide started at to the settings. The drift ramp steps as
+    // in the ordinary paths (alternating: sample by sample across the
+    // channels; otherwise one channel after the other).
+    void processGliding (SampleType* const* channels, int numChannels, int numSamples, bool alternating,
+                         int firstChannel = 0) noexcept
+    {
+        const Kernel k (*this);
+        const auto start = glideRemaining;
+        GlideValues v;
+        double h = 1.0, dOffset = 0.0;
+
+        auto valuesAt = [&] (int i)
+        {
+            const auto remaining = juce::jmax (0, start - i);
+            const auto frac = (double) remaining / (double) glideLength;
+            v.g = k.g + (glideFrom.g - k.g) * frac;
+            v.k = k.k + (glideFrom.k - k.k) * frac;
+            v.dry = k.dry + (glideFrom.dry - k.dry) * frac;
+            dOffset = glideOffsetD * frac;
+            h = 1.0 / (v.g * v.k + 1.0 + v.g * v.g);
+        };
+
+        auto tick = [&] (int ch, SampleType* data, int i)
+        {
+            const auto c = (size_t) (firstChannel + ch);
+            const auto D = k.scale (*this) + dOffset;
+            data[i] = (SampleType) tickWith ((double) data[i], D, bandState[c], lowState[c], v.g, v.k, h, v.dry,
+                                             k.outputMode);
+        };
+
+        const auto channelCount = juce::jmin (numChannels, (int) bandState.size() - firstChannel);
+
+        if (alternating)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                valuesAt (i);
+
+                for (int ch = 0; ch < channelCount; ++ch)
+                    tick (ch, channels[ch], i);
+            }
+        }
+        else
+        {
+            for (int ch = 0; ch < channelCount; ++ch)
+            {
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    valuesAt (i);
+                    tick (ch, channels[ch], i);
+                }
+            }
+        }
+
+        if (numSamples > 0 && channelCount > 0)
+        {
+            processedSincePrepare = true;
+            valuesAt (numSamples - 1);
+            lastUsed = v;
+            lastUsed.d = currentScale() + dOffset;
+            glideRemaining = juce::jmax (0, start - numSamples);
+        }
+
+        snapStates();
+    }
+
     void drawDrift (juce::Random& generator) noexcept
     {
         const auto amount = driftAmount.load (std::memory_order_relaxed);
@@ -433,7 +659,8 @@ private:
         for (auto& s : lowState) snap (s);
     }
 
-    juce::Random timerRandom, settingsRandom;
+    juce::Random clockRandom, settingsRandom;
+    double driftClockMs = 0.0;
     struct CascadeStage;
 
     static constexpr int maxCascadeStages = 8;
@@ -448,6 +675,17 @@ private:
     std::uint32_t seenSequence = 0;
     double rampGoal = 0.0;
     bool processedSincePrepare = false;
+
+    // The settings' glide (audio side): its length in samples, the samples
+    // left, the values it started from (the scale as an offset that fades
+    // out), the values the last sample used, and the setters' count of
+    // changes with the count last seen.
+    static constexpr int maxGlideChannels = 8;
+    int glideLength = 0, glideRemaining = 0;
+    GlideValues glideFrom, lastUsed;
+    double glideOffsetD = 0.0;
+    std::atomic<std::uint32_t> settingsSequence { 0 };
+    std::uint32_t seenSettings = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (API5500)
 };
@@ -527,6 +765,7 @@ struct API5500<SampleType>::CascadeStage
         if (numSamples > 0)
             filter.processedSincePrepare = true;
 
+        filter.lastUsed = { g, coefK, dry, smooth ? last.current : drawn };
         filter.snapStates();
     }
 
@@ -702,6 +941,44 @@ void API5500<SampleType>::processStereoCascade (API5500* const* filters, int cou
                                                 int numSamples, RampOrder order) noexcept
 {
     constexpr int maxStages = maxCascadeStages;
+
+    // A filter whose settings glide takes its coefficients sample by sample;
+    // while one does, the series runs filter after filter (the same result
+    // as the overlapped pass), the others on their ordinary path.
+    bool anyGliding = false;
+
+    for (int f = 0; f < count; ++f)
+    {
+        if (auto* filter = filters[f]; filter != nullptr && filter->bandState.size() == 2 && filter->lowState.size() == 2)
+        {
+            filter->takeUpDraw();
+            filter->takeUpSettings();
+            anyGliding = anyGliding || filter->glideRemaining > 0;
+        }
+    }
+
+    if (anyGliding)
+    {
+        for (int f = 0; f < count; ++f)
+        {
+            auto* filter = filters[f];
+
+            if (filter == nullptr || filter->bandState.size() != 2 || filter->lowState.size() != 2)
+                continue;
+
+            if (filter->glideRemaining > 0)
+            {
+                SampleType* const channels[] = { left, right };
+                filter->processGliding (channels, 2, numSamples, order == RampOrder::alternating);
+            }
+            else
+            {
+                processStereoCascade (&filter, 1, left, right, numSamples, order);
+            }
+        }
+
+        return;
+    }
 
     // The stages live on the stack: nothing here allocates.
     alignas (CascadeStage) unsigned char storage[maxStages][sizeof (CascadeStage)];

@@ -157,7 +157,6 @@ struct Bands
         {
             const auto& s = settings[b];
             auto& f = *(filters[(size_t) b] = std::make_unique<API5500<double>> ("band"));
-            f.stopTimer (f.timerId);
             f.prepare ({ oversampled ? 2.0 * rate : rate, 4096, 2 });
             f.rampLength = 700 + 300 * b; // ramps that end inside the run
             f.mode = s.mode;

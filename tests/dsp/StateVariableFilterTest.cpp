@@ -96,9 +96,10 @@ TEST (StateVariableFilter, DriftDrawsStayWithinTheAmount)
     f.driftAmount = 1.0;
     double lowest = 10.0, highest = 0.0;
 
+    // Each whole period of audio on the drift clock makes one draw.
     for (int i = 0; i < 2000; ++i)
     {
-        f.timerCallback (f.timerId);
+        f.advanceDriftClock (f.timerIntervalMs.load());
 
         for (double v : { f.driftValue.load(), f.driftTarget.load() })
         {
@@ -111,10 +112,16 @@ TEST (StateVariableFilter, DriftDrawsStayWithinTheAmount)
     EXPECT_LT (highest, 2.0 * 1.01);
     EXPECT_GT (highest - lowest, 0.015); // the draws do vary
 
-    // Other timer ids draw nothing.
+    // Less than a period of audio draws nothing, and the period counts from
+    // the last draw: the clock draws once the rest of it has passed.
+    f.timerIntervalMs = 30.0;
+    f.restartDriftClock();
     const auto before = f.driftValue.load();
-    f.timerCallback (f.timerId + 1);
+    f.advanceDriftClock (29.5);
     EXPECT_EQ (f.driftValue.load(), before);
+    f.advanceDriftClock (0.5);
+    EXPECT_NE (f.driftValue.load(), before);
+    EXPECT_EQ (f.getDriftClockPosition(), 0.0);
 
     juce::Random generator (5);
     EXPECT_EQ (randomVariation (generator, 0.0), 0.0);
@@ -122,7 +129,7 @@ TEST (StateVariableFilter, DriftDrawsStayWithinTheAmount)
 
 TEST (StateVariableFilter, SeededFiltersRepeatTheirDraws)
 {
-    // Both generators (the drift timer's and the setters') follow the seed.
+    // Both generators (the drift clock's and the setters') follow the seed.
     auto draws = [] (juce::int64 seed)
     {
         API5500<double> f ("seeded");
@@ -133,7 +140,7 @@ TEST (StateVariableFilter, SeededFiltersRepeatTheirDraws)
         for (int i = 0; i < 8; ++i)
         {
             if (i % 2 == 0)
-                f.timerCallback (f.timerId);
+                f.advanceDriftClock (f.timerIntervalMs.load());
             else
                 f.setDriftScale (1.0);
 
@@ -285,9 +292,10 @@ TEST (StateVariableFilter, OversampledEqualiserPathFollowsTheBandsAtTwiceTheRate
 
 TEST (StateVariableFilter, DrawsFromAnotherThreadReachProcessingWhole)
 {
-    // One thread keeps drawing (as the drift timer and setters do) while this
-    // one processes a DC signal through the low-pass output with smoothing on:
-    // every sample must stay within the drawn range of the scale.
+    // One thread keeps drawing (as setters on another thread do) while this
+    // one processes a DC signal through the low-pass output with smoothing on
+    // and draws on its drift clock as the block driver makes it: every sample
+    // must stay within the drawn range of the scale.
     API5500<double> f ("threads");
     f.prepare ({ 48000.0, 64, 2 });
     f.mode = 0;
@@ -312,7 +320,7 @@ TEST (StateVariableFilter, DrawsFromAnotherThreadReachProcessingWhole)
     {
         while (! stop.load())
         {
-            f.timerCallback (f.timerId);
+            f.setDriftScale (2.0);
             ++draws;
         }
     });
@@ -329,6 +337,8 @@ TEST (StateVariableFilter, DrawsFromAnotherThreadReachProcessingWhole)
             f.process (buffer);
         else
             f.processBlock (juce::dsp::AudioBlock<double> (buffer));
+
+        f.advanceDriftClock (1000.0 * 64.0 / 48000.0);
 
         for (int ch = 0; ch < 2; ++ch)
         {

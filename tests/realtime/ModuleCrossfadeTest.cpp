@@ -54,7 +54,6 @@ struct FilterPair
     {
         for (auto* f : { &first, &second })
         {
-            f->stopTimer (f->timerId);
             f->setRandomSeed (model);
             f->prepare (spec);
             f->smoothDrift = true;

@@ -81,7 +81,7 @@ public:
     {
         const auto m = computeEqBand (band, c.band, (float) c.freqStep, (float) c.gainStep, (float) c.multStep, c.shelf ? 0.0f : 1.0f);
         band.driftAmount = 0.0;
-        band.timerCallback (band.timerId);
+        band.drawClockDrift();
         return m;
     }
 

@@ -366,8 +366,11 @@ TEST_F (Dispatch, TransitionRunsOnTheMessageLoop)
     EXPECT_EQ (processor.transitionGain, 1.0f);
 }
 
-TEST_F (Dispatch, AnalogStageLookupConfiguresBothFiltersAndTheirDriftTimers)
+TEST_F (Dispatch, AnalogStageLookupConfiguresBothFiltersAndTheirDriftClocks)
 {
+    for (auto* f : { &processor.txHpFilter, &processor.txTrFilter })
+        f->advanceDriftClock (5.0);
+
     processor.parameterChanged (ids::analogFilterType, 1.0f);
     processor.parameterChanged (ids::analogFilterStep, 1.0f); // factor 0.5
 
@@ -375,8 +378,9 @@ TEST_F (Dispatch, AnalogStageLookupConfiguresBothFiltersAndTheirDriftTimers)
     EXPECT_EQ (processor.txHpFilter.timerIntervalMs, 60.0);
     EXPECT_EQ (processor.txTrFilter.driftAmount, 3.0);
     EXPECT_EQ (processor.txTrFilter.timerIntervalMs, 30.0);
-    EXPECT_EQ (processor.txHpFilter.getTimerInterval (processor.txHpFilter.timerId), 60);
-    EXPECT_EQ (processor.txTrFilter.getTimerInterval (processor.txTrFilter.timerId), 30);
+    // The new periods count from the lookup.
+    EXPECT_EQ (processor.txHpFilter.getDriftClockPosition(), 0.0);
+    EXPECT_EQ (processor.txTrFilter.getDriftClockPosition(), 0.0);
 
     processor.parameterChanged (ids::analogFilterType, 0.0f);
     processor.parameterChanged (ids::analogFilterStep, 0.0f); // factor 0.25

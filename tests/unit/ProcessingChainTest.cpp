@@ -151,7 +151,7 @@ TEST (ProcessingChainAlone, LeavesTheMessageThreadsWorkAsTasks)
     chain.pending.takeTasks();
 
     const auto eqTasks = chain.setParameter (*params::findRow (ids::eqActive), 1.0f);
-    EXPECT_EQ (eqTasks, PendingSettings::taskReportLatency | PendingSettings::taskBandDriftTimers);
+    EXPECT_EQ (eqTasks, (std::uint32_t) PendingSettings::taskReportLatency);
     EXPECT_EQ (chain.latencyForCurrentSettings(), oversamplerLatency (128));
 
     // With the fade on, a new model asks for the fade; the same model again

@@ -1,5 +1,5 @@
 // The processor's use of the state-variable filter: the output filters' steps
-// and the drift timer of the Analog stage's filter.
+// and the drift clock of the Analog stage's filter.
 #include <gtest/gtest.h>
 
 #include "core/ChoiceTables.h"
@@ -72,27 +72,40 @@ TEST (StateVariableFilter, StepSettersAndUltrasonicFilterGiveTheirResponses)
     EXPECT_NEAR (std::abs (response::dft (h[0], 20000.0, rate)), std::abs (expectedResponse (usSetting, 20000.0, rate)), 1.0e-5);
 }
 
-TEST (StateVariableFilter, DriftTimerDrawsOnTheMessageThread)
+TEST (StateVariableFilter, DriftClockDrawsInAudioTime)
 {
     // The processor's Analog-stage lookup (type 1, factor 1) gives "TXTR" a
-    // 30 ms drift timer with amount 3 around the scale 0.971.
+    // 30 ms drift period with amount 3 around the scale 0.971. The block
+    // driver moves the clock by the audio it processes, offline and without
+    // any message loop: a draw every 30 ms of audio, none in between.
     PluginProcessor processor;
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (48000.0, 480);
     processor.parameterChanged (ids::analogFilterType, 1.0f);
     processor.parameterChanged (ids::analogFilterStep, 2.0f);
     const auto& f = processor.txTrFilter;
-    ASSERT_EQ (f.getTimerInterval (f.timerId), 30);
+    ASSERT_EQ (f.timerIntervalMs.load(), 30.0);
 
     std::set<double> draws;
-    const auto start = juce::Time::getMillisecondCounter();
+    juce::AudioBuffer<float> block (2, 480); // 10 ms
+    juce::MidiBuffer midi;
+    int changes = 0;
 
-    // Bounded by a timeout only: the timer thread's pace on a loaded machine
-    // is no concern of this test.
-    while (draws.size() < 6 && juce::Time::getMillisecondCounter() - start < 10000)
+    for (int b = 0; b < 60; ++b)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        draws.insert (f.driftValue.load());
+        const auto before = f.driftValue.load();
+        block.clear();
+        processor.processBlock (block, midi);
+        const auto after = f.driftValue.load();
+        draws.insert (after);
+        changes += after != before ? 1 : 0;
     }
 
+    // The first block takes the lookup's pending settings over and starts the
+    // clock; then every third block of 10 ms ends a period (the draws of a
+    // run this long all differ but for a chance repeat of one in 10000).
+    EXPECT_GE (changes, 19);
+    EXPECT_LE (changes, 21);
     EXPECT_GE (draws.size(), 6u);
     EXPECT_GE (*draws.begin(), (double) 0.971f);
     EXPECT_LT (*draws.rbegin(), (double) 0.971f * 1.03);
