@@ -72,7 +72,7 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
         plugin.processBlock (block, midi);
 
         for (int ch = 0; ch < 2; ++ch)
-            output.copyFrom (ch, 0, block, ch, 0, n);
+            output.copyFrom (ch, start, block, ch, 0, n);
     }
 
     return output;
