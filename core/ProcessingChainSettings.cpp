@@ -48,7 +48,12 @@ std::uint32_t ProcessingChain::setParameter (const params::Row& row, float newVa
         case Action::oversampling:
         case Action::eqActive:
             requestSettings (Pending::pendingEqPrepare | Pending::pendingLatencyDelays);
-            tasks |= Pending::taskBandDriftTimers | Pending::taskReportLatency;
+            tasks |= Pending::taskReportLatency;
+
+            // Within a running stream the bands keep their drift: a new draw
+            // would step their level at the switch. Their timers run on.
+            if (! isPrepared())
+                tasks |= Pending::taskBandDriftTimers;
             break;
 
         case Action::compAttack:    requestSettings (Pending::pendingCompAttack); break;
@@ -184,7 +189,7 @@ void ProcessingChain::applyPendingSettings()
             applyAnalogStage();
 
         if ((settings & Pending::pendingEqPrepare) != 0)
-            prepareEqFilters();
+            applyEqPath();
 
         if ((settings & Pending::pendingLatencyDelays) != 0)
             applyLatencyDelays();
