@@ -7,6 +7,8 @@
 #include "support/AllocationCounter.h"
 #include "core/PluginProcessor.h"
 
+#include <thread>
+
 TEST (RealTime, SwitchCrossfadesNeitherAllocateNorLock)
 {
     constexpr int preparedSize = 512;
@@ -27,6 +29,10 @@ TEST (RealTime, SwitchCrossfadesNeitherAllocateNorLock)
         bool sawEq = false, sawBypass = false, sawCompressor = false;
         bool finite = true;
 
+        // The audio thread is not the message thread: the work a switch
+        // leaves for that (the latency report) waits for it.
+        std::thread audio ([&]
+        {
         for (int b = 0; b < 800; ++b)
         {
             const auto size = blockSizes[b % 5];
@@ -57,6 +63,8 @@ TEST (RealTime, SwitchCrossfadesNeitherAllocateNorLock)
                 for (int i = 0; i < size; ++i)
                     finite = finite && std::isfinite (buffer.getSample (ch, i));
         }
+        });
+        audio.join();
 
         EXPECT_TRUE (sawEq);
         EXPECT_TRUE (sawBypass);

@@ -67,12 +67,12 @@ std::vector<SwitchCase> switchCases()
 }
 
 // The left channel of a render switched at `switchSeconds`, and the latency
-// reported before and after the switch.
+// reported once the switch has been made.
 struct Render
 {
     std::vector<double> left;
     int switchSample = 0;
-    int latencyBefore = 0, latencyAfter = 0;
+    int latencyAfter = 0;
 };
 
 Render render (const SwitchCase& c, double rate, int blockSize, bool switched = true)
@@ -86,7 +86,6 @@ Render render (const SwitchCase& c, double rate, int blockSize, bool switched = 
     processor.prepareToPlay (rate, blockSize);
 
     Render r;
-    r.latencyBefore = processor.getLatencySamples();
 
     clicks::ToneOverNoise tone { rate };
     juce::AudioBuffer<float> block (2, blockSize);
@@ -121,7 +120,15 @@ TEST (SwitchCrossfade, NoSwitchClicks)
                               + juce::String (blockSize));
                 const auto r = render (c, rate, blockSize);
                 const auto m = clicks::measure (r.left, r.switchSample, rate);
-                std::cout << c.name << " " << rate << " " << blockSize << ": " << m.aroundSwitchDb << " vs " << m.steadyDb << " at " << m.peakMs << " ms\n";
-                EXPECT_LE (m.aroundSwitchDb, m.steadyDb + clicks::allowanceDb);
+                EXPECT_LE (m.aroundSwitchDb, m.steadyDb + clicks::allowanceDb)
+                    << "peak " << m.peakMs << " ms after the switch";
+
+                // The latency is the one a processor prepared with the
+                // switch in its new place reports.
+                PluginProcessor settled;
+                c.setup (settled);
+                setParameter (settled, *c.id, c.to);
+                settled.prepareToPlay (rate, blockSize);
+                EXPECT_EQ (r.latencyAfter, settled.getLatencySamples());
             }
 }
