@@ -151,7 +151,9 @@ TEST (ProcessingChainAlone, LeavesTheMessageThreadsWorkAsTasks)
     chain.pending.takeTasks();
 
     const auto eqTasks = chain.setParameter (*params::findRow (ids::eqActive), 1.0f);
-    EXPECT_EQ (eqTasks, PendingSettings::taskReportLatency | PendingSettings::taskBandDriftTimers);
+    // Within a running stream the bands keep their drift (a new draw would
+    // step their level at the switch).
+    EXPECT_EQ (eqTasks, (std::uint32_t) PendingSettings::taskReportLatency);
     EXPECT_EQ (chain.latencyForCurrentSettings(), oversamplerLatency (128));
 
     // With the fade on, a new model asks for the fade; the same model again
