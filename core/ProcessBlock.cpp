@@ -175,12 +175,71 @@ void ProcessingChain::processDoubleBlock (juce::AudioBuffer<double>& buffer, boo
     // The dry path always takes the block in, so that switching "Bypass" on
     // plays the latency's worth of samples before the switch; its delayed
     // output is only read out when it is heard.
-    if (bypassed)
+    if (bypassed != bypassOn)
     {
-        dryDelay->process (buffer);
+        // The chain stopped while bypassed: it resumes unheard before it is
+        // faded in. Going into bypass it is warm, and fades out at once.
+        bypassCrossfade.begin (! bypassed);
+        bypassOn = bypassed;
+    }
+
+    if (bypassCrossfade.isRunning() && bypassCrossfade.fits (buffer))
+    {
+        // Both paths, each aligned as when it is heard alone: the dry path
+        // delayed by the latency, the chain with its own.
+        auto& dry = bypassCrossfade.copyToScratch (buffer);
+        dryDelay->process (dry);
+
+        if (! bypassed && ! inputMeasured)
+            measureInputLevels (buffer, false);
+
+        {
+            const juce::ScopedValueSetter<bool> metered (chainMetered, ! bypassed);
+            processChain (buffer);
+        }
+
+        if (bypassed)
+        {
+            bypassCrossfade.mixNewInScratch (buffer);
+            return;
+        }
+
+        bypassCrossfade.mixNewInBuffer (buffer);
+
+        if (! outputMeasuredLater)
+            outputLevels.add (buffer);
+
         return;
     }
 
+    // A latency that changes while bypassed moves the dry path's alignment:
+    // that too is a crossfade, from the dry path as it was delayed before.
+    const auto dryLatency = (int) dryDelay->getDelay (0);
+
+    if (dryLatency != dryDelaySamples)
+    {
+        if (bypassed)
+            dryAlignmentCrossfade.begin (false);
+
+        previousDryDelaySamples = dryDelaySamples;
+        dryDelaySamples = dryLatency;
+    }
+
+    if (bypassed)
+    {
+        dryDelay->process (buffer);
+
+        if (dryAlignmentCrossfade.isRunning() && dryAlignmentCrossfade.fits (buffer))
+        {
+            auto& before = dryAlignmentCrossfade.copyToScratch (buffer);
+            dryDelay->readBack (before, buffer.getNumSamples(), previousDryDelaySamples);
+            dryAlignmentCrossfade.mixNewInBuffer (buffer);
+        }
+
+        return;
+    }
+
+    dryAlignmentCrossfade.end();
     dryDelay->write (buffer);
 
     if (! inputMeasured)
@@ -208,6 +267,9 @@ void ProcessingChain::advanceFilterDriftClocks (int numSamples) noexcept
 
 void ProcessingChain::measureInputLevels (const juce::AudioBuffer<double>& buffer, bool afterInputGain) noexcept
 {
+    if (! chainMetered)
+        return;
+
     // A tap position of 0 measures before the input gain, any other after it.
     const auto left = (meterLPos.load() != 0.0f) == afterInputGain;
     const auto right = (meterRPos.load() != 0.0f) == afterInputGain;
@@ -251,9 +313,41 @@ bool ProcessingChain::eqRunsOversampled() const noexcept
 
 void ProcessingChain::processEqPath (juce::AudioBuffer<double>& buffer)
 {
-    auto* oversampler = eqRunsOversampled() ? eqOversampler.get() : nullptr;
-    processEqualiserBands (buffer, oversampler, { &lBand, &lmBand, &mhBand, &hBand });
-    applyRamp (*eqTrimRamp, buffer);
+    using Path = EqPathCrossfade::Path;
+    const auto fading = eqPathCrossfade.isRunning() && eqPathCrossfade.fits (buffer);
+
+    if (! fading)
+    {
+        if (eqPath == Path::off)
+            return;
+
+        processEqualiserBands (buffer, eqPath == Path::oversampled ? eqOversampler.get() : nullptr,
+                               { &lBand, &lmBand, &mhBand, &hBand });
+        applyRamp (*eqTrimRamp, buffer);
+        return;
+    }
+
+    // The trim belongs to the equaliser: it follows whichever path runs it.
+    const auto outgoing = eqPathCrossfade.outgoingPath();
+    auto& old = eqPathCrossfade.keepOldSound (buffer, eqOversampler.get());
+
+    if (eqPath != Path::off)
+        processEqualiserBands (buffer, eqPath == Path::oversampled ? eqOversampler.get() : nullptr,
+                               { &lBand, &lmBand, &mhBand, &hBand });
+
+    if (eqPath != Path::off && outgoing != Path::off)
+    {
+        eqPathCrossfade.mix (buffer);
+        applyRamp (*eqTrimRamp, buffer);
+        return;
+    }
+
+    if (eqPath != Path::off)
+        applyRamp (*eqTrimRamp, buffer);
+    else
+        applyRamp (*eqTrimRamp, old);
+
+    eqPathCrossfade.mix (buffer);
 }
 
 void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
@@ -264,8 +358,21 @@ void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
     // only needed when the compressor runs.
     const auto compActive = isOn (mirror::compActive);
 
-    if (compActive)
+    if (compActive != compressorOn)
+    {
+        // A compressor that comes in resumes on its detector's old state.
+        compressorCrossfade.begin (compActive);
+        compressorOn = compActive;
+    }
+
+    const auto compRuns = compActive || compressorCrossfade.isRunning();
+
+    // The side-chain's delay line always takes the block in, so that the
+    // compressor or a latency that comes in finds the recent input there.
+    if (compRuns)
         sideChainBuffer.makeCopyOf (buffer, true);
+    else
+        sideChainDelay->write (buffer);
 
     applyRamp (*inputRamp, buffer);
 
@@ -292,11 +399,7 @@ void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
     if (analogFading)
         analogStageCrossfade.mix (buffer);
 
-    const auto eqActive = isOn (mirror::eqActive);
-    const auto eqOversampled = eqRunsOversampled();
-
-    if (eqActive)
-        processEqPath (buffer);
+    processEqPath (buffer);
 
     // Offline renders pace the modules' drift by the audio, not the wall clock.
     emulationModuleA.setDriftFollowsAudio (offline);
@@ -315,22 +418,8 @@ void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
     // result of its own per-sample operation.
     processDriveSection (*saturationStage, drivePair, driveDifference, buffer);
 
-    if (compActive)
-    {
-        if (eqActive && eqOversampled)
-            sideChainDelay->process (sideChainBuffer);
-
-        MultiModeFilter* const sideChainFilters[] = { sideChainHighPass.get(), sideChainHighShelf.get(),
-                                                       sideChainLowShelf.get() };
-        MultiModeFilter::processSeries (sideChainFilters, 3, sideChainBuffer);
-
-        if (lastInputChannels == 2)
-            linkSideChainStereo (sideChainBuffer);
-
-        buffer.applyGain ((double) std::pow (10.0f, -0.005f));
-        processCompressor (sideChainBuffer, buffer);
-        buffer.applyGain (std::pow (10.0, 0.005));
-    }
+    if (compRuns)
+        processCompressorSection (buffer, compActive);
 
     processFilterSeries (buffer, { mirrorValue (mirror::hpf) > 0.0f ? &hpFilter : nullptr,
                                    mirrorValue (mirror::lpf) < 4.0f ? &lpFilter : nullptr,
@@ -354,4 +443,43 @@ void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
 
     if (isOn (mirror::phaseFlip))
         buffer.applyGain (-1.0);
+}
+
+void ProcessingChain::processCompressorSection (juce::AudioBuffer<double>& buffer, bool compActive)
+{
+    // The side-chain lags like the signal: by the latency while the
+    // equaliser runs oversampled, not at all otherwise.
+    sideChainDelay->process (sideChainBuffer);
+
+    MultiModeFilter* const sideChainFilters[] = { sideChainHighPass.get(), sideChainHighShelf.get(),
+                                                   sideChainLowShelf.get() };
+    MultiModeFilter::processSeries (sideChainFilters, 3, sideChainBuffer);
+
+    if (lastInputChannels == 2)
+        linkSideChainStereo (sideChainBuffer);
+
+    const auto fading = compressorCrossfade.isRunning() && compressorCrossfade.fits (buffer);
+
+    if (! compActive && ! fading)
+        return;
+
+    if (fading)
+        compressorCrossfade.copyToScratch (buffer);
+
+    {
+        // Going out, the compressor is not heard in the reading: it was
+        // cleared when the switch went off.
+        const juce::ScopedValueSetter<bool> metered (chainMetered, chainMetered && compActive);
+        buffer.applyGain ((double) std::pow (10.0f, -0.005f));
+        processCompressor (sideChainBuffer, buffer);
+        buffer.applyGain (std::pow (10.0, 0.005));
+    }
+
+    if (! fading)
+        return;
+
+    if (compActive)
+        compressorCrossfade.mixNewInBuffer (buffer);
+    else
+        compressorCrossfade.mixNewInScratch (buffer);
 }

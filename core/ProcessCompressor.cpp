@@ -14,8 +14,9 @@ void ProcessingChain::processCompressor (juce::AudioBuffer<double>& sideChain, j
 
     reductionSum += (double) reduction * buffer.getNumSamples();
     reductionSamples += buffer.getNumSamples();
-    gainReductionDb.store (reductionSamples > 0.0 ? (float) (reductionSum / reductionSamples) : reduction,
-                           std::memory_order_relaxed);
+    if (chainMetered)
+        gainReductionDb.store (reductionSamples > 0.0 ? (float) (reductionSum / reductionSamples) : reduction,
+                               std::memory_order_relaxed);
 
     applyRamp (*compOutRamp, buffer);
 }

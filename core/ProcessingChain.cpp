@@ -33,6 +33,7 @@ void ProcessingChain::createDelayLines (int inputBusChannels)
 void ProcessingChain::prepare (double sampleRate, int samplesPerBlock, int inputBusChannels, int totalInputChannels,
                                int totalOutputChannels)
 {
+    preparing = true;
     dspContext.setSampleRate (sampleRate);
 
     lastSampleRate = sampleRate;
@@ -63,6 +64,16 @@ void ProcessingChain::prepare (double sampleRate, int samplesPerBlock, int input
 
     analogStageCrossfade.prepare (spec);
     analogStageOn = isOn (mirror::analog);
+
+    // The switches' crossfades mix whole working buffers.
+    auto bufferSpec = spec;
+    bufferSpec.numChannels = (juce::uint32) preparedChannels;
+    eqPathCrossfade.prepare (spec, preparedChannels);
+    compressorCrossfade.prepare (bufferSpec);
+    // The whole chain resumes after "Bypass": its slowest parts (the
+    // emulation modules' filters and drift) take longer to settle.
+    bypassCrossfade.prepare (bufferSpec, 0.05);
+    dryAlignmentCrossfade.prepare (bufferSpec);
 
     sideChainHighPass->prepare (spec);
 
@@ -110,6 +121,17 @@ void ProcessingChain::finishPreparation() noexcept
     emulationModuleA.jumpToSettings();
     emulationModuleB.jumpToSettings();
     emulationModuleC.jumpToSettings();
+
+    // The switches as the re-send left them hold from the first block on.
+    eqPathCrossfade.end();
+    compressorCrossfade.end();
+    bypassCrossfade.end();
+    dryAlignmentCrossfade.end();
+    dryDelaySamples = previousDryDelaySamples = (int) dryDelay->getDelay (0);
+    eqPath = wantedEqPath();
+    compressorOn = isOn (mirror::compActive);
+    bypassOn = isOn (mirror::bypass);
+    preparing = false;
 
     prepared.store (true, std::memory_order_release);
 }

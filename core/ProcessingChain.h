@@ -17,12 +17,14 @@
 #include "dsp/EmulationModuleACrossfade.h"
 #include "dsp/EmulationModuleB.h"
 #include "dsp/EmulationModuleC.h"
+#include "dsp/EqPathCrossfade.h"
 #include "dsp/GainRamp.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/ModuleCrossfade.h"
 #include "dsp/MultiModeFilter.h"
 #include "dsp/StateVariableFilter.h"
 #include "dsp/StereoDelayLine.h"
+#include "dsp/SwitchCrossfade.h"
 
 #include <array>
 #include <atomic>
@@ -154,6 +156,16 @@ public:
     // whether it ran in the last block (audio thread).
     AnalogStageCrossfade analogStageCrossfade;
     bool analogStageOn = false;
+    // Play the equaliser's path changes, the compressor going in or out and
+    // "Bypass" out (audio thread), and what the last block ran: the
+    // equaliser's path and the rate its bands were prepared for, whether the
+    // compressor ran and whether the output was the dry path.
+    EqPathCrossfade eqPathCrossfade;
+    SwitchCrossfade compressorCrossfade, bypassCrossfade, dryAlignmentCrossfade;
+    int dryDelaySamples = 0, previousDryDelaySamples = 0;
+    EqPathCrossfade::Path eqPath = EqPathCrossfade::Path::off;
+    bool eqBandsOversampled = true;
+    bool compressorOn = false, bypassOn = false;
     std::unique_ptr<GainRamp> inputRamp, biasPreRamp, biasPostRamp, compOutRamp, eqTrimRamp,
                               leftFaderRamp, rightFaderRamp;
 
@@ -163,7 +175,7 @@ public:
 private:
     void createDelayLines (int inputBusChannels);
     void applyAnalogStage();
-    void prepareEqFilters();
+    void prepareEqFilters (bool outputFiltersToo = true);
     void recomputeEqBand (int band);
     void processEqPath (juce::AudioBuffer<double>& buffer);
     // A ramp spans the whole host block, of which the buffer is one chunk.
@@ -180,6 +192,10 @@ private:
     void advanceFilterDriftClocks (int numSamples) noexcept;
     void processFilterSeries (juce::AudioBuffer<double>& buffer, std::initializer_list<API5500<double>*> filters) noexcept;
     bool eqRunsOversampled() const noexcept;
+    // The equaliser's path the switches select now.
+    EqPathCrossfade::Path wantedEqPath() const noexcept;
+    void applyEqPath();
+    void processCompressorSection (juce::AudioBuffer<double>& buffer, bool compActive);
     float mirrorValue (mirror::Index index) const noexcept { return parameterMirror[(size_t) index].load(); }
     bool isOn (mirror::Index index) const noexcept { return mirrorValue (index) != 0.0f; }
 
@@ -187,10 +203,17 @@ private:
     std::atomic<bool> prepared { false };
     std::atomic<int> eqOversamplerLatency { 0 };
     bool offline = false;
+    // From the chain's prepare to the end of the preparation: settings land
+    // as they are, without crossfades.
+    bool preparing = false;
     int preparedBlockSize = 0;
     int preparedChannels = 2;
 
     juce::AudioBuffer<double> doubleBuffer;
+
+    // Whether the chain's run is heard by the meters and the gain-reduction
+    // reading (not while "Bypass" fades the chain out).
+    bool chainMetered = true;
 
     // The host block in progress (audio thread): the chunk's offset in it and
     // its length (0 outside a block), and the gain reduction its chunks gather.

@@ -33,6 +33,40 @@ void ProcessingChain::applyLatencyDelays()
     dryDelay->setDelay (latency, -1);
 }
 
+EqPathCrossfade::Path ProcessingChain::wantedEqPath() const noexcept
+{
+    using Path = EqPathCrossfade::Path;
+
+    if (! isOn (mirror::eqActive))
+        return Path::off;
+
+    return eqRunsOversampled() ? Path::oversampled : Path::baseRate;
+}
+
+void ProcessingChain::applyEqPath()
+{
+    const auto to = wantedEqPath();
+    const auto streaming = isPrepared() && ! preparing;
+
+    // Within a running stream the old path plays on beside the new one.
+    if (streaming && to != eqPath)
+        eqPathCrossfade.begin (eqPath, to, { &lBand, &lmBand, &mhBand, &hBand });
+
+    // The bands and the Analog stage's filters are prepared for the rate the
+    // equaliser runs at; switching the equaliser in or out does not change
+    // it, and leaves them (and the output filters) running as they are.
+    if (! streaming || eqRunsOversampled() != eqBandsOversampled)
+    {
+        if (streaming && analogStageOn)
+            analogStageCrossfade.begin (true, txTrFilter, txHpFilter);
+
+        // The output filters run at the base rate, which stays.
+        prepareEqFilters (! streaming);
+    }
+
+    eqPath = to;
+}
+
 void ProcessingChain::reconfigureEqBands()
 {
     restartBandDriftClocks();
@@ -52,13 +86,14 @@ void ProcessingChain::restartBandDriftClocks() noexcept
     }
 }
 
-void ProcessingChain::prepareEqFilters()
+void ProcessingChain::prepareEqFilters (bool outputFiltersToo)
 {
     const juce::dsp::ProcessSpec baseSpec { lastSampleRate.load(), (juce::uint32) preparedBlockSize,
                                             (juce::uint32) juce::jmax (0, lastInputChannels) };
     auto eqSpec = baseSpec;
+    eqBandsOversampled = eqRunsOversampled();
 
-    if (eqRunsOversampled())
+    if (eqBandsOversampled)
     {
         eqSpec.sampleRate *= 2.0;
         eqSpec.maximumBlockSize *= 2;
@@ -72,5 +107,6 @@ void ProcessingChain::prepareEqFilters()
     txTrFilter.prepare (eqSpec);
     txHpFilter.prepare (eqSpec);
 
-    prepareOutputFilters (lpFilter, hpFilter, ultrasonicLpfFilter, baseSpec);
+    if (outputFiltersToo)
+        prepareOutputFilters (lpFilter, hpFilter, ultrasonicLpfFilter, baseSpec);
 }

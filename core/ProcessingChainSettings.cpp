@@ -185,8 +185,12 @@ void ProcessingChain::applyPendingSettings()
 
         if ((settings & Pending::pendingEqPrepare) != 0)
         {
-            restartBandDriftClocks();
-            prepareEqFilters();
+            // Within a running stream the bands keep their drift: a new draw
+            // would step their level at the switch.
+            if (! isPrepared() || preparing)
+                restartBandDriftClocks();
+
+            applyEqPath();
         }
 
         if ((settings & Pending::pendingLatencyDelays) != 0)

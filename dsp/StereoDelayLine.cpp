@@ -1,6 +1,7 @@
 #include "dsp/StereoDelayLine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 StereoDelayLine::StereoDelayLine (int maximumDelay)
@@ -82,4 +83,31 @@ void StereoDelayLine::write (const juce::AudioBuffer<double>& buffer) noexcept
 
     for (int ch = 0; ch < channels; ++ch)
         run (buffer.getReadPointer (ch), nullptr, ch, buffer.getNumSamples());
+}
+
+void StereoDelayLine::readBack (juce::AudioBuffer<double>& out, int numSamples, double samples) const noexcept
+{
+    const auto channels = juce::jmin (2, out.getNumChannels(), ring.getNumChannels());
+    const auto count = juce::jlimit (0, juce::jmin (out.getNumSamples(), length), numSamples);
+    const auto d = juce::jlimit (0, length - count, (int) (std::isnan (samples) ? 0.0 : samples));
+
+    out.setNotClear();
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* store = ring.getReadPointer (ch);
+        auto* dest = out.getWritePointer (ch);
+        auto r = writePos[(size_t) ch] - count - d;
+
+        while (r < 0)
+            r += length;
+
+        for (int i = 0; i < count; ++i)
+        {
+            dest[i] = store[r];
+
+            if (++r == length)
+                r = 0;
+        }
+    }
 }

@@ -28,6 +28,12 @@ public:
     // not needed this block but must carry the right history into a later one.
     void write (const juce::AudioBuffer<double>& buffer) noexcept;
 
+    // The last `numSamples` samples taken in on channels 0 and 1, as they
+    // come out with a delay of `samples` instead of the line's own (into
+    // `out`, whose channels 0 and 1 take them): what the line gave before its
+    // delay changed.
+    void readBack (juce::AudioBuffer<double>& out, int numSamples, double samples) const noexcept;
+
     double getDelay (int channel) const noexcept { return delay[juce::jlimit (0, 1, channel)]; }
     int getLength() const noexcept { return length; }
 

@@ -288,9 +288,9 @@ TEST (ChainGlueEquivalence, MeasuringForBothInputMetersMatchesMeasuringForEachAl
 
 TEST (ChainGlueEquivalence, BypassSwitchedOnMidStreamPlaysTheInputDelayedAcrossTheSwitch)
 {
-    // The dry path only takes blocks in while the chain is heard; once
-    // "Bypass" is on, the output is the input stream delayed by the latency,
-    // including the samples from before the switch.
+    // The dry path takes every block in; once "Bypass" is on and the chain
+    // has faded out (a few milliseconds), the output is the input stream
+    // delayed by the latency.
     struct BypassCase
     {
         double rate;
@@ -311,7 +311,8 @@ TEST (ChainGlueEquivalence, BypassSwitchedOnMidStreamPlaysTheInputDelayedAcrossT
         processor.prepareToPlay (c.rate, c.blockSize);
         const auto latency = processor.getLatencySamples();
 
-        const auto total = 4 * std::max (c.blockSize, 64);
+        const auto fade = (int) std::lround (SwitchCrossfade::crossfadeSeconds * c.rate);
+        const auto total = 4 * std::max (c.blockSize, 64) + 4 * fade;
         const auto input = enginetest::noiseBuffer (total, 7, 0.5f);
         auto output = input;
         const auto switchBlock = (total / c.blockSize) / 2;
@@ -327,7 +328,7 @@ TEST (ChainGlueEquivalence, BypassSwitchedOnMidStreamPlaysTheInputDelayedAcrossT
         }
 
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = switchBlock * c.blockSize; i < total; ++i)
+            for (int i = switchBlock * c.blockSize + fade; i < total; ++i)
                 ASSERT_EQ (output.getSample (ch, i), i >= latency ? input.getSample (ch, i - latency) : 0.0f)
                     << "channel " << ch << ", sample " << i;
     }

@@ -151,6 +151,8 @@ TEST (ProcessingChainAlone, LeavesTheMessageThreadsWorkAsTasks)
     chain.pending.takeTasks();
 
     const auto eqTasks = chain.setParameter (*params::findRow (ids::eqActive), 1.0f);
+    // Within a running stream the bands keep their drift (a new draw would
+    // step their level at the switch).
     EXPECT_EQ (eqTasks, (std::uint32_t) PendingSettings::taskReportLatency);
     EXPECT_EQ (chain.latencyForCurrentSettings(), oversamplerLatency (128));
 

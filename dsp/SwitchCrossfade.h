@@ -1,0 +1,103 @@
+#pragma once
+
+#include "dsp/RaisedCosineFade.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+// A switch between two paths of the same input without a click: for a few
+// milliseconds both paths run and the output moves from the old one's sound
+// to the new one's along a raised cosine. A path that starts running again
+// (its filters, oversampler and detectors hold what they had when it
+// stopped) first runs unheard for a while, so that what it stopped with has
+// died away before its share grows; a path that keeps running is faded to at
+// once. Each path keeps its own alignment: a path with latency is heard with
+// it, the other without.
+//
+// The owner runs the new path in the buffer and the old one in the scratch
+// buffer (or the other way round) and mixes. prepare() runs when no block
+// runs and sizes the scratch buffer; the rest belongs to the audio thread and
+// neither allocates nor locks.
+class SwitchCrossfade
+{
+public:
+    // `warmUp`: how long a path that starts running again runs unheard.
+    void prepare (const juce::dsp::ProcessSpec& spec, double warmUp = warmUpSeconds)
+    {
+        scratch.setSize ((int) juce::jmax (2u, spec.numChannels), (int) juce::jmax (1u, spec.maximumBlockSize),
+                         false, true, false);
+        fade.setLength ((int) std::lround (crossfadeSeconds * spec.sampleRate));
+        warmUpSamples = (int) std::lround (warmUp * spec.sampleRate);
+    }
+
+    // The switch: the new path is heard after its warm-up, or at once.
+    void begin (bool newPathWarmsUp) noexcept
+    {
+        if (scratch.getNumSamples() > 0)
+            fade.start (newPathWarmsUp ? warmUpSamples : 0);
+    }
+
+    // Ends a crossfade in progress: the new path is heard alone.
+    void end() noexcept { fade.setLength (fade.getLength()); }
+
+    bool isRunning() const noexcept { return fade.isRunning(); }
+
+    // Whether a block fits the scratch buffer; a longer one (only a caller
+    // that bypasses the block driver's chunking passes one) ends the fade.
+    bool fits (const juce::AudioBuffer<double>& buffer) noexcept
+    {
+        if (buffer.getNumSamples() <= scratch.getNumSamples() && buffer.getNumChannels() <= scratch.getNumChannels())
+            return true;
+
+        end();
+        return false;
+    }
+
+    // The scratch buffer as a copy of `input` (at most the prepared size).
+    juce::AudioBuffer<double>& copyToScratch (const juce::AudioBuffer<double>& input) noexcept
+    {
+        const auto numChannels = juce::jmin (input.getNumChannels(), scratch.getNumChannels());
+        const auto numSamples = juce::jmin (input.getNumSamples(), scratch.getNumSamples());
+        scratch.setSize (numChannels, numSamples, false, false, true);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            scratch.copyFrom (ch, 0, input, ch, 0, numSamples);
+
+        return scratch;
+    }
+
+    juce::AudioBuffer<double>& getScratch() noexcept { return scratch; }
+
+    // The buffer holds the new path's sound, the scratch buffer the old one's.
+    void mixNewInBuffer (juce::AudioBuffer<double>& buffer) noexcept
+    {
+        fade.mix (buffer, scratch, juce::jmin (buffer.getNumChannels(), scratch.getNumChannels()),
+                  juce::jmin (buffer.getNumSamples(), scratch.getNumSamples()));
+    }
+
+    // The buffer holds the old path's sound, the scratch buffer the new one's;
+    // the mix ends up in the buffer.
+    void mixNewInScratch (juce::AudioBuffer<double>& buffer) noexcept
+    {
+        const auto numChannels = juce::jmin (buffer.getNumChannels(), scratch.getNumChannels());
+        const auto numSamples = juce::jmin (buffer.getNumSamples(), scratch.getNumSamples());
+        fade.mix (scratch, buffer, numChannels, numSamples);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            buffer.copyFrom (ch, 0, scratch, ch, 0, numSamples);
+    }
+
+    // A few milliseconds: short enough to sound like the switch itself, long
+    // enough that the raised cosine's bend leaves nothing above a few kHz.
+    static constexpr double crossfadeSeconds = 0.005;
+    // Filters and detectors that resume on a signal they did not see ring out
+    // of what they held within this.
+    static constexpr double warmUpSeconds = 0.02;
+
+private:
+    juce::AudioBuffer<double> scratch;
+    RaisedCosineFade fade;
+    int warmUpSamples = 0;
+};
