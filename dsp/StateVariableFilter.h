@@ -523,8 +523,22 @@ private:
         }
 
         glideFrom = lastUsed;
-        glideOffsetD = lastUsed.d - currentScale();
+        const auto outputMode = mode.load (std::memory_order_relaxed);
+        glideOffsetD = effectiveScale (lastUsed.d, outputMode) - effectiveScale (currentScale(), outputMode);
         glideRemaining = glideLength;
+    }
+
+    // The scale as the output applies it: a bell's negative scale cuts a
+    // third as deep. The glide moves this value, so a boost turning into a
+    // cut passes through zero without a bend.
+    static double effectiveScale (double d, int outputMode) noexcept
+    {
+        return outputMode >= 5 && ! (d >= 0.0) ? d / 3.0 : d;
+    }
+
+    static double scaleFromEffective (double e, int outputMode) noexcept
+    {
+        return outputMode >= 5 && ! (e >= 0.0) ? e * 3.0 : e;
     }
 
     // The scale the next sample would use without a glide.
@@ -540,7 +554,7 @@ private:
     }
 
     static double tickWith (double x, double D, double& s1, double& s2, double g, double k, double h, double dry,
-                            int mode) noexcept
+                            int mode, bool cutsAThird = true) noexcept
     {
         const auto hp = (x - (g + k) * s1 - s2) * h;
         const auto u = g * hp;
@@ -557,15 +571,17 @@ private:
             case 2: return dry * x + D * lp * k;
             case 3: return dry * x + D * hp * k;
             case 4: return D * bp;
-            default: return D >= 0.0 ? dry * x + D * bp * k
-                                     : dry * x + D * bp * k / 3.0;
+            default: return D >= 0.0 || ! cutsAThird ? dry * x + D * bp * k
+                                                     : dry * x + D * bp * k / 3.0;
         }
     }
 
     // The filter over `numChannels` channels (from `firstChannel` of the
     // states) while its settings glide: every sample takes its own
-    // coefficients, dry gain and scale offset on the straight line from the
-    // values the glide started at to the settings. The drift ramp steps as
+    // coefficients, dry gain and scale offset on a raised-cosine path from
+    // the values the glide started at to the settings. The path leaves and
+    // arrives with zero slope: a straight line bends where it starts and
+    // ends, and each bend is heard as a tick above 8 kHz. The drift ramp steps as
     // in the ordinary paths (alternating: sample by sample across the
     // channels; otherwise one channel after the other).
     void processGliding (SampleType* const* channels, int numChannels, int numSamples, bool alternating,
@@ -579,7 +595,8 @@ private:
         auto valuesAt = [&] (int i)
         {
             const auto remaining = juce::jmax (0, start - i);
-            const auto frac = (double) remaining / (double) glideLength;
+            const auto linear = (double) remaining / (double) glideLength;
+            const auto frac = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * linear);
             v.g = k.g + (glideFrom.g - k.g) * frac;
             v.k = k.k + (glideFrom.k - k.k) * frac;
             v.dry = k.dry + (glideFrom.dry - k.dry) * frac;
@@ -590,9 +607,11 @@ private:
         auto tick = [&] (int ch, SampleType* data, int i)
         {
             const auto c = (size_t) (firstChannel + ch);
-            const auto D = k.scale (*this) + dOffset;
-            data[i] = (SampleType) tickWith ((double) data[i], D, bandState[c], lowState[c], v.g, v.k, h, v.dry,
-                                             k.outputMode);
+            // A bell takes the effective scale as it is (mode 6: no cut
+            // division), so the glide's path is the one heard.
+            const auto E = effectiveScale (k.scale (*this), k.outputMode) + dOffset;
+            data[i] = (SampleType) tickWith ((double) data[i], E, bandState[c], lowState[c], v.g, v.k, h, v.dry,
+                                             k.outputMode >= 5 ? 6 : k.outputMode, false);
         };
 
         const auto channelCount = juce::jmin (numChannels, (int) bandState.size() - firstChannel);
@@ -624,7 +643,7 @@ private:
             processedSincePrepare = true;
             valuesAt (numSamples - 1);
             lastUsed = v;
-            lastUsed.d = currentScale() + dOffset;
+            lastUsed.d = scaleFromEffective (effectiveScale (currentScale(), k.outputMode) + dOffset, k.outputMode);
             glideRemaining = juce::jmax (0, start - numSamples);
         }
 

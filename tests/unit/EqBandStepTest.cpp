@@ -66,12 +66,24 @@ double peakDb (const std::vector<double>& v, size_t from, size_t to)
 
 StepLevels measureStep (const StepCase& c)
 {
+    // -20 dBFS: the largest boost (+12 dB) leaves the tone well below full
+    // scale. A louder tone boosted to about -1 dBFS holds the output at its
+    // ceiling for some 20 ms while the later stages settle, with or without
+    // a glide; that is the output stage at full scale, not the band's step.
+    constexpr float toneLevel = 0.1f;
     PluginProcessor processor;
     holdEmulationDrift (processor);
     processor.setNonRealtime (true);
     setParameter (processor, ids::eqActive, 1.0f);
     setParameter (processor, *c.frequencyId, c.frequencyStep);
     setParameter (processor, *c.gainId, c.fromStep);
+    // The same draws in every run, so the steady level the step is held
+    // against is the same too.
+    for (auto* filter : { &processor.lBand, &processor.lmBand, &processor.mhBand, &processor.hBand,
+                          &processor.txTrFilter, &processor.txHpFilter, &processor.lpFilter, &processor.hpFilter,
+                          &processor.ultrasonicLpfFilter })
+        filter->setRandomSeed (1);
+    processor.emulationModuleA.random.setSeed (1);
     processor.prepareToPlay (c.rate, c.blockSize);
 
     // The bands' drift clocks draw nothing during the run: without smoothing
@@ -101,7 +113,7 @@ StepLevels measureStep (const StepCase& c)
 
         for (int i = 0; i < c.blockSize; ++i)
         {
-            const auto x = 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * c.toneHz * (double) (position + (size_t) i) / c.rate);
+            const auto x = toneLevel * (float) std::sin (juce::MathConstants<double>::twoPi * c.toneHz * (double) (position + (size_t) i) / c.rate);
             block.setSample (0, i, x);
             block.setSample (1, i, x);
         }
@@ -122,11 +134,12 @@ StepLevels measureStep (const StepCase& c)
 }
 } // namespace
 
-// Not passing yet: with the bands' 15 ms glide a step from a flat band to a
-// boost still leaves a transient where the glide ends (about -48 dBFS above
-// 8 kHz against a steady -80 to -90; -30 without the glide), and steps from
-// a boost to a cut come out up to about 7 dB above the steady level. Run it
-// with --gtest_also_run_disabled_tests.
+// Not passing yet through the whole chain: the band's own step is now far
+// below the steady level (see the next test), but the chain's steady output
+// has sporadic events above 8 kHz of about -85 to -100 dBFS at this tone
+// level, and one falling in the window around the step can put it up to
+// about 7 dB above the steady windows (800 Hz, 0 to +5, 96 kHz, blocks of
+// 64 with these seeds). Run it with --gtest_also_run_disabled_tests.
 TEST (EqBandStep, DISABLED_AGainStepUnderATonePutsNothingAbove8kHzBeyondTheSteadySound)
 {
     std::vector<StepCase> cases;
@@ -149,5 +162,78 @@ TEST (EqBandStep, DISABLED_AGainStepUnderATonePutsNothingAbove8kHzBeyondTheStead
         std::cout << "[ figure   ] " << trace << ": above 8 kHz steady " << juce::String (levels.steadyDb, 1)
                   << " dBFS, around the step " << juce::String (levels.stepDb, 1) << " dBFS" << std::endl;
         EXPECT_LE (levels.stepDb, levels.steadyDb + 6.0) << trace;
+    }
+}
+
+// The band alone, at the rates the equaliser runs at (oversampled), through
+// both of its block paths: a step from a boost to a cut, and from flat to a
+// boost, under a -12 dBFS tone at the band's frequency. A straight-line
+// glide bends where it starts, where a bell's scale passes zero (a cut is a
+// third as deep) and where it ends; each bend put a tick of about -81 dBFS
+// above 8 kHz. The steady tone there is below -160 dBFS.
+TEST (EqBandStep, TheBandsGlideLeavesNoTickAbove8kHz)
+{
+    struct Settings { double cutoff, q, scale; };
+    struct Case { double rate; int blockSize; bool alternating; Settings from, to; };
+    const Settings flat { 1000.0, 0.5, 0.0 }, boost { 800.0, 1.0, 1.0 }, cut { 700.0, 0.7, -1.0 };
+    std::vector<Case> cases;
+
+    for (auto rate : { 88200.0, 192000.0 })
+        for (auto blockSize : { 128, 1024 })
+            for (auto alternating : { false, true })
+                for (auto [from, to] : { std::pair { boost, cut }, std::pair { flat, boost } })
+                    cases.push_back ({ rate, blockSize, alternating, from, to });
+
+    for (const auto& c : cases)
+    {
+        API5500<double> band ("band");
+        band.glideTimeMs = 15.0;
+        band.mode = 5;
+        band.setRandomSeed (1);
+        band.prepare ({ c.rate, (juce::uint32) c.blockSize, 2 });
+
+        auto apply = [&band] (const Settings& s)
+        {
+            band.setCutoffFrequency (s.cutoff);
+            band.setResonance (s.q);
+            band.setDriftScale (s.scale);
+        };
+
+        apply (c.from);
+        HighPassAbove8k highPass (c.rate);
+        std::vector<double> above8k;
+        const auto stepAt = (size_t) std::lround (0.3 * c.rate) / (size_t) c.blockSize * (size_t) c.blockSize;
+        const auto total = stepAt + (size_t) std::lround (0.1 * c.rate);
+
+        for (size_t position = 0; position < total; position += (size_t) c.blockSize)
+        {
+            if (position == stepAt)
+                apply (c.to);
+
+            juce::AudioBuffer<double> block (2, c.blockSize);
+
+            for (int i = 0; i < c.blockSize; ++i)
+            {
+                const auto x = 0.25 * std::sin (juce::MathConstants<double>::twoPi * 800.0 * (double) (position + (size_t) i) / c.rate);
+                block.setSample (0, i, x);
+                block.setSample (1, i, x);
+            }
+
+            if (c.alternating)
+                band.processBlock (juce::dsp::AudioBlock<double> (block));
+            else
+                band.process (block);
+
+            for (int i = 0; i < c.blockSize; ++i)
+                above8k.push_back (highPass.next (block.getSample (1, i)));
+        }
+
+        const auto stepDb = peakDb (above8k, stepAt, total);
+        const auto trace = juce::String (c.rate) + " Hz, blocks of " + juce::String (c.blockSize)
+                           + (c.alternating ? ", alternating" : ", channel by channel") + ", scale "
+                           + juce::String (c.from.scale) + " to " + juce::String (c.to.scale);
+        std::cout << "[ figure   ] " << trace << ": above 8 kHz after the step " << juce::String (stepDb, 1) << " dBFS"
+                  << std::endl;
+        EXPECT_LT (stepDb, -110.0) << trace;
     }
 }
