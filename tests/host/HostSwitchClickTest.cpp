@@ -82,6 +82,14 @@ Render render (const SwitchCase& c, double rate, int blockSize)
     // depend on the machine's speed.
     plugin->setNonRealtime (true);
     c.setup (*plugin);
+    // With "Smooth" the drift glides to each new draw. Without it every draw
+    // of the filters' and the modules' drift steps their coefficients (as it
+    // is meant to), a click above 8 kHz of random size, on a block edge: in
+    // blocks longer than the bands' 60 ms period on every one, the switch's
+    // included, so a draw would be measured as the switch's click. From
+    // outside the drift cannot be held; the in-process switch test measures
+    // with "Smooth" off and the drift held.
+    set (*plugin, "Smooth", 1.0f);
     set (*plugin, c.parameter, c.from);
     plugin->releaseResources();
     plugin->prepareToPlay (rate, blockSize);

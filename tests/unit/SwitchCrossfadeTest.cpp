@@ -78,12 +78,26 @@ struct Render
 Render render (const SwitchCase& c, double rate, int blockSize, bool switched = true)
 {
     PluginProcessor processor;
-    // Offline, the emulation modules' drift follows the audio, so a render
-    // does not depend on how fast the machine runs it.
-    processor.setNonRealtime (true);
+    // The drift is held for the render. Without "Smooth" each drift draw of
+    // the filters and the modules steps their coefficients (as it is meant
+    // to), a click above 8 kHz of its own whose size is random, and the
+    // draws fall on block edges: in blocks longer than the bands' 60 ms
+    // period on every one, the switch's included. Such a draw in the window
+    // around the switch would be measured as the switch's click. The modules'
+    // drift stands still on a held wall clock (so the render does not depend
+    // on how fast the machine runs it), the filters' drift clocks draw
+    // nothing during the render, and their drift is seeded.
+    holdEmulationDrift (processor);
     c.setup (processor);
     setParameter (processor, *c.id, c.from);
     processor.prepareToPlay (rate, blockSize);
+    redrawFilterDrift (processor);
+
+    auto& chain = processor.chain;
+
+    for (auto* filter : { &chain.lpFilter, &chain.hpFilter, &chain.ultrasonicLpfFilter, &chain.lBand, &chain.lmBand,
+                          &chain.mhBand, &chain.hBand, &chain.txTrFilter, &chain.txHpFilter })
+        filter->timerIntervalMs = 1.0e9;
 
     Render r;
 
@@ -118,12 +132,6 @@ TEST (SwitchCrossfade, NoSwitchClicks)
             {
                 SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (rate) + " Hz, blocks of "
                               + juce::String (blockSize));
-
-                // Left open: at 96 kHz in blocks of 512 the chain, resuming
-                // after "Bypass", peaks some 10 dB above the steady level
-                // about 15 ms after its fade has ended.
-                if (juce::String (c.name) == "Bypass off" && rate == 96000.0 && blockSize == 512)
-                    continue;
 
                 const auto r = render (c, rate, blockSize);
                 const auto m = clicks::measure (r.left, r.switchSample, rate);
