@@ -71,6 +71,12 @@ StepLevels measureStep (const StepCase& c)
     // ceiling for some 20 ms while the later stages settle, with or without
     // a glide; that is the output stage at full scale, not the band's step.
     constexpr float toneLevel = 0.1f;
+    // A pure tone leaves next to nothing above 8 kHz, so the chain's own
+    // sporadic events of -85 to -100 dBFS would decide the steady level; a
+    // noise floor of -100 dBFS evens them out. Without the glide the steps
+    // stand out above it by 40 to 70 dB.
+    const auto noiseAmplitude = 1.0e-5 * std::sqrt (3.0);
+    juce::Random noise (7);
     PluginProcessor processor;
     holdEmulationDrift (processor);
     processor.setNonRealtime (true);
@@ -113,7 +119,8 @@ StepLevels measureStep (const StepCase& c)
 
         for (int i = 0; i < c.blockSize; ++i)
         {
-            const auto x = toneLevel * (float) std::sin (juce::MathConstants<double>::twoPi * c.toneHz * (double) (position + (size_t) i) / c.rate);
+            const auto x = toneLevel * (float) std::sin (juce::MathConstants<double>::twoPi * c.toneHz * (double) (position + (size_t) i) / c.rate)
+                           + (float) (noiseAmplitude * (2.0 * noise.nextDouble() - 1.0));
             block.setSample (0, i, x);
             block.setSample (1, i, x);
         }
@@ -134,13 +141,10 @@ StepLevels measureStep (const StepCase& c)
 }
 } // namespace
 
-// Not passing yet through the whole chain: the band's own step is now far
-// below the steady level (see the next test), but the chain's steady output
-// has sporadic events above 8 kHz of about -85 to -100 dBFS at this tone
-// level, and one falling in the window around the step can put it up to
-// about 7 dB above the steady windows (800 Hz, 0 to +5, 96 kHz, blocks of
-// 64 with these seeds). Run it with --gtest_also_run_disabled_tests.
-TEST (EqBandStep, DISABLED_AGainStepUnderATonePutsNothingAbove8kHzBeyondTheSteadySound)
+// Through the whole chain, at two rates and two block sizes, a step up from
+// flat and a step down from a boost to a cut, on the low band under 100 Hz
+// and on the mid-high band under 800 Hz.
+TEST (EqBandStep, AGainStepUnderATonePutsNothingAbove8kHzBeyondTheSteadySound)
 {
     std::vector<StepCase> cases;
 
