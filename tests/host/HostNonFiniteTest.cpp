@@ -53,31 +53,6 @@ void configure (juce::AudioPluginInstance& plugin, int model, bool stagesOn, dou
     plugin.prepareToPlay (rate, blockSize);
 }
 
-// Renders `input` through the plug-in in blocks of blockSize; returns the
-// output.
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int blockSize)
-{
-    juce::AudioBuffer<float> output (input);
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < output.getNumSamples(); start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, output.getNumSamples() - start);
-        block.setSize (2, n, false, false, true);
-
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, output, ch, start, n);
-
-        plugin.processBlock (block, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            output.copyFrom (ch, start, block, ch, 0, n);
-    }
-
-    return output;
-}
-
 juce::AudioBuffer<float> sine (double rate, double seconds)
 {
     juce::AudioBuffer<float> audio (2, (int) (rate * seconds));
@@ -138,7 +113,7 @@ TEST (HostNonFinite, BurstsLeaveNothingBehind)
                         burstEnds.push_back (start + burstLength);
                     }
 
-                    const auto output = render (*plugin, input, blockSize);
+                    const auto output = renderInBlocks (*plugin, input, blockSize);
 
                     // Non-finite samples are allowed only in the blocks that
                     // took the burst.
@@ -171,8 +146,8 @@ TEST (HostNonFinite, BurstsLeaveNothingBehind)
                     configure (*fresh, model, stagesOn, rate, blockSize);
 
                     const auto clean = sine (rate, 0.05);
-                    const auto again = render (*plugin, clean, blockSize);
-                    const auto expected = render (*fresh, clean, blockSize);
+                    const auto again = renderInBlocks (*plugin, clean, blockSize);
+                    const auto expected = renderInBlocks (*fresh, clean, blockSize);
 
                     juce::AudioBuffer<float> difference (again);
                     for (int ch = 0; ch < 2; ++ch)

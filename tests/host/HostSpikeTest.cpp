@@ -69,29 +69,6 @@ juce::AudioBuffer<float> cleanInput()
     return audio;
 }
 
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input)
-{
-    juce::AudioBuffer<float> output (input);
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < output.getNumSamples(); start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, output.getNumSamples() - start);
-        block.setSize (2, n, false, false, true);
-
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, output, ch, start, n);
-
-        plugin.processBlock (block, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            output.copyFrom (ch, start, block, ch, 0, n);
-    }
-
-    return output;
-}
-
 int nonFiniteSamples (const juce::AudioBuffer<float>& audio)
 {
     int count = 0;
@@ -138,7 +115,7 @@ TEST (HostSpike, HugeFiniteSamplesLeaveNothingBehind)
         auto reference = loadInstance (rate, blockSize);
         ASSERT_NE (reference, nullptr);
         configure (*reference, v);
-        const auto expected = render (*reference, clean);
+        const auto expected = renderInBlocks (*reference, clean, blockSize);
         ASSERT_EQ (nonFiniteSamples (expected), 0);
 
         for (const auto& s : spikes)
@@ -156,7 +133,7 @@ TEST (HostSpike, HugeFiniteSamplesLeaveNothingBehind)
             auto plugin = loadInstance (rate, blockSize);
             ASSERT_NE (plugin, nullptr);
             configure (*plugin, v);
-            const auto output = render (*plugin, input);
+            const auto output = renderInBlocks (*plugin, input, blockSize);
 
             EXPECT_EQ (nonFiniteSamples (output), 0);
 

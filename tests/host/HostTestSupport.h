@@ -30,4 +30,30 @@ inline juce::AudioProcessorParameter* byName (juce::AudioPluginInstance& plugin,
             return p;
     return nullptr;
 }
+
+// Renders `input` through the plug-in in blocks of `blockSize`, each block
+// processed in place and put back where it came from.
+inline juce::AudioBuffer<float> renderInBlocks (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                                int blockSize)
+{
+    juce::AudioBuffer<float> output (input);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, output.getNumSamples() - start);
+        block.setSize (2, n, false, false, true);
+
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, output, ch, start, n);
+
+        plugin.processBlock (block, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, start, block, ch, 0, n);
+    }
+
+    return output;
+}
 } // namespace hosttest
