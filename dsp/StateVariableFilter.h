@@ -434,25 +434,7 @@ private:
 
         double tick (API5500& f, double x, double& s1, double& s2) const noexcept
         {
-            const auto D = scale (f);
-            const auto hp = (x - (g + k) * s1 - s2) * h;
-            const auto u = g * hp;
-            const auto bp = u + s1;
-            s1 = u + bp;
-            const auto w = g * bp;
-            const auto lp = w + s2;
-            s2 = w + lp;
-
-            switch (outputMode)
-            {
-                case 0: return D * lp;
-                case 1: return D * hp;
-                case 2: return dry * x + D * lp * k;
-                case 3: return dry * x + D * hp * k;
-                case 4: return D * bp;
-                default: return D >= 0.0 ? dry * x + D * bp * k
-                                         : dry * x + D * bp * k / 3.0;
-            }
+            return tickWith (x, scale (f), s1, s2, g, k, h, dry, outputMode);
         }
 
         double g, k, h, dry, drawnValue;
