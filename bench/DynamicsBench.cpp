@@ -111,7 +111,7 @@ void DriveSection (benchmark::State& state)
     juce::ScopedNoDenormals noDenormals;
     DspContext context;
     context.setSampleRate (sampleRate);
-    Q_204 saturation (&context);
+    SaturationStage saturation (&context);
     DrivePair pair (&context);
     DriveDifferenceStage difference (&context);
 

@@ -18,7 +18,7 @@ void moduleC (benchmark::State& state)
     const auto model = (int) state.range (0);
     const auto silent = state.range (1) != 0;
 
-    Q37 module;
+    EmulationModuleC module;
     module.initialiseStateVariableFilters();
     module.prepare ({ rate, (juce::uint32) blockSize, 2 });
     coefficientSets::apply (module, coefficientSets::moduleCIndices, coefficientSets::moduleCValues[model - 1]);

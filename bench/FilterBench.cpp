@@ -51,8 +51,8 @@ struct Equaliser
         computeEqBand (high, EqBand::high, 3, 2, 2, 0);
     }
 
-    API5500<double> low { "LBand" }, lowMid { "LMBand" }, midHigh { "MHBand" }, high { "HBand" };
-    std::array<API5500<double>*, 4> bands { &low, &lowMid, &midHigh, &high };
+    StateVariableFilter<double> low { "LBand" }, lowMid { "LMBand" }, midHigh { "MHBand" }, high { "HBand" };
+    std::array<StateVariableFilter<double>*, 4> bands { &low, &lowMid, &midHigh, &high };
 };
 
 std::unique_ptr<HalfBandOversampler> makeOversampler()

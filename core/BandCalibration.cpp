@@ -83,19 +83,19 @@ bool matchesBell (const Row& row, float F, float M, float E) noexcept
     return row.frequency == F && row.multiplier == M && row.effectiveGainDb == E;
 }
 
-void setDriftAmount (API5500<double>& band, double amount)
+void setDriftAmount (StateVariableFilter<double>& band, double amount)
 {
     band.driftAmount = amount;
     band.redrawDrift();
 }
 
-void setMode (API5500<double>& band, int mode)
+void setMode (StateVariableFilter<double>& band, int mode)
 {
     if (band.mode.load() != mode)
         band.mode = mode;
 }
 
-void applyShelf (API5500<double>& band, const std::array<ShelfRow, rowsPerTable>& rows, float F, float M, float E)
+void applyShelf (StateVariableFilter<double>& band, const std::array<ShelfRow, rowsPerTable>& rows, float F, float M, float E)
 {
     for (const auto& row : rows)
     {
@@ -109,7 +109,7 @@ void applyShelf (API5500<double>& band, const std::array<ShelfRow, rowsPerTable>
     }
 }
 
-void applyBell (API5500<double>& band, const std::array<BellRow, rowsPerTable>& rows,
+void applyBell (StateVariableFilter<double>& band, const std::array<BellRow, rowsPerTable>& rows,
                 float F, float M, float E, int gainStep, int multiplierStep)
 {
     for (const auto& row : rows)
@@ -137,13 +137,13 @@ const juce::Array<float>& frequencyTable (EqBand which)
 }
 } // namespace
 
-void setEqBandFlat (API5500<double>& band)
+void setEqBandFlat (StateVariableFilter<double>& band)
 {
     band.setDriftScale (0.0);
     band.setGainDecibels (0.0);
 }
 
-float computeEqBand (API5500<double>& band, EqBand which, float frequencyValue, float gainValue,
+float computeEqBand (StateVariableFilter<double>& band, EqBand which, float frequencyValue, float gainValue,
                      float multiplierValue, float shapeValue)
 {
     const auto& frequencies = frequencyTable (which);

@@ -66,8 +66,8 @@ enum class EqBand { low, lowMid, midHigh, high };
 //
 // Runs on the thread that delivers the parameter change; it allocates
 // nothing, and the band's drift draws reach the audio thread through atomics.
-float computeEqBand (API5500<double>& band, EqBand which, float frequencyValue, float gainValue,
+float computeEqBand (StateVariableFilter<double>& band, EqBand which, float frequencyValue, float gainValue,
                      float multiplierValue, float shapeValue = 1.0f);
 
 // A band that passes the signal unchanged: no filtered part, dry gain 0 dB.
-void setEqBandFlat (API5500<double>& band);
+void setEqBandFlat (StateVariableFilter<double>& band);

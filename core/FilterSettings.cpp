@@ -24,7 +24,7 @@ const AnalogStageRow analogStageRows[] = {
     { 2, 0.25f, 14.0f, 0.43f, 0.5f, 60, 15.3f, 1.052f, 0.85f, 3.0f, 30 },
 };
 
-void applyStep (API5500<double>& filter, const juce::Array<float>& frequencies,
+void applyStep (StateVariableFilter<double>& filter, const juce::Array<float>& frequencies,
                 const juce::Array<float>& qValues, float value)
 {
     const auto n = stepIndex (value, juce::jmin (frequencies.size(), qValues.size()));
@@ -32,24 +32,24 @@ void applyStep (API5500<double>& filter, const juce::Array<float>& frequencies,
     filter.setResonance ((double) qValues[n]);
 }
 
-void setDriftAmount (API5500<double>& filter, double amount)
+void setDriftAmount (StateVariableFilter<double>& filter, double amount)
 {
     filter.driftAmount = amount;
     filter.redrawDrift();
 }
 } // namespace
 
-void applyHighPassStep (API5500<double>& hpFilter, float hpfValue)
+void applyHighPassStep (StateVariableFilter<double>& hpFilter, float hpfValue)
 {
     applyStep (hpFilter, hpfFrequencies, hpfQValues, hpfValue);
 }
 
-void applyLowPassStep (API5500<double>& lpFilter, float lpfValue)
+void applyLowPassStep (StateVariableFilter<double>& lpFilter, float lpfValue)
 {
     applyStep (lpFilter, lpfFrequencies, lpfQValues, lpfValue);
 }
 
-int applyAnalogStageSettings (API5500<double>& txHpFilter, API5500<double>& txTrFilter,
+int applyAnalogStageSettings (StateVariableFilter<double>& txHpFilter, StateVariableFilter<double>& txTrFilter,
                               float typeValue, float stepValue) noexcept
 {
     const auto factor = eqMultiplierStepToFactor (truncatedStep (stepValue, -1000, 1000));
@@ -79,8 +79,8 @@ int applyAnalogStageSettings (API5500<double>& txHpFilter, API5500<double>& txTr
     return applied;
 }
 
-void prepareOutputFilters (API5500<double>& lpFilter, API5500<double>& hpFilter,
-                           API5500<double>& ultrasonicLpfFilter, const juce::dsp::ProcessSpec& baseSpec)
+void prepareOutputFilters (StateVariableFilter<double>& lpFilter, StateVariableFilter<double>& hpFilter,
+                           StateVariableFilter<double>& ultrasonicLpfFilter, const juce::dsp::ProcessSpec& baseSpec)
 {
     lpFilter.prepare (baseSpec);
     hpFilter.prepare (baseSpec);

@@ -9,8 +9,8 @@
 
 // "HPF" and "LPF": the step (value truncated, clamped to the table) selects
 // the frequency and Q tables' entries.
-void applyHighPassStep (API5500<double>& hpFilter, float hpfValue);
-void applyLowPassStep (API5500<double>& lpFilter, float lpfValue);
+void applyHighPassStep (StateVariableFilter<double>& hpFilter, float hpfValue);
+void applyLowPassStep (StateVariableFilter<double>& lpFilter, float lpfValue);
 
 // The Analog-stage lookup: every row of the Analog-stage filter table whose
 // type equals `typeValue` and whose step factor equals the "EQ Mult." factor
@@ -18,11 +18,11 @@ void applyLowPassStep (API5500<double>& lpFilter, float lpfValue);
 // of rows applied; with none, both filters keep their settings. The new drift
 // intervals are stored and a draw is made; restarting the drift clocks with
 // them is left to the caller.
-int applyAnalogStageSettings (API5500<double>& txHpFilter, API5500<double>& txTrFilter,
+int applyAnalogStageSettings (StateVariableFilter<double>& txHpFilter, StateVariableFilter<double>& txTrFilter,
                               float typeValue, float stepValue) noexcept;
 
 // The output filters at the base rate: high-pass, low-pass, and the
 // ultrasonic low-pass at 40 kHz, Q 0.707 (held below half the rate like every
 // cutoff of these filters).
-void prepareOutputFilters (API5500<double>& lpFilter, API5500<double>& hpFilter,
-                           API5500<double>& ultrasonicLpfFilter, const juce::dsp::ProcessSpec& baseSpec);
+void prepareOutputFilters (StateVariableFilter<double>& lpFilter, StateVariableFilter<double>& hpFilter,
+                           StateVariableFilter<double>& ultrasonicLpfFilter, const juce::dsp::ProcessSpec& baseSpec);

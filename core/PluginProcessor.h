@@ -168,15 +168,15 @@ public:
     std::atomic<juce::int32> lastBlockSize { 512 };
     juce::int32& lastInputChannels = chain.lastInputChannels;
     DspContext& dspContext = chain.dspContext;
-    API5500<double>& lpFilter = chain.lpFilter;
-    API5500<double>& hpFilter = chain.hpFilter;
-    API5500<double>& ultrasonicLpfFilter = chain.ultrasonicLpfFilter;
+    StateVariableFilter<double>& lpFilter = chain.lpFilter;
+    StateVariableFilter<double>& hpFilter = chain.hpFilter;
+    StateVariableFilter<double>& ultrasonicLpfFilter = chain.ultrasonicLpfFilter;
     std::atomic<bool>& editorShowing = chain.editorShowing;
     std::atomic<float>& gainReductionDb = chain.gainReductionDb;
     std::unique_ptr<ChannelCompressor>& compressor = chain.compressor;
     DrivePair& drivePair = chain.drivePair;
     DriveDifferenceStage& driveDifference = chain.driveDifference;
-    std::unique_ptr<Q_204>& saturationStage = chain.saturationStage;
+    std::unique_ptr<SaturationStage>& saturationStage = chain.saturationStage;
     std::unique_ptr<MultiModeFilter>& sideChainHighPass = chain.sideChainHighPass;
     std::unique_ptr<MultiModeFilter>& sideChainHighShelf = chain.sideChainHighShelf;
     std::unique_ptr<MultiModeFilter>& sideChainLowShelf = chain.sideChainLowShelf;
@@ -186,7 +186,7 @@ public:
     std::atomic<float>& transitionGain = chain.transition.transitionGain;
     EmulationModuleA& emulationModuleA = chain.emulationModuleA;
     EmulationModuleB& emulationModuleB = chain.emulationModuleB;
-    Q37& emulationModuleC = chain.emulationModuleC;
+    EmulationModuleC& emulationModuleC = chain.emulationModuleC;
     juce::int32& selectedEmulationModule = chain.selectedEmulationModule;
     std::unique_ptr<StereoDelayLine>& sideChainDelay = chain.sideChainDelay;
     std::unique_ptr<StereoDelayLine>& dryDelay = chain.dryDelay;
@@ -194,13 +194,13 @@ public:
     float& meterFloorDb = meters.meterFloorDb;
     std::array<juce::SmoothedValue<double>, 12>& meterValues = meters.meterValues; // message thread only
     std::atomic<float> eqMultiplierFactor { 1.0f };
-    API5500<double>& lBand = chain.lBand;
-    API5500<double>& lmBand = chain.lmBand;
-    API5500<double>& mhBand = chain.mhBand;
-    API5500<double>& hBand = chain.hBand;
+    StateVariableFilter<double>& lBand = chain.lBand;
+    StateVariableFilter<double>& lmBand = chain.lmBand;
+    StateVariableFilter<double>& mhBand = chain.mhBand;
+    StateVariableFilter<double>& hBand = chain.hBand;
     std::unique_ptr<HalfBandOversampler>& eqOversampler = chain.eqOversampler;
-    API5500<double>& txTrFilter = chain.txTrFilter;
-    API5500<double>& txHpFilter = chain.txHpFilter;
+    StateVariableFilter<double>& txTrFilter = chain.txTrFilter;
+    StateVariableFilter<double>& txHpFilter = chain.txHpFilter;
     std::unique_ptr<GainRamp>& inputRamp = chain.inputRamp;
     std::unique_ptr<GainRamp>& biasPreRamp = chain.biasPreRamp;
     std::unique_ptr<GainRamp>& biasPostRamp = chain.biasPostRamp;

@@ -283,7 +283,7 @@ void ProcessingChain::measureInputLevels (const juce::AudioBuffer<double>& buffe
 }
 
 void ProcessingChain::processFilterSeries (juce::AudioBuffer<double>& buffer,
-                                           std::initializer_list<API5500<double>*> filters) noexcept
+                                           std::initializer_list<StateVariableFilter<double>*> filters) noexcept
 {
     // A stereo series runs in one pass over the samples; each filter gives
     // what its own process() gives.
@@ -295,9 +295,9 @@ void ProcessingChain::processFilterSeries (juce::AudioBuffer<double>& buffer,
     if (stereo)
     {
         buffer.setNotClear();
-        API5500<double>::processStereoCascade (filters.begin(), (int) filters.size(), buffer.getWritePointer (0),
+        StateVariableFilter<double>::processStereoCascade (filters.begin(), (int) filters.size(), buffer.getWritePointer (0),
                                                buffer.getWritePointer (1), buffer.getNumSamples(),
-                                               API5500<double>::RampOrder::channelByChannel);
+                                               StateVariableFilter<double>::RampOrder::channelByChannel);
         return;
     }
 

@@ -6,7 +6,7 @@
 ProcessingChain::ProcessingChain (int inputBusChannels)
 {
     compressor = std::make_unique<ChannelCompressor>();
-    saturationStage = std::make_unique<Q_204> (&dspContext);
+    saturationStage = std::make_unique<SaturationStage> (&dspContext);
     sideChainHighPass = std::make_unique<MultiModeFilter> (2);
     sideChainHighShelf = std::make_unique<MultiModeFilter> (8);
     sideChainLowShelf = std::make_unique<MultiModeFilter> (7);

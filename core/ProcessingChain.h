@@ -130,11 +130,11 @@ public:
     std::atomic<float> gainReductionDb { 0.0f };
 
     DspContext dspContext;
-    API5500<double> lpFilter { "lpFilter" }, hpFilter { "hpFilter" }, ultrasonicLpfFilter { "ultrasonicLpfFilter" };
+    StateVariableFilter<double> lpFilter { "lpFilter" }, hpFilter { "hpFilter" }, ultrasonicLpfFilter { "ultrasonicLpfFilter" };
     std::unique_ptr<ChannelCompressor> compressor;
     DrivePair drivePair { &dspContext };
     DriveDifferenceStage driveDifference { &dspContext };
-    std::unique_ptr<Q_204> saturationStage;
+    std::unique_ptr<SaturationStage> saturationStage;
     std::unique_ptr<MultiModeFilter> sideChainHighPass, sideChainHighShelf, sideChainLowShelf;
     float driveGain = 1.0f;
     juce::AudioBuffer<double> sideChainBuffer;
@@ -142,16 +142,16 @@ public:
     // Plays module A's model switches out (audio thread).
     EmulationModuleACrossfade moduleACrossfade;
     EmulationModuleB emulationModuleB;
-    Q37 emulationModuleC;
+    EmulationModuleC emulationModuleC;
     // Plays module C's model switches out (audio thread).
-    ModuleCrossfade<Q37> moduleCCrossfade;
+    ModuleCrossfade<EmulationModuleC> moduleCCrossfade;
     juce::int32 selectedEmulationModule = 0; // module of the last set loaded: 0 A, 2 B, 1 C
     std::unique_ptr<StereoDelayLine> sideChainDelay, dryDelay;
-    API5500<double> lBand { "LBand" }, lmBand { "LMBand" }, mhBand { "MHBand" }, hBand { "HBand" };
+    StateVariableFilter<double> lBand { "LBand" }, lmBand { "LMBand" }, mhBand { "MHBand" }, hBand { "HBand" };
     std::unique_ptr<HalfBandOversampler> eqOversampler;
     // How long the equaliser bands take to arrive at new settings.
     static constexpr double eqBandGlideMs = 15.0;
-    API5500<double> txTrFilter { "TXTR" }, txHpFilter { "TXHP" };
+    StateVariableFilter<double> txTrFilter { "TXTR" }, txHpFilter { "TXHP" };
     // Plays the Analog stage out as it goes on or off or changes type, and
     // whether it ran in the last block (audio thread).
     AnalogStageCrossfade analogStageCrossfade;
@@ -190,7 +190,7 @@ private:
     void measureInputLevels (const juce::AudioBuffer<double>& buffer, bool afterInputGain) noexcept;
     // Moves the filters' drift clocks on by a block of this many samples.
     void advanceFilterDriftClocks (int numSamples) noexcept;
-    void processFilterSeries (juce::AudioBuffer<double>& buffer, std::initializer_list<API5500<double>*> filters) noexcept;
+    void processFilterSeries (juce::AudioBuffer<double>& buffer, std::initializer_list<StateVariableFilter<double>*> filters) noexcept;
     bool eqRunsOversampled() const noexcept;
     // The equaliser's path the switches select now.
     EqPathCrossfade::Path wantedEqPath() const noexcept;

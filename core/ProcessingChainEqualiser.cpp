@@ -75,7 +75,7 @@ void ProcessingChain::reconfigureEqBands()
 
 void ProcessingChain::restartBandDriftClocks() noexcept
 {
-    const std::pair<API5500<double>*, double> bands[] = { { &lBand, 120.0 }, { &lmBand, 120.0 },
+    const std::pair<StateVariableFilter<double>*, double> bands[] = { { &lBand, 120.0 }, { &lmBand, 120.0 },
                                                           { &mhBand, 60.0 }, { &hBand, 60.0 } };
 
     for (const auto& [band, interval] : bands)

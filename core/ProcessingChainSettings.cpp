@@ -200,7 +200,7 @@ void ProcessingChain::applyPendingSettings()
             && (! isOn (mirror::compActive) || ! isOn (mirror::bypass)))
             gainReductionDb = 0.0f;
 
-        API5500<double>* const bands[] = { &lBand, &lmBand, &mhBand, &hBand };
+        StateVariableFilter<double>* const bands[] = { &lBand, &lmBand, &mhBand, &hBand };
 
         for (int band = 0; band < 4; ++band)
         {
@@ -238,7 +238,7 @@ void ProcessingChain::applyAnalogStage()
 
 void ProcessingChain::recomputeEqBand (int band)
 {
-    API5500<double>* const filters[] = { &lBand, &lmBand, &mhBand, &hBand };
+    StateVariableFilter<double>* const filters[] = { &lBand, &lmBand, &mhBand, &hBand };
     constexpr EqBand bands[] = { EqBand::low, EqBand::lowMid, EqBand::midHigh, EqBand::high };
     using params::BandRole;
 

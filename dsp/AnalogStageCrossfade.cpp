@@ -14,7 +14,7 @@ void AnalogStageCrossfade::prepare (const juce::dsp::ProcessSpec& spec)
     outgoingOn = false;
 }
 
-void AnalogStageCrossfade::begin (bool wasOn, const API5500<double>& first, const API5500<double>& second) noexcept
+void AnalogStageCrossfade::begin (bool wasOn, const StateVariableFilter<double>& first, const StateVariableFilter<double>& second) noexcept
 {
     if (oldSound.getNumSamples() < 1 || first.bandState.size() != outgoingFirst.bandState.size()
         || second.bandState.size() != outgoingSecond.bandState.size())
@@ -53,10 +53,10 @@ void AnalogStageCrossfade::keepOldSound (const juce::AudioBuffer<double>& input)
     // filter's own process() otherwise.
     if (numChannels == 2 && outgoingFirst.bandState.size() == 2 && outgoingSecond.bandState.size() == 2)
     {
-        API5500<double>* const filters[] = { &outgoingFirst, &outgoingSecond };
+        StateVariableFilter<double>* const filters[] = { &outgoingFirst, &outgoingSecond };
         oldSound.setNotClear();
-        API5500<double>::processStereoCascade (filters, 2, oldSound.getWritePointer (0), oldSound.getWritePointer (1),
-                                               numSamples, API5500<double>::RampOrder::channelByChannel);
+        StateVariableFilter<double>::processStereoCascade (filters, 2, oldSound.getWritePointer (0), oldSound.getWritePointer (1),
+                                               numSamples, StateVariableFilter<double>::RampOrder::channelByChannel);
         return;
     }
 

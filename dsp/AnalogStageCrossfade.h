@@ -26,7 +26,7 @@ public:
     // Called just before the stage changes: whether it was on, and its two
     // filters with the settings and state it had. A second change before the
     // next block keeps the sound from before the first.
-    void begin (bool wasOn, const API5500<double>& first, const API5500<double>& second) noexcept;
+    void begin (bool wasOn, const StateVariableFilter<double>& first, const StateVariableFilter<double>& second) noexcept;
 
     bool isRunning() const noexcept { return fade.isRunning(); }
 
@@ -39,7 +39,7 @@ public:
     static constexpr double crossfadeSeconds = 0.1;
 
 private:
-    API5500<double> outgoingFirst { "TXTR" }, outgoingSecond { "TXHP" };
+    StateVariableFilter<double> outgoingFirst { "TXTR" }, outgoingSecond { "TXHP" };
     bool outgoingOn = false;
     juce::AudioBuffer<double> oldSound;
     RaisedCosineFade fade;

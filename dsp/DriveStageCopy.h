@@ -6,7 +6,7 @@
 
 // One drive stage takes over another's settings and tracker states; the
 // trackers keep reading the rate of their own module's context.
-inline void copyDriveStage (Q_204& to, const Q_204& from) noexcept
+inline void copyDriveStage (SaturationStage& to, const SaturationStage& from) noexcept
 {
     std::array<DspContext*, 2> contexts {};
 

@@ -19,9 +19,9 @@ namespace
 {
 // Trackers start at the sine shaper's output for silence, so a stage that
 // starts on silence produces no DC step.
-const float silentSineShape = Q_204::rawSineShape (0.0f);
+const float silentSineShape = SaturationStage::rawSineShape (0.0f);
 
-constexpr int chunkSize = Q_204::chunkLength;
+constexpr int chunkSize = SaturationStage::chunkLength;
 
 using fastmath::piHigh;
 using fastmath::sinWithinPi;
@@ -67,32 +67,32 @@ inline double cubicShape (float y) noexcept
 }
 } // namespace
 
-float Q_204::fastSine (float x) noexcept
+float SaturationStage::fastSine (float x) noexcept
 {
     return std::abs (x) <= piHigh ? sinWithinPi (x) : std::sin (x);
 }
 
 //==============================================================================
-Q_204::Q_204 (DspContext* ctx)
+SaturationStage::SaturationStage (DspContext* ctx)
     : dcTrackers { OnePoleLP (ctx, silentSineShape), OnePoleLP (ctx, silentSineShape) }
 {
 }
 
-void Q_204::setAmount (float x) noexcept
+void SaturationStage::setAmount (float x) noexcept
 {
     if (x > 1.0e-4f)
     {
         amount = std::min (1.0f, x);
-        processFn = &Q_204::shapeSample;
+        processFn = &SaturationStage::shapeSample;
     }
     else
     {
         amount = 0.0f;
-        processFn = &Q_204::bypassSample;
+        processFn = &SaturationStage::bypassSample;
     }
 }
 
-void Q_204::setMode (int m) noexcept
+void SaturationStage::setMode (int m) noexcept
 {
     if (m == shaperMode)
         return;
@@ -100,12 +100,12 @@ void Q_204::setMode (int m) noexcept
     shaperMode = m;
 
     if (m == 1)
-        shaperFn = &Q_204::sineShaper;
+        shaperFn = &SaturationStage::sineShaper;
     else if (m == 0)
-        shaperFn = &Q_204::cubicShaper;
+        shaperFn = &SaturationStage::cubicShaper;
 }
 
-void Q_204::setCutoff (float cutoffHz) noexcept
+void SaturationStage::setCutoff (float cutoffHz) noexcept
 {
     if (auto* context = dcTrackers[0].context)
         context->driveTrackerCutoff.store (cutoffHz, std::memory_order_relaxed);
@@ -113,13 +113,13 @@ void Q_204::setCutoff (float cutoffHz) noexcept
     setTrackerCutoff (cutoffHz);
 }
 
-void Q_204::setTrackerCutoff (float cutoffHz) noexcept
+void SaturationStage::setTrackerCutoff (float cutoffHz) noexcept
 {
     for (auto& tracker : dcTrackers)
         tracker.setCutoff ((double) cutoffHz);
 }
 
-void Q_204::prepare (const juce::dsp::ProcessSpec&) noexcept
+void SaturationStage::prepare (const juce::dsp::ProcessSpec&) noexcept
 {
     const auto* context = dcTrackers[0].context;
     setTrackerCutoff (context != nullptr ? context->driveTrackerCutoff.load (std::memory_order_relaxed) : 3.0f);
@@ -131,24 +131,24 @@ void Q_204::prepare (const juce::dsp::ProcessSpec&) noexcept
             tracker.state = silentSineShape;
 }
 
-void Q_204::shapeSample (double& x, int channel) noexcept
+void SaturationStage::shapeSample (double& x, int channel) noexcept
 {
     const auto y = (float) ((double) amount * x);
     const auto w = (this->*shaperFn) (y, channel);
     x = w + (double) (1.0f - amount) * x;
 }
 
-double Q_204::cubicShaper (float y, int) noexcept
+double SaturationStage::cubicShaper (float y, int) noexcept
 {
     return cubicShape (y);
 }
 
-float Q_204::rawSineShape (float y) noexcept
+float SaturationStage::rawSineShape (float y) noexcept
 {
     return sineSteps (fastSine (y));
 }
 
-double Q_204::sineShaper (float y, int channel) noexcept
+double SaturationStage::sineShaper (float y, int channel) noexcept
 {
     auto v = referenceSine ? referenceSineShape (y) : rawSineShape (y);
 
@@ -160,14 +160,14 @@ double Q_204::sineShaper (float y, int channel) noexcept
     return (double) (sineMakeup * v);
 }
 
-bool Q_204::isBypassed() const noexcept
+bool SaturationStage::isBypassed() const noexcept
 {
-    return processFn == &Q_204::bypassSample;
+    return processFn == &SaturationStage::bypassSample;
 }
 
-bool Q_204::hasTrackedSine (int channel) const noexcept
+bool SaturationStage::hasTrackedSine (int channel) const noexcept
 {
-    return ! isBypassed() && shaperFn == &Q_204::sineShaper && (channel == 0 || channel == 1);
+    return ! isBypassed() && shaperFn == &SaturationStage::sineShaper && (channel == 0 || channel == 1);
 }
 
 namespace
@@ -260,7 +260,7 @@ Q718_KERNEL_BODY void sineShapeRunBody (const double* x, float* shaped, int n, d
     if (inRange != n)
     {
         for (int i = 0; i < n; ++i)
-            shaped[i] = Q_204::fastSine (shaped[i]);
+            shaped[i] = SaturationStage::fastSine (shaped[i]);
 
         for (int i = 0; i < n; ++i)
             shaped[i] = sineSteps (shaped[i]);
@@ -399,8 +399,8 @@ void trackRuns (const TrackedRun* runs) noexcept
 {
     float state[(size_t) count], coefficient[(size_t) count];
     SteadyInput input[(size_t) count];
-    double inputs[(size_t) count][Q_204::chunkLength];
-    float outputs[(size_t) count][Q_204::chunkLength];
+    double inputs[(size_t) count][SaturationStage::chunkLength];
+    float outputs[(size_t) count][SaturationStage::chunkLength];
     const auto n = runs[0].n;
 
     for (int r = 0; r < count; ++r)
@@ -471,8 +471,8 @@ constexpr int sineGroup = 8 * vectorsPerRun;
 // The shaped values of group g and the input's share of each of their
 // tracker steps (rest * v).
 template <int count>
-Q718_KERNEL_BODY void storeGroup (const Float8 (*v)[vectorsPerRun], float (*shaped)[Q_204::chunkLength + sineGroup],
-                                  double (*inputs)[Q_204::chunkLength + sineGroup], const vectortypes::Double4* rest,
+Q718_KERNEL_BODY void storeGroup (const Float8 (*v)[vectorsPerRun], float (*shaped)[SaturationStage::chunkLength + sineGroup],
+                                  double (*inputs)[SaturationStage::chunkLength + sineGroup], const vectortypes::Double4* rest,
                                   int g) noexcept
 {
     for (int r = 0; r < count; ++r)
@@ -503,9 +503,9 @@ template <int count>
 Q718_KERNEL_BODY void trackedSinesBody (const SineRun* runs, int n, bool& done) noexcept
 {
     constexpr int group = sineGroup;
-    constexpr int length = Q_204::chunkLength + group; // room for one group past the end
+    constexpr int length = SaturationStage::chunkLength + group; // room for one group past the end
     alignas (32) float shaped[(size_t) count][length];
-    alignas (32) float tracked[(size_t) count][Q_204::chunkLength];
+    alignas (32) float tracked[(size_t) count][SaturationStage::chunkLength];
     alignas (32) double inputs[(size_t) count][length];
     const auto padded = (n + group - 1) / group * group + group;
 
@@ -647,7 +647,7 @@ bool trackedSines (const SineRun* runs, int count, int n) noexcept
 // Everything of each run's operation except the DC trackers: cubic runs and
 // untracked sine runs are finished, tracked sine runs leave their shaped
 // values in shaped[r] and are added to `tracked`.
-void Q_204::shapeRuns (Q_204* const* stages, double* const* runs, const int* channels, int count, int n,
+void SaturationStage::shapeRuns (SaturationStage* const* stages, double* const* runs, const int* channels, int count, int n,
                        float (*shaped)[chunkLength], TrackedRun* tracked, int& numTracked) noexcept
 {
     for (int r = 0; r < count; ++r)
@@ -660,7 +660,7 @@ void Q_204::shapeRuns (Q_204* const* stages, double* const* runs, const int* cha
         auto* x = runs[r];
         const auto dry = (double) (1.0f - stage.amount);
 
-        if (stage.shaperFn != &Q_204::sineShaper)
+        if (stage.shaperFn != &SaturationStage::sineShaper)
         {
             cubicRun (x, n, stage.amount, dry);
             continue;
@@ -681,7 +681,7 @@ void Q_204::shapeRuns (Q_204* const* stages, double* const* runs, const int* cha
     }
 }
 
-void Q_204::processRuns (Q_204* const* stages, double* const* runs, const int* channels, int count, int numSamples) noexcept
+void SaturationStage::processRuns (SaturationStage* const* stages, double* const* runs, const int* channels, int count, int numSamples) noexcept
 {
     constexpr int maxRuns = 4;
     jassert (count <= maxRuns);
@@ -711,7 +711,7 @@ void Q_204::processRuns (Q_204* const* stages, double* const* runs, const int* c
         for (int r = 0; r < count; ++r)
             chunk[r] = runs[r] + start;
 
-        Q_204* const* chunkStages = stages;
+        SaturationStage* const* chunkStages = stages;
         const int* chunkChannels = channels;
         auto chunkCount = count;
 
@@ -720,7 +720,7 @@ void Q_204::processRuns (Q_204* const* stages, double* const* runs, const int* c
         // all of them, when an input lies outside the series' range) the
         // general way.
         SineRun sineRuns[maxRuns];
-        Q_204* otherStages[maxRuns];
+        SaturationStage* otherStages[maxRuns];
         double* otherRuns[maxRuns];
         int otherChannels[maxRuns];
         int numSines = 0, numOthers = 0;
@@ -760,21 +760,21 @@ void Q_204::processRuns (Q_204* const* stages, double* const* runs, const int* c
     }
 }
 
-void Q_204::process (double* samples, int numSamples, int channel) noexcept
+void SaturationStage::process (double* samples, int numSamples, int channel) noexcept
 {
     auto* self = this;
     processRuns (&self, &samples, &channel, 1, numSamples);
 }
 
-void Q_204::processTwo (Q_204& a, double* xa, int channelA, Q_204& b, double* xb, int channelB, int numSamples) noexcept
+void SaturationStage::processTwo (SaturationStage& a, double* xa, int channelA, SaturationStage& b, double* xb, int channelB, int numSamples) noexcept
 {
-    Q_204* stages[] = { &a, &b };
+    SaturationStage* stages[] = { &a, &b };
     double* runs[] = { xa, xb };
     const int channels[] = { channelA, channelB };
     processRuns (stages, runs, channels, 2, numSamples);
 }
 
-void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
+void SaturationStage::process (juce::AudioBuffer<double>& buffer) noexcept
 {
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
@@ -792,7 +792,7 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
 
 //==============================================================================
 DrivePair::DrivePair (DspContext* ctx)
-    : context (ctx), first (std::make_unique<Q_204> (ctx)), second (std::make_unique<Q_204> (ctx))
+    : context (ctx), first (std::make_unique<SaturationStage> (ctx)), second (std::make_unique<SaturationStage> (ctx))
 {
 }
 
@@ -825,8 +825,8 @@ void DrivePair::process (juce::AudioBuffer<double>& buffer) noexcept
     // stage channel by channel gives the same result as interleaving them.
     if (stereoChannels == 2)
     {
-        Q_204::processTwo (*second, buffer.getWritePointer (0), 0, *second, buffer.getWritePointer (1), 1, numSamples);
-        Q_204::processTwo (*first, buffer.getWritePointer (0), 0, *first, buffer.getWritePointer (1), 1, numSamples);
+        SaturationStage::processTwo (*second, buffer.getWritePointer (0), 0, *second, buffer.getWritePointer (1), 1, numSamples);
+        SaturationStage::processTwo (*first, buffer.getWritePointer (0), 0, *first, buffer.getWritePointer (1), 1, numSamples);
     }
     else if (stereoChannels == 1)
     {
@@ -845,10 +845,10 @@ float DrivePair::trimGain() const noexcept
 //==============================================================================
 DriveDifferenceStage::DriveDifferenceStage (DspContext* ctx)
     : context (ctx),
-      stageA (std::make_unique<Q_204> (ctx)),
-      stageB (std::make_unique<Q_204> (ctx)),
-      stageC (std::make_unique<Q_204> (ctx)),
-      stageD (std::make_unique<Q_204> (ctx))
+      stageA (std::make_unique<SaturationStage> (ctx)),
+      stageB (std::make_unique<SaturationStage> (ctx)),
+      stageC (std::make_unique<SaturationStage> (ctx)),
+      stageD (std::make_unique<SaturationStage> (ctx))
 {
 }
 
@@ -915,12 +915,12 @@ void DriveDifferenceStage::process (juce::AudioBuffer<double>& buffer) noexcept
             }
 
             // p through B then D, q through A then C.
-            Q_204* cubicStages[] = { stageB.get(), stageB.get(), stageA.get(), stageA.get() };
-            Q_204* sineStages[] = { stageD.get(), stageD.get(), stageC.get(), stageC.get() };
+            SaturationStage* cubicStages[] = { stageB.get(), stageB.get(), stageA.get(), stageA.get() };
+            SaturationStage* sineStages[] = { stageD.get(), stageD.get(), stageC.get(), stageC.get() };
             double* runs[4];
             int runChannels[4];
-            Q_204* cubic[4];
-            Q_204* sine[4];
+            SaturationStage* cubic[4];
+            SaturationStage* sine[4];
             int numRuns = 0;
 
             for (int c = 0; c < pairSize; ++c)
@@ -935,8 +935,8 @@ void DriveDifferenceStage::process (juce::AudioBuffer<double>& buffer) noexcept
                 cubic[numRuns] = cubicStages[2 + c]; sine[numRuns] = sineStages[2 + c]; ++numRuns;
             }
 
-            Q_204::processRuns (cubic, runs, runChannels, numRuns, n);
-            Q_204::processRuns (sine, runs, runChannels, numRuns, n);
+            SaturationStage::processRuns (cubic, runs, runChannels, numRuns, n);
+            SaturationStage::processRuns (sine, runs, runChannels, numRuns, n);
 
             for (int c = 0; c < pairSize; ++c)
             {
@@ -949,7 +949,7 @@ void DriveDifferenceStage::process (juce::AudioBuffer<double>& buffer) noexcept
     }
 }
 
-void prepareDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceStage& difference,
+void prepareDriveSection (SaturationStage& saturation, DrivePair& pair, DriveDifferenceStage& difference,
                           const juce::dsp::ProcessSpec& spec)
 {
     saturation.prepare (spec);
@@ -969,10 +969,10 @@ void prepareDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceSta
     saturation.setCutoff (11.0f);
 }
 
-void processDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceStage& difference,
+void processDriveSection (SaturationStage& saturation, DrivePair& pair, DriveDifferenceStage& difference,
                           juce::AudioBuffer<double>& buffer) noexcept
 {
-    Q_204* const all[] = { &saturation, pair.first.get(), pair.second.get(), difference.stageA.get(),
+    SaturationStage* const all[] = { &saturation, pair.first.get(), pair.second.get(), difference.stageA.get(),
                            difference.stageB.get(), difference.stageC.get(), difference.stageD.get() };
     auto distinct = true;
 
@@ -995,7 +995,7 @@ void processDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceSta
     // t - 2 of the difference stage share a step; each piece has already
     // been through the stages before it.
     constexpr int piece = 64;
-    static_assert (piece <= Q_204::chunkLength, "a piece fits the shapers' buffers");
+    static_assert (piece <= SaturationStage::chunkLength, "a piece fits the shapers' buffers");
     const auto numSamples = buffer.getNumSamples();
     const auto numPieces = (numSamples + piece - 1) / piece;
     double* const x[] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
@@ -1015,15 +1015,15 @@ void processDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceSta
         // the tracked sine kernel together where their pieces are equally
         // long (all but the last step or two), so four shapers overlap with
         // four trackers.
-        Q_204* sineStages[4];
+        SaturationStage* sineStages[4];
         double* sineRuns[4];
         int numSines = 0, sineLength = 0;
 
-        auto addSines = [&] (Q_204* stage, int start, int n)
+        auto addSines = [&] (SaturationStage* stage, int start, int n)
         {
             if (numSines > 0 && n != sineLength)
             {
-                Q_204::processRuns (sineStages, sineRuns, channels, numSines, sineLength);
+                SaturationStage::processRuns (sineStages, sineRuns, channels, numSines, sineLength);
                 numSines = 0;
             }
 
@@ -1045,13 +1045,13 @@ void processDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceSta
         {
             const auto start = pieceStart (pairPiece);
             double* runs[] = { x[0] + start, x[1] + start };
-            Q_204* second[] = { pair.second.get(), pair.second.get() };
-            Q_204::processRuns (second, runs, channels, 2, pieceLength (pairPiece));
+            SaturationStage* second[] = { pair.second.get(), pair.second.get() };
+            SaturationStage::processRuns (second, runs, channels, 2, pieceLength (pairPiece));
             addSines (pair.first.get(), start, pieceLength (pairPiece));
         }
 
         if (numSines > 0)
-            Q_204::processRuns (sineStages, sineRuns, channels, numSines, sineLength);
+            SaturationStage::processRuns (sineStages, sineRuns, channels, numSines, sineLength);
 
         const auto differencePiece = step - 2;
 
@@ -1068,12 +1068,12 @@ void processDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceSta
             }
 
             double* runs[] = { p[0], p[1], q[0], q[1] };
-            Q_204* cubic[] = { difference.stageB.get(), difference.stageB.get(), difference.stageA.get(),
+            SaturationStage* cubic[] = { difference.stageB.get(), difference.stageB.get(), difference.stageA.get(),
                                difference.stageA.get() };
-            Q_204* sine[] = { difference.stageD.get(), difference.stageD.get(), difference.stageC.get(),
+            SaturationStage* sine[] = { difference.stageD.get(), difference.stageD.get(), difference.stageC.get(),
                               difference.stageC.get() };
-            Q_204::processRuns (cubic, runs, channels, 4, n);
-            Q_204::processRuns (sine, runs, channels, 4, n);
+            SaturationStage::processRuns (cubic, runs, channels, 4, n);
+            SaturationStage::processRuns (sine, runs, channels, 4, n);
         }
 
         if (pairPiece >= 0 && pairPiece < numPieces)

@@ -23,11 +23,11 @@ struct TrackedRun
 
 // Saturation stage: mixes a shaped copy of the signal with the dry signal.
 // The amount scales the shaper's input and sets the wet share.
-class Q_204
+class SaturationStage
 {
 public:
-    explicit Q_204 (DspContext* ctx);
-    virtual ~Q_204() = default;
+    explicit SaturationStage (DspContext* ctx);
+    virtual ~SaturationStage() = default;
 
     // Amounts above 1e-4 switch processing on (clamped to 1); anything else
     // selects the pass-through.
@@ -63,12 +63,12 @@ public:
 
     // Two runs through two stages (or one stage on two channels) at once;
     // same result as running them one after the other.
-    static void processTwo (Q_204& a, double* xa, int channelA, Q_204& b, double* xb, int channelB, int numSamples) noexcept;
+    static void processTwo (SaturationStage& a, double* xa, int channelA, SaturationStage& b, double* xb, int channelB, int numSamples) noexcept;
 
     // Up to four runs (distinct arrays), each through its own stage on the
     // given channel, at once; same result as running them one after the
     // other.
-    static void processRuns (Q_204* const* stages, double* const* runs, const int* channels, int count, int numSamples) noexcept;
+    static void processRuns (SaturationStage* const* stages, double* const* runs, const int* channels, int count, int numSamples) noexcept;
 
     // Runs are processed in pieces of this many samples.
     static constexpr int chunkLength = 256;
@@ -76,7 +76,7 @@ public:
     // Everything of up to `count` runs (distinct arrays of n <= chunkLength
     // samples) but the DC trackers, whose runs are added to `tracked`; the
     // trackers then finish them in any order.
-    static void shapeRuns (Q_204* const* stages, double* const* runs, const int* channels, int count, int n,
+    static void shapeRuns (SaturationStage* const* stages, double* const* runs, const int* channels, int count, int n,
                            float (*shaped)[chunkLength], TrackedRun* tracked, int& numTracked) noexcept;
 
     // The two operations processSample selects from.
@@ -95,15 +95,15 @@ public:
 
     bool isBypassed() const noexcept;
 
-    using ProcessFn = void (Q_204::*) (double&, int) noexcept;
-    using ShaperFn = double (Q_204::*) (float, int) noexcept;
+    using ProcessFn = void (SaturationStage::*) (double&, int) noexcept;
+    using ShaperFn = double (SaturationStage::*) (float, int) noexcept;
 
     float amount = 0.5f;
     // Reference mode for tests: the sine shaper with the library's sine in
     // place of the series.
     bool referenceSine = false;
-    ProcessFn processFn = &Q_204::bypassSample;
-    ShaperFn shaperFn = &Q_204::cubicShaper;
+    ProcessFn processFn = &SaturationStage::bypassSample;
+    ShaperFn shaperFn = &SaturationStage::cubicShaper;
     int shaperMode = 0;
     std::array<OnePoleLP, 2> dcTrackers;
 
@@ -132,7 +132,7 @@ public:
     float trimGain() const noexcept;
 
     DspContext* context;
-    std::unique_ptr<Q_204> first, second;
+    std::unique_ptr<SaturationStage> first, second;
     float gainDb = -0.1f;
     float cutoff = 20.0f;
 
@@ -176,7 +176,7 @@ public:
 
     float cutoff = 20.0f;
     DspContext* context;
-    std::unique_ptr<Q_204> stageA, stageB, stageC, stageD;
+    std::unique_ptr<SaturationStage> stageA, stageB, stageC, stageD;
     float gain = 1.0f;
 };
 
@@ -184,7 +184,7 @@ public:
 // (sine shaper, amount 0.025), the pair (0.023 each) and the difference stage
 // (0.023 and 0.02718, gain -0.002375 dB). The saturation stage's 11 Hz cutoff
 // is written last, so it is the context's tracker cutoff afterwards.
-void prepareDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceStage& difference,
+void prepareDriveSection (SaturationStage& saturation, DrivePair& pair, DriveDifferenceStage& difference,
                           const juce::dsp::ProcessSpec& spec);
 
 // The saturation stage, the pair and the difference stage one after the
@@ -192,5 +192,5 @@ void prepareDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceSta
 // two channels the three stages work through the block in short pieces, each
 // a piece behind the one before, so the saturation stage's and the pair's
 // sine shapers share one pass of the tracked sine kernel.
-void processDriveSection (Q_204& saturation, DrivePair& pair, DriveDifferenceStage& difference,
+void processDriveSection (SaturationStage& saturation, DrivePair& pair, DriveDifferenceStage& difference,
                           juce::AudioBuffer<double>& buffer) noexcept;

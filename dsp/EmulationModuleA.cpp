@@ -141,16 +141,16 @@ EmulationModuleA::EmulationModuleA (MillisecondClock clockIn)
       band3Fixed (std::make_unique<MultiModeFilter> (4)),
       lowPassFilter (std::make_unique<MultiModeFilter> (1)),
       highPassFilter (std::make_unique<Svf>()),
-      diffStageA (std::make_unique<Q_204> (&context)),
-      diffStageB (std::make_unique<Q_204> (&context)),
-      diffStageC (std::make_unique<Q_204> (&context)),
-      diffStageD (std::make_unique<Q_204> (&context)),
-      saturationStage2 (std::make_unique<Q_204> (&context)),
-      saturationStage1 (std::make_unique<Q_204> (&context)),
+      diffStageA (std::make_unique<SaturationStage> (&context)),
+      diffStageB (std::make_unique<SaturationStage> (&context)),
+      diffStageC (std::make_unique<SaturationStage> (&context)),
+      diffStageD (std::make_unique<SaturationStage> (&context)),
+      saturationStage2 (std::make_unique<SaturationStage> (&context)),
+      saturationStage1 (std::make_unique<SaturationStage> (&context)),
       crosstalkSvf (std::make_unique<Svf>()),
       crosstalkFilter (std::make_unique<MultiModeFilter> (3)),
-      crosstalkDrive (std::make_unique<Q_204> (&context)),
-      preDrive (std::make_unique<Q_204> (&context)),
+      crosstalkDrive (std::make_unique<SaturationStage> (&context)),
+      preDrive (std::make_unique<SaturationStage> (&context)),
       widthFilter1 (std::make_unique<Svf>()),
       widthFilter2 (std::make_unique<Svf>()),
       widthFilter3 (std::make_unique<Svf>()),
@@ -814,14 +814,14 @@ void EmulationModuleA::processSaturation (juce::AudioBuffer<double>& block) noex
     // Every stage keeps per-channel state only, so whole runs per stage give
     // the same samples as stepping the stages sample by sample.
     if (numChannels >= 2)
-        Q_204::processTwo (*saturationStage1, block.getWritePointer (0), 0,
+        SaturationStage::processTwo (*saturationStage1, block.getWritePointer (0), 0,
                            *saturationStage1, block.getWritePointer (1), 1, numSamples);
 
     for (int ch = numChannels >= 2 ? 2 : 0; ch < numChannels; ++ch)
         saturationStage1->process (block.getWritePointer (ch), numSamples, ch);
 
     if (numChannels >= 2)
-        Q_204::processTwo (*saturationStage2, block.getWritePointer (0), 0,
+        SaturationStage::processTwo (*saturationStage2, block.getWritePointer (0), 0,
                            *saturationStage2, block.getWritePointer (1), 1, numSamples);
 
     for (int ch = numChannels >= 2 ? 2 : 0; ch < numChannels; ++ch)
@@ -839,8 +839,8 @@ void EmulationModuleA::processSaturation (juce::AudioBuffer<double>& block) noex
     for (int first = 0; first < numChannels; first += 2)
     {
         const auto pair = std::min (2, numChannels - first);
-        Q_204* firstStages[4];
-        Q_204* secondStages[4];
+        SaturationStage* firstStages[4];
+        SaturationStage* secondStages[4];
         double* runs[4];
         int runChannels[4];
         int numRuns = 0;
@@ -857,8 +857,8 @@ void EmulationModuleA::processSaturation (juce::AudioBuffer<double>& block) noex
             runs[numRuns] = scratchB.getWritePointer (first + c); runChannels[numRuns++] = first + c;
         }
 
-        Q_204::processRuns (firstStages, runs, runChannels, numRuns, numSamples);
-        Q_204::processRuns (secondStages, runs, runChannels, numRuns, numSamples);
+        SaturationStage::processRuns (firstStages, runs, runChannels, numRuns, numSamples);
+        SaturationStage::processRuns (secondStages, runs, runChannels, numRuns, numSamples);
     }
 
     for (int ch = 0; ch < numChannels; ++ch)
@@ -941,7 +941,7 @@ void EmulationModuleA::processCrosstalk (juce::AudioBuffer<double>& block) noexc
     const auto numSamples = block.getNumSamples();
     copyInto (scratchA, block, 2);
 
-    Q_204::processTwo (*crosstalkDrive, scratchA.getWritePointer (0), 0,
+    SaturationStage::processTwo (*crosstalkDrive, scratchA.getWritePointer (0), 0,
                        *crosstalkDrive, scratchA.getWritePointer (1), 1, numSamples);
 
     const auto mode = slot (setting::crosstalkMode);

@@ -132,8 +132,8 @@ public:
     std::unique_ptr<MultiModeFilter> lowPassFilter;
     std::unique_ptr<Svf> highPassFilter;
 
-    std::unique_ptr<Q_204> diffStageA, diffStageB, diffStageC, diffStageD;
-    std::unique_ptr<Q_204> saturationStage2, saturationStage1;
+    std::unique_ptr<SaturationStage> diffStageA, diffStageB, diffStageC, diffStageD;
+    std::unique_ptr<SaturationStage> saturationStage2, saturationStage1;
     float differenceGain = 1.0f;
 
     // Last drift steps: peak filter, crosstalk and high-frequency paths,
@@ -143,12 +143,12 @@ public:
     std::unique_ptr<Svf> crosstalkSvf;
     std::unique_ptr<MultiModeFilter> crosstalkFilter;
     double crosstalkCutoff = 60.0;
-    std::unique_ptr<Q_204> crosstalkDrive;
+    std::unique_ptr<SaturationStage> crosstalkDrive;
     double crosstalkDriveAmount = 0.04;
     double crosstalkLevelDb = 0.00031623;
 
     // Never given an amount, so it passes audio unchanged.
-    std::unique_ptr<Q_204> preDrive;
+    std::unique_ptr<SaturationStage> preDrive;
 
     int oversamplingIndex = 0;
 

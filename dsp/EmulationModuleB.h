@@ -79,10 +79,10 @@ public:
 
     //==============================================================================
     DspContext context;
-    std::unique_ptr<Q_204> preDriveSine, preDriveCubic;
-    std::unique_ptr<Q_204> postDriveSine, postDriveCubic;
-    std::unique_ptr<Q_204> colourStage;
-    std::unique_ptr<Q_204> colourReference; // never run; its amount feeds the harmonic stage
+    std::unique_ptr<SaturationStage> preDriveSine, preDriveCubic;
+    std::unique_ptr<SaturationStage> postDriveSine, postDriveCubic;
+    std::unique_ptr<SaturationStage> colourStage;
+    std::unique_ptr<SaturationStage> colourReference; // never run; its amount feeds the harmonic stage
     std::unique_ptr<TwoStageLimiter> limiter;
     // The framework's state-variable filter's arithmetic, both channels in
     // one pass.
@@ -92,7 +92,7 @@ public:
     std::array<float, numBands> bandPassQ { 0.4f, 0.4f, 0.4f, 0.4f };
     float peakQMin = 0.84945f, peakQMax = 2.002f;
     std::unique_ptr<ChannelCompressor> compressor;
-    std::unique_ptr<Q_204> harmonicSoftCubic, harmonicHardCubic, harmonicSoftSine, harmonicHardSine;
+    std::unique_ptr<SaturationStage> harmonicSoftCubic, harmonicHardCubic, harmonicSoftSine, harmonicHardSine;
     float harmonicGain = 1.0f;
     std::unique_ptr<MultiModeFilter> sideChainHighPass;
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
@@ -109,13 +109,13 @@ public:
 
 private:
     // The ten drive stages, in the order index 3 sets their cutoff.
-    std::array<Q_204*, 10> driveStages() const noexcept;
+    std::array<SaturationStage*, 10> driveStages() const noexcept;
 
     void applyHarmonicAmounts (float drive) noexcept;
     void applyColourAmounts (float colour) noexcept;
     void updateHarmonicGain (float drive) noexcept;
     void updateBand (int band) noexcept;
-    void setDriveAmounts (Q_204& sine, Q_204& cubic, float a) noexcept;
+    void setDriveAmounts (SaturationStage& sine, SaturationStage& cubic, float a) noexcept;
     void setSideChainSvfCutoff (float hz);
     void allocateWorkBuffers();
 

@@ -53,7 +53,7 @@ int integerPart (float value) noexcept
 }
 
 // Shape setting 1 selects the sine stage, 2 the cubic one, anything else none.
-Q_204* shaperFor (float shape, Q_204& sine, Q_204& cubic) noexcept
+SaturationStage* shaperFor (float shape, SaturationStage& sine, SaturationStage& cubic) noexcept
 {
     switch (integerPart (shape))
     {
@@ -312,8 +312,8 @@ void EmulationModuleB::applyHarmonicStage (juce::AudioBuffer<double>& work, juce
     // at a time over the block instead of sample by sample: the two cubic
     // stages on both channels as one group, then the two sine stages, whose
     // four trackers overlap their recursions.
-    Q_204* cubics[4];
-    Q_204* sines[4];
+    SaturationStage* cubics[4];
+    SaturationStage* sines[4];
     double* runs[4];
     int runChannels[4];
     int numRuns = 0;
@@ -326,8 +326,8 @@ void EmulationModuleB::applyHarmonicStage (juce::AudioBuffer<double>& work, juce
         runs[numRuns] = b.getWritePointer (ch); runChannels[numRuns] = ch; ++numRuns;
     }
 
-    Q_204::processRuns (cubics, runs, runChannels, numRuns, numSamples);
-    Q_204::processRuns (sines, runs, runChannels, numRuns, numSamples);
+    SaturationStage::processRuns (cubics, runs, runChannels, numRuns, numSamples);
+    SaturationStage::processRuns (sines, runs, runChannels, numRuns, numSamples);
 
     // Channels beyond the first two have no tracker and go on their own.
     for (int ch = channels; ch < work.getNumChannels(); ++ch)
@@ -336,7 +336,7 @@ void EmulationModuleB::applyHarmonicStage (juce::AudioBuffer<double>& work, juce
         auto* y = b.getWritePointer (ch);
         harmonicHardCubic->process (x, numSamples, ch);
         harmonicSoftCubic->process (y, numSamples, ch);
-        Q_204::processTwo (*harmonicHardSine, x, ch, *harmonicSoftSine, y, ch, numSamples);
+        SaturationStage::processTwo (*harmonicHardSine, x, ch, *harmonicSoftSine, y, ch, numSamples);
     }
 
     for (int ch = 0; ch < work.getNumChannels(); ++ch)

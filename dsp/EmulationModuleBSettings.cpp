@@ -60,18 +60,18 @@ float timeMultiplierFor (float setting) noexcept
 
 //==============================================================================
 EmulationModuleB::EmulationModuleB()
-    : preDriveSine (std::make_unique<Q_204> (&context)),
-      preDriveCubic (std::make_unique<Q_204> (&context)),
-      postDriveSine (std::make_unique<Q_204> (&context)),
-      postDriveCubic (std::make_unique<Q_204> (&context)),
-      colourStage (std::make_unique<Q_204> (&context)),
-      colourReference (std::make_unique<Q_204> (&context)),
+    : preDriveSine (std::make_unique<SaturationStage> (&context)),
+      preDriveCubic (std::make_unique<SaturationStage> (&context)),
+      postDriveSine (std::make_unique<SaturationStage> (&context)),
+      postDriveCubic (std::make_unique<SaturationStage> (&context)),
+      colourStage (std::make_unique<SaturationStage> (&context)),
+      colourReference (std::make_unique<SaturationStage> (&context)),
       limiter (std::make_unique<TwoStageLimiter>()),
       compressor (std::make_unique<ChannelCompressor>()),
-      harmonicSoftCubic (std::make_unique<Q_204> (&context)),
-      harmonicHardCubic (std::make_unique<Q_204> (&context)),
-      harmonicSoftSine (std::make_unique<Q_204> (&context)),
-      harmonicHardSine (std::make_unique<Q_204> (&context)),
+      harmonicSoftCubic (std::make_unique<SaturationStage> (&context)),
+      harmonicHardCubic (std::make_unique<SaturationStage> (&context)),
+      harmonicSoftSine (std::make_unique<SaturationStage> (&context)),
+      harmonicHardSine (std::make_unique<SaturationStage> (&context)),
       sideChainHighPass (std::make_unique<MultiModeFilter> (3))
 {
     constexpr int shelfTypes[numBands] = { 7, 8, 7, 8 };
@@ -135,7 +135,7 @@ void EmulationModuleB::initialiseStages()
     setSideChainSvfCutoff (slot (100));
 }
 
-std::array<Q_204*, 10> EmulationModuleB::driveStages() const noexcept
+std::array<SaturationStage*, 10> EmulationModuleB::driveStages() const noexcept
 {
     return { preDriveCubic.get(), preDriveSine.get(), colourStage.get(), colourReference.get(),
              postDriveCubic.get(), postDriveSine.get(), harmonicSoftCubic.get(),
@@ -205,7 +205,7 @@ void EmulationModuleB::setSideChainSvfCutoff (float hz)
 }
 
 //==============================================================================
-void EmulationModuleB::setDriveAmounts (Q_204& sine, Q_204& cubic, float a) noexcept
+void EmulationModuleB::setDriveAmounts (SaturationStage& sine, SaturationStage& cubic, float a) noexcept
 {
     if (a < 0.001f)
         a = 0.0f;

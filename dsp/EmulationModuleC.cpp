@@ -12,18 +12,18 @@ struct SlotDefault
 };
 
 constexpr SlotDefault slotDefaults[] = {
-    { Q37::lpfFreq, 20000.0f }, { Q37::hpfFreq, 15.0f }, { Q37::outputGain, 1.0f }, { Q37::latencyOff, 0.0f },
-    { Q37::dryAmount, 0.0f }, { Q37::inputGain, 1.0f }, { Q37::spare10, 0.0f }, { Q37::differenceOut, 0.0f },
-    { Q37::driveAmount, 0.009f }, { Q37::bandAGain, 0.375893f }, { Q37::bandAFreq, 133.0f },
-    { Q37::bandBGain, 0.2158925f }, { Q37::bandBFreq, 750.0f }, { Q37::msMode, 0.0f }, { Q37::bandAOn, 1.0f },
-    { Q37::bandBOn, 1.0f }, { Q37::bandCOn, 1.0f }, { Q37::bandCFreq, 5000.0f }, { Q37::bandCGainDb, -19.0f },
-    { Q37::spare211, 0.0f }, { Q37::msSolo, 0.0f }, { Q37::svfFilters, 0.0f }, { Q37::oversamplingOn, 0.0f },
-    { Q37::driveBeforeCore, 0.0f }, { Q37::oversamplingMode, 1.0f }, { Q37::lpfOn, 1.0f }, { Q37::hpfOn, 1.0f },
-    { Q37::processedGain, 1.0f }, { Q37::postCoreGain, 1.0f }, { Q37::spare221, 1.0f }, { Q37::spare222, 1.0f },
-    { Q37::drySolo, 0.0f }, { Q37::bandAPeakForm, 0.0f }, { Q37::bandBPeakForm, 0.0f }, { Q37::dcCutoffSelect, 1.0f },
+    { EmulationModuleC::lpfFreq, 20000.0f }, { EmulationModuleC::hpfFreq, 15.0f }, { EmulationModuleC::outputGain, 1.0f }, { EmulationModuleC::latencyOff, 0.0f },
+    { EmulationModuleC::dryAmount, 0.0f }, { EmulationModuleC::inputGain, 1.0f }, { EmulationModuleC::spare10, 0.0f }, { EmulationModuleC::differenceOut, 0.0f },
+    { EmulationModuleC::driveAmount, 0.009f }, { EmulationModuleC::bandAGain, 0.375893f }, { EmulationModuleC::bandAFreq, 133.0f },
+    { EmulationModuleC::bandBGain, 0.2158925f }, { EmulationModuleC::bandBFreq, 750.0f }, { EmulationModuleC::msMode, 0.0f }, { EmulationModuleC::bandAOn, 1.0f },
+    { EmulationModuleC::bandBOn, 1.0f }, { EmulationModuleC::bandCOn, 1.0f }, { EmulationModuleC::bandCFreq, 5000.0f }, { EmulationModuleC::bandCGainDb, -19.0f },
+    { EmulationModuleC::spare211, 0.0f }, { EmulationModuleC::msSolo, 0.0f }, { EmulationModuleC::svfFilters, 0.0f }, { EmulationModuleC::oversamplingOn, 0.0f },
+    { EmulationModuleC::driveBeforeCore, 0.0f }, { EmulationModuleC::oversamplingMode, 1.0f }, { EmulationModuleC::lpfOn, 1.0f }, { EmulationModuleC::hpfOn, 1.0f },
+    { EmulationModuleC::processedGain, 1.0f }, { EmulationModuleC::postCoreGain, 1.0f }, { EmulationModuleC::spare221, 1.0f }, { EmulationModuleC::spare222, 1.0f },
+    { EmulationModuleC::drySolo, 0.0f }, { EmulationModuleC::bandAPeakForm, 0.0f }, { EmulationModuleC::bandBPeakForm, 0.0f }, { EmulationModuleC::dcCutoffSelect, 1.0f },
 };
 
-static_assert (sizeof (slotDefaults) / sizeof (slotDefaults[0]) == (size_t) Q37::numSlots, "one default per slot");
+static_assert (sizeof (slotDefaults) / sizeof (slotDefaults[0]) == (size_t) EmulationModuleC::numSlots, "one default per slot");
 
 // Order in which prepare sends the stored settings again: the DC-tracker
 // choice last, so it sees the drive stages set up.
@@ -74,13 +74,13 @@ juce::AudioBuffer<double> viewOf (juce::AudioBuffer<double>& buffer, int numChan
 } // namespace
 
 //==============================================================================
-Q37::Q37()
+EmulationModuleC::EmulationModuleC()
     : lowPass (std::make_unique<MultiModeFilter> (1)),
       highPass (std::make_unique<MultiModeFilter> (3)),
-      driftDrive (std::make_unique<Q_204> (&context)),
+      driftDrive (std::make_unique<SaturationStage> (&context)),
       lowBump (std::make_unique<MultiModeFilter> (4)),
-      driveFirst (std::make_unique<Q_204> (&context)),
-      driveSecond (std::make_unique<Q_204> (&context)),
+      driveFirst (std::make_unique<SaturationStage> (&context)),
+      driveSecond (std::make_unique<SaturationStage> (&context)),
       bandAPeak (std::make_unique<MultiModeFilter> (4)),
       bandBPeak (std::make_unique<MultiModeFilter> (4))
 {
@@ -90,7 +90,7 @@ Q37::Q37()
     initialiseStateVariableFilters();
 }
 
-int Q37::slotOf (int index) noexcept
+int EmulationModuleC::slotOf (int index) noexcept
 {
     if (index >= lpfFreq && index <= differenceOut)
         return index - lpfFreq;
@@ -101,13 +101,13 @@ int Q37::slotOf (int index) noexcept
     return -1;
 }
 
-float Q37::getParameter (int index) const noexcept
+float EmulationModuleC::getParameter (int index) const noexcept
 {
     const auto position = slotOf (index);
     return position < 0 ? 0.0f : slots[(size_t) position].load();
 }
 
-void Q37::initialiseStateVariableFilters()
+void EmulationModuleC::initialiseStateVariableFilters()
 {
     using Type = juce::dsp::StateVariableTPTFilterType;
     const std::pair<TptFilter*, Type> filters[] = {
@@ -122,7 +122,7 @@ void Q37::initialiseStateVariableFilters()
     }
 }
 
-void Q37::prepare (const juce::dsp::ProcessSpec& newSpec)
+void EmulationModuleC::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
 
@@ -171,13 +171,13 @@ void Q37::prepare (const juce::dsp::ProcessSpec& newSpec)
 }
 
 //==============================================================================
-void Q37::setStateVariableCutoff (TptFilter& filter, double hz) noexcept
+void EmulationModuleC::setStateVariableCutoff (TptFilter& filter, double hz) noexcept
 {
     const auto highest = maxStateVariableRatio * spec.sampleRate;
     filter.setCutoffFrequency (hz > 1.0 ? juce::jmin (hz, highest) : 1.0);
 }
 
-void Q37::updateBandPeak (MultiModeFilter& filter, float level, float frequency) noexcept
+void EmulationModuleC::updateBandPeak (MultiModeFilter& filter, float level, float frequency) noexcept
 {
     const auto lo = std::pow (10.0f, -0.95f);
     const auto hi = std::pow (10.0f, 0.3f);
@@ -191,7 +191,7 @@ void Q37::updateBandPeak (MultiModeFilter& filter, float level, float frequency)
     filter.updateCoefficients();
 }
 
-void Q37::setParameter (int index, float value) noexcept
+void EmulationModuleC::setParameter (int index, float value) noexcept
 {
     if (index == smoothing)
     {
@@ -285,13 +285,13 @@ void Q37::setParameter (int index, float value) noexcept
 }
 
 //==============================================================================
-int Q37::msModeValue() const noexcept
+int EmulationModuleC::msModeValue() const noexcept
 {
     // Values outside 0..2 are not used by any set; the nearest mode stands in.
     return juce::jlimit (0, 2, (int) slot (msMode));
 }
 
-void Q37::process (juce::AudioBuffer<double>& buffer) noexcept
+void EmulationModuleC::process (juce::AudioBuffer<double>& buffer) noexcept
 {
     const auto numChannels = juce::jmin (buffer.getNumChannels(), channelCount());
     const auto numSamples = buffer.getNumSamples();
@@ -308,7 +308,7 @@ void Q37::process (juce::AudioBuffer<double>& buffer) noexcept
     }
 }
 
-void Q37::processPiece (juce::AudioBuffer<double>& buffer) noexcept
+void EmulationModuleC::processPiece (juce::AudioBuffer<double>& buffer) noexcept
 {
     const auto numChannels = buffer.getNumChannels();
     const auto n = buffer.getNumSamples();
@@ -384,7 +384,7 @@ void Q37::processPiece (juce::AudioBuffer<double>& buffer) noexcept
     clock.advance (n, spec.sampleRate);
 }
 
-void Q37::processDrivePair (juce::AudioBuffer<double>& buffer, int numChannels) noexcept
+void EmulationModuleC::processDrivePair (juce::AudioBuffer<double>& buffer, int numChannels) noexcept
 {
     if (numChannels >= 2 && msModeValue() == 2)
     {
@@ -398,7 +398,7 @@ void Q37::processDrivePair (juce::AudioBuffer<double>& buffer, int numChannels) 
     runDrivePair (buffer, numChannels);
 }
 
-void Q37::runDrivePair (juce::AudioBuffer<double>& buffer, int numChannels) noexcept
+void EmulationModuleC::runDrivePair (juce::AudioBuffer<double>& buffer, int numChannels) noexcept
 {
     // Each stage keeps per-channel state only, so running a whole channel at a
     // time gives what running sample by sample across channels would.
@@ -408,7 +408,7 @@ void Q37::runDrivePair (juce::AudioBuffer<double>& buffer, int numChannels) noex
 }
 
 //==============================================================================
-void Q37::driveDrift() noexcept
+void EmulationModuleC::driveDrift() noexcept
 {
     const auto a3 = randomVariation (random, 3.0);
     const auto a20 = randomVariation (random, 20.0);
@@ -433,7 +433,7 @@ void Q37::driveDrift() noexcept
     driveDriftTimeMs = clock();
 }
 
-void Q37::bumpDrift() noexcept
+void EmulationModuleC::bumpDrift() noexcept
 {
     const auto t = randomVariation (random, 0.15);
     const juce::uint32 elapsed = clock() - bumpDriftTimeMs;
@@ -448,13 +448,13 @@ void Q37::bumpDrift() noexcept
     bumpDriftTimeMs = clock();
 }
 
-void Q37::applyDrift() noexcept
+void EmulationModuleC::applyDrift() noexcept
 {
     driveDrift();
     bumpDrift();
 }
 
-void Q37::processCore (juce::AudioBuffer<double>& x) noexcept
+void EmulationModuleC::processCore (juce::AudioBuffer<double>& x) noexcept
 {
     if (driftRuns)
         applyDrift();
@@ -525,7 +525,7 @@ void Q37::processCore (juce::AudioBuffer<double>& x) noexcept
 
     if (numChannels >= 2)
     {
-        Q_204::processTwo (*driftDrive, channels[0], 0, *driftDrive, channels[1], 1, numSamples);
+        SaturationStage::processTwo (*driftDrive, channels[0], 0, *driftDrive, channels[1], 1, numSamples);
         ch = 2;
     }
 
@@ -533,7 +533,7 @@ void Q37::processCore (juce::AudioBuffer<double>& x) noexcept
         driftDrive->process (channels[ch], numSamples, ch);
 }
 
-void Q37::jumpToSettings() noexcept
+void EmulationModuleC::jumpToSettings() noexcept
 {
     for (auto* filter : { lowPass.get(), highPass.get(), lowBump.get(), bandAPeak.get(), bandBPeak.get() })
         filter->jumpToTargets();

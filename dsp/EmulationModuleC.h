@@ -21,10 +21,10 @@
 // coefficient sets and, for index 12, by the processor's smoothing switch.
 // Setters and process() must not overlap: the owner applies settings between
 // blocks. After prepare nothing allocates, whatever the block length.
-class Q37
+class EmulationModuleC
 {
 public:
-    Q37();
+    EmulationModuleC();
 
     // Parameter indices the module handles.
     enum Index
@@ -87,7 +87,7 @@ public:
     // the same samples for the same input from here on. Between modules
     // prepared with the same spec nothing is allocated. The drift clock,
     // `driftRuns` and the work buffers stay this module's own.
-    void copyStateFrom (const Q37& other) noexcept;
+    void copyStateFrom (const EmulationModuleC& other) noexcept;
 
     // Prepares a module that only plays a copy out for a moment: its drift
     // stays where the copy puts it.
@@ -110,12 +110,12 @@ public:
     DspContext context;
     std::unique_ptr<MultiModeFilter> lowPass, highPass;
     TptFilter bandASvf, bandBSvf, bandCSvf, lowPassSvf, highPassSvf;
-    std::unique_ptr<Q_204> driftDrive;
+    std::unique_ptr<SaturationStage> driftDrive;
     juce::AudioBuffer<double> dryBuffer;
     std::unique_ptr<MultiModeFilter> lowBump;
     juce::uint32 bumpDriftTimeMs = 0;
     float bumpFrequency = 15.66f;
-    std::unique_ptr<Q_204> driveFirst, driveSecond;
+    std::unique_ptr<SaturationStage> driveFirst, driveSecond;
     juce::AudioBuffer<double> midBuffer, sideBuffer;
     std::unique_ptr<MultiModeFilter> bandAPeak, bandBPeak;
 
@@ -138,5 +138,5 @@ private:
     int allocatedSamples = 0;
     bool isPrepared = false;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Q37)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EmulationModuleC)
 };

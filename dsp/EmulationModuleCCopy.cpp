@@ -1,7 +1,7 @@
 #include "dsp/EmulationModuleC.h"
 #include "dsp/DriveStageCopy.h"
 
-void Q37::copyStateFrom (const Q37& other) noexcept
+void EmulationModuleC::copyStateFrom (const EmulationModuleC& other) noexcept
 {
     for (size_t i = 0; i < slots.size(); ++i)
         slots[i].store (other.slots[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
@@ -34,7 +34,7 @@ void Q37::copyStateFrom (const Q37& other) noexcept
     random = other.random;
 }
 
-void Q37::prepareAsCopy (const juce::dsp::ProcessSpec& newSpec)
+void EmulationModuleC::prepareAsCopy (const juce::dsp::ProcessSpec& newSpec)
 {
     driftRuns = false;
     createOversamplers();

@@ -22,7 +22,7 @@ class EqPathCrossfade
 {
 public:
     enum class Path { off, baseRate, oversampled };
-    using Bands = std::array<API5500<double>*, 4>;
+    using Bands = std::array<StateVariableFilter<double>*, 4>;
 
     EqPathCrossfade();
 
@@ -50,7 +50,7 @@ public:
     void mix (juce::AudioBuffer<double>& buffer) noexcept { fade.mixNewInBuffer (buffer); }
 
 private:
-    API5500<double> outgoingLow { "LBand" }, outgoingLowMid { "LMBand" }, outgoingMidHigh { "MHBand" },
+    StateVariableFilter<double> outgoingLow { "LBand" }, outgoingLowMid { "LMBand" }, outgoingMidHigh { "MHBand" },
                     outgoingHigh { "HBand" };
     const Bands outgoingBands { &outgoingLow, &outgoingLowMid, &outgoingMidHigh, &outgoingHigh };
     Path outgoing = Path::off;

@@ -1,10 +1,10 @@
 #include "dsp/StateVariableFilter.h"
 
-template class API5500<double>;
+template class StateVariableFilter<double>;
 
 namespace
 {
-bool allStereo (const std::array<API5500<double>*, 4>& bands) noexcept
+bool allStereo (const std::array<StateVariableFilter<double>*, 4>& bands) noexcept
 {
     for (auto* band : bands)
         if (band != nullptr && (band->bandState.size() != 2 || band->lowState.size() != 2))
@@ -16,9 +16,9 @@ bool allStereo (const std::array<API5500<double>*, 4>& bands) noexcept
 
 void processEqualiserBands (juce::AudioBuffer<double>& buffer,
                             HalfBandOversampler* oversampler,
-                            const std::array<API5500<double>*, 4>& bands) noexcept
+                            const std::array<StateVariableFilter<double>*, 4>& bands) noexcept
 {
-    using Order = API5500<double>::RampOrder;
+    using Order = StateVariableFilter<double>::RampOrder;
     const auto cascade = buffer.getNumChannels() == 2 && allStereo (bands);
 
     if (oversampler == nullptr)
@@ -26,7 +26,7 @@ void processEqualiserBands (juce::AudioBuffer<double>& buffer,
         if (cascade)
         {
             buffer.setNotClear();
-            API5500<double>::processStereoCascade (bands.data(), (int) bands.size(), buffer.getWritePointer (0),
+            StateVariableFilter<double>::processStereoCascade (bands.data(), (int) bands.size(), buffer.getWritePointer (0),
                                                    buffer.getWritePointer (1), buffer.getNumSamples(),
                                                    Order::channelByChannel);
             return;
@@ -45,7 +45,7 @@ void processEqualiserBands (juce::AudioBuffer<double>& buffer,
 
     if (cascade && upsampled.getNumChannels() == 2)
     {
-        API5500<double>::processStereoCascade (bands.data(), (int) bands.size(), upsampled.getChannelPointer (0),
+        StateVariableFilter<double>::processStereoCascade (bands.data(), (int) bands.size(), upsampled.getChannelPointer (0),
                                                upsampled.getChannelPointer (1), (int) upsampled.getNumSamples(),
                                                Order::alternating);
     }

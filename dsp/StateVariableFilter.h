@@ -46,10 +46,10 @@
 // owns the settings: the audio thread once the owner hands settings over
 // between blocks).
 template <typename SampleType>
-class API5500
+class StateVariableFilter
 {
 public:
-    explicit API5500 (const juce::String& nameIn)
+    explicit StateVariableFilter (const juce::String& nameIn)
         : name (nameIn)
     {
         // The first coefficients use a Butterworth Q; every later computation
@@ -118,7 +118,7 @@ public:
     // the latest draws), so that both give the same samples from here on.
     // Between filters prepared for the same channel count nothing is
     // allocated. The drift clock and the generators stay this filter's own.
-    void copyStateFrom (const API5500& other) noexcept
+    void copyStateFrom (const StateVariableFilter& other) noexcept
     {
         constexpr auto relaxed = std::memory_order_relaxed;
 
@@ -307,7 +307,7 @@ public:
     // process() (channelByChannel) or processBlock() (alternating) gives; the
     // series overlaps the filters' recursions. Filters without exactly two
     // channel states are run on their own. Null entries are skipped.
-    static void processStereoCascade (API5500* const* filters, int count, SampleType* left, SampleType* right,
+    static void processStereoCascade (StateVariableFilter* const* filters, int count, SampleType* left, SampleType* right,
                                       int numSamples, RampOrder order) noexcept;
 
     // Moves the drift clock on by a processed block's length in milliseconds
@@ -401,7 +401,7 @@ private:
     // the g and k read, so a g/k pair can never meet an h of another pair.
     struct Kernel
     {
-        explicit Kernel (API5500& f) noexcept
+        explicit Kernel (StateVariableFilter& f) noexcept
             : g (f.coefG.load (std::memory_order_relaxed)),
               k (f.coefK.load (std::memory_order_relaxed)),
               h (1.0 / (g * k + 1.0 + g * g)),
@@ -413,7 +413,7 @@ private:
         {
         }
 
-        double scale (API5500& f) const noexcept
+        double scale (StateVariableFilter& f) const noexcept
         {
             if (f.rampRemaining > 0)
             {
@@ -432,7 +432,7 @@ private:
             return smooth ? f.driftCurrent : drawnValue;
         }
 
-        double tick (API5500& f, double x, double& s1, double& s2) const noexcept
+        double tick (StateVariableFilter& f, double x, double& s1, double& s2) const noexcept
         {
             return tickWith (x, scale (f), s1, s2, g, k, h, dry, outputMode);
         }
@@ -688,7 +688,7 @@ private:
     std::atomic<std::uint32_t> settingsSequence { 0 };
     std::uint32_t seenSettings = 0;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (API5500)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StateVariableFilter)
 };
 
 //==============================================================================
@@ -696,7 +696,7 @@ private:
 // drift-ramp positions the two channels' samples take, and its states with
 // the left channel in the first lane and the right one in the second.
 template <typename SampleType>
-struct API5500<SampleType>::CascadeStage
+struct StateVariableFilter<SampleType>::CascadeStage
 {
     struct Ramp
     {
@@ -724,7 +724,7 @@ struct API5500<SampleType>::CascadeStage
         }
     };
 
-    CascadeStage (API5500& f, int numSamples, RampOrder order) noexcept
+    CascadeStage (StateVariableFilter& f, int numSamples, RampOrder order) noexcept
         : filter (f)
     {
         f.takeUpDraw();
@@ -777,7 +777,7 @@ struct API5500<SampleType>::CascadeStage
         dr = alternating ? left.next (*this) : right.next (*this);
     }
 
-    API5500& filter;
+    StateVariableFilter& filter;
     double g = 0, gk = 0, h = 0, dry = 0, coefK = 0, drawn = 0, increment = 0, goal = 0;
     double s1l = 0, s1r = 0, s2l = 0, s2r = 0;
     Ramp left {}, right {};
@@ -825,7 +825,7 @@ inline Double2 tick (Double2 x, Double2 d, Double2& s1, Double2& s2, Double2 g, 
 
 template <typename SampleType>
 template <int fixedCount>
-void API5500<SampleType>::runCascade (CascadeStage* const* stages, int count, SampleType* left, SampleType* right,
+void StateVariableFilter<SampleType>::runCascade (CascadeStage* const* stages, int count, SampleType* left, SampleType* right,
                                       int numSamples) noexcept
 {
     using namespace svfdetail;
@@ -938,7 +938,7 @@ void API5500<SampleType>::runCascade (CascadeStage* const* stages, int count, Sa
 }
 
 template <typename SampleType>
-void API5500<SampleType>::processStereoCascade (API5500* const* filters, int count, SampleType* left, SampleType* right,
+void StateVariableFilter<SampleType>::processStereoCascade (StateVariableFilter* const* filters, int count, SampleType* left, SampleType* right,
                                                 int numSamples, RampOrder order) noexcept
 {
     constexpr int maxStages = maxCascadeStages;
@@ -1035,14 +1035,14 @@ void API5500<SampleType>::processStereoCascade (API5500* const* filters, int cou
     runStages();
 }
 
-extern template class API5500<double>;
+extern template class StateVariableFilter<double>;
 
 // The equaliser path's bands, in order, over the buffer's channels. Without
-// an oversampler each band runs at the buffer's rate (API5500::process); with
+// an oversampler each band runs at the buffer's rate (StateVariableFilter::process); with
 // one, the buffer is up-sampled, every band runs on the up-sampled block
-// (API5500::processBlock, all four in one pass) and the result is down-sampled back into the
+// (StateVariableFilter::processBlock, all four in one pass) and the result is down-sampled back into the
 // buffer. The oversampler must have been prepared for at least the buffer's
 // length and channel count. Null band pointers are skipped.
 void processEqualiserBands (juce::AudioBuffer<double>& buffer,
                             HalfBandOversampler* oversampler,
-                            const std::array<API5500<double>*, 4>& bands) noexcept;
+                            const std::array<StateVariableFilter<double>*, 4>& bands) noexcept;

@@ -53,7 +53,7 @@ const ModuleKind kinds[] = {
       } },
     { "C", [] (double rate, int blockSize, MillisecondClock clock)
       {
-          auto m = std::make_shared<Q37>();
+          auto m = std::make_shared<EmulationModuleC>();
           m->setClock (std::move (clock));
           m->setRandomSeed (5);
           m->initialiseStateVariableFilters();

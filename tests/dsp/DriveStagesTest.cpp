@@ -142,7 +142,7 @@ protected:
 
 // Cutoff a stage's channel-0 tracker acts at, measured from how fast a
 // constant input's shaped output decays (time constant 1 / (2 pi fc)).
-double measuredTrackerCutoff (const Q_204& stage)
+double measuredTrackerCutoff (const SaturationStage& stage)
 {
     auto probe = stage;
     probe.setMode (1);
@@ -167,7 +167,7 @@ TEST (DriveStageShapes, MakeUpFactorsAndSilentTrackerStart)
 {
     EXPECT_FLOAT_EQ (cubicMakeup, 0.63095737f);
     EXPECT_FLOAT_EQ (sineMakeup, 1.5848932f);
-    EXPECT_NEAR (Q_204::rawSineShape (0.0f), -0.2590427f, 1.0e-7f);
+    EXPECT_NEAR (SaturationStage::rawSineShape (0.0f), -0.2590427f, 1.0e-7f);
     static_assert (std::atomic<float>::is_always_lock_free, "a context's tracker cutoff is written on the audio thread");
 }
 
@@ -181,12 +181,12 @@ TEST (DriveStageShapes, SineIsWithinTwoUlpOfTheExactValue)
         const auto x = (float) (i * 1.0e-5 * 3.2);
         const auto exact = std::sin ((double) x);
         const auto ulp = (double) std::nextafter ((float) std::abs (exact), 2.0f) - (double) (float) std::abs (exact);
-        worstUlp = std::max (worstUlp, std::abs ((double) Q_204::fastSine (x) - exact) / ulp);
+        worstUlp = std::max (worstUlp, std::abs ((double) SaturationStage::fastSine (x) - exact) / ulp);
     }
     EXPECT_LT (worstUlp, 2.0);
 
     for (const auto x : { 4.0f, -7.5f, 100.0f, 1.0e6f })
-        EXPECT_EQ (Q_204::fastSine (x), std::sin (x));
+        EXPECT_EQ (SaturationStage::fastSine (x), std::sin (x));
 }
 
 // The cubic shaper, fully wet, against its formula written out with the
@@ -203,7 +203,7 @@ TEST (DriveStageShapes, CubicShaperIsTheClampedCubicRoundedToFloat)
     };
 
     DspContext context;
-    Q_204 stage (&context);
+    SaturationStage stage (&context);
     stage.setMode (0);
     stage.setAmount (1.0f);
 
@@ -281,7 +281,7 @@ TEST_F (DriveStageTest, AmountSelectsPassThroughOrClampsToFullyWet)
     for (const auto& row : rows)
     {
         SCOPED_TRACE ("amount " + std::to_string (row.amount) + " input " + std::to_string (row.input));
-        Q_204 stage (&context);
+        SaturationStage stage (&context);
         stage.setAmount (row.amount);
         auto x = row.input;
         stage.process (x, 0);
@@ -292,7 +292,7 @@ TEST_F (DriveStageTest, AmountSelectsPassThroughOrClampsToFullyWet)
 
 TEST_F (DriveStageTest, UnknownModeKeepsTheShaper)
 {
-    Q_204 stage (&context);
+    SaturationStage stage (&context);
     stage.setAmount (1.0f);
     stage.setMode (1);
     stage.setMode (2);
@@ -301,7 +301,7 @@ TEST_F (DriveStageTest, UnknownModeKeepsTheShaper)
     // Still the sine shaper on channel 2 (no tracker): its value for 0.
     double x = 0.0;
     stage.process (x, 2);
-    EXPECT_NEAR (x, (double) sineMakeup * Q_204::rawSineShape (0.0f), 1.0e-6);
+    EXPECT_NEAR (x, (double) sineMakeup * SaturationStage::rawSineShape (0.0f), 1.0e-6);
 }
 
 // Small-signal gain and the first three harmonics of one stage against the
@@ -337,7 +337,7 @@ TEST_F (DriveStageTest, HarmonicsFollowTheShapersSeries)
     {
         SCOPED_TRACE ("mode " + std::to_string (row.mode) + " amount " + std::to_string (row.amount) + " amplitude "
                       + std::to_string (row.amplitude) + " channel " + std::to_string (row.channel));
-        Q_204 stage (&context);
+        SaturationStage stage (&context);
         stage.setMode (row.mode);
         stage.setCutoff (row.cutoff);
         stage.setAmount (row.amount);
@@ -377,7 +377,7 @@ TEST_F (DriveStageTest, ConstantInputLosesItsDcOnTrackedChannelsOnly)
     for (const auto channel : { 0, 1, 2 })
     {
         SCOPED_TRACE (channel);
-        Q_204 stage (&context);
+        SaturationStage stage (&context);
         stage.setMode (1);
         stage.setCutoff (20.0f);
         stage.setAmount (1.0f);
@@ -392,7 +392,7 @@ TEST_F (DriveStageTest, ConstantInputLosesItsDcOnTrackedChannelsOnly)
         if (channel < 2)
             EXPECT_NEAR (x, 0.0, 1.0e-6);
         else
-            EXPECT_NEAR (x, (double) sineMakeup * Q_204::rawSineShape (0.3f), 1.0e-6);
+            EXPECT_NEAR (x, (double) sineMakeup * SaturationStage::rawSineShape (0.3f), 1.0e-6);
     }
 }
 
@@ -401,7 +401,7 @@ TEST_F (DriveStageTest, PerSampleAndBlockFormsAgree)
 {
     for (const auto mode : { 0, 1 })
     {
-        Q_204 single (&context), block (&context);
+        SaturationStage single (&context), block (&context);
         for (auto* s : { &single, &block })
         {
             s->setMode (mode);
@@ -506,7 +506,7 @@ TEST_F (DriveStageTest, PairAmountsReachTheirShapers)
 // linear gains (1 - a) + a * makeup * v'(0) * tracker residual.
 TEST_F (DriveStageTest, DriveSectionSmallSignalGain)
 {
-    Q_204 saturation (&context);
+    SaturationStage saturation (&context);
     DrivePair pair (&context);
     DriveDifferenceStage difference (&context);
 
@@ -555,7 +555,7 @@ TEST_F (DriveStageTest, DriveSectionSmallSignalGain)
 // neither see it nor change it.
 TEST_F (DriveStageTest, TrackerCutoffFollowsTheOrderOfConfigurationWithinOneContext)
 {
-    Q_204 saturation (&context), moduleStage (&context), lateStage (&context);
+    SaturationStage saturation (&context), moduleStage (&context), lateStage (&context);
     DrivePair pair (&context);
     DriveDifferenceStage difference (&context);
 
@@ -570,7 +570,7 @@ TEST_F (DriveStageTest, TrackerCutoffFollowsTheOrderOfConfigurationWithinOneCont
     struct Expect
     {
         const char* what;
-        const Q_204* stage;
+        const SaturationStage* stage;
         double cutoff;
     };
 
@@ -603,7 +603,7 @@ TEST_F (DriveStageTest, TrackerCutoffFollowsTheOrderOfConfigurationWithinOneCont
     // holds; writes on it stay there, in either order.
     DspContext otherContext;
     otherContext.setSampleRate (rate);
-    Q_204 fresh (&otherContext), otherWriter (&otherContext);
+    SaturationStage fresh (&otherContext), otherWriter (&otherContext);
     fresh.prepare (spec);
     EXPECT_NEAR (measuredTrackerCutoff (fresh), 3.0, 0.1);
 
@@ -623,7 +623,7 @@ TEST_F (DriveStageTest, TrackerCutoffFollowsTheOrderOfConfigurationWithinOneCont
 // middle of a signal makes no step.
 TEST_F (DriveStageTest, PrepareKeepsTrackerState)
 {
-    Q_204 stage (&context);
+    SaturationStage stage (&context);
     stage.setMode (1);
     stage.setCutoff (20.0f);
     stage.setAmount (1.0f);
@@ -653,7 +653,7 @@ TEST_F (DriveStageTest, DriveSectionBlocksMatchThePerSampleForm)
             prepareDriveSection (saturation, pair, difference, s);
         }
 
-        Q_204 saturation;
+        SaturationStage saturation;
         DrivePair pair;
         DriveDifferenceStage difference;
     };
@@ -742,7 +742,7 @@ TEST_F (DriveStageTest, RunsOfMixedStagesMatchOneAfterTheOther)
         SCOPED_TRACE (path.describe());
         const equivalence::ScopedVectorPath usePath (path);
         const auto count = (int) group.size();
-        std::vector<std::unique_ptr<Q_204>> together, apart;
+        std::vector<std::unique_ptr<SaturationStage>> together, apart;
         juce::AudioBuffer<double> runs (count, 700);
         juce::Random random (11);
 
@@ -750,7 +750,7 @@ TEST_F (DriveStageTest, RunsOfMixedStagesMatchOneAfterTheOther)
         {
             for (auto* list : { &together, &apart })
             {
-                list->push_back (std::make_unique<Q_204> (&context));
+                list->push_back (std::make_unique<SaturationStage> (&context));
                 list->back()->setMode (group[(size_t) r].mode);
                 list->back()->setCutoff (30.0f);
                 list->back()->setAmount (group[(size_t) r].amount);
@@ -765,7 +765,7 @@ TEST_F (DriveStageTest, RunsOfMixedStagesMatchOneAfterTheOther)
             for (int i = 0; i < 700; ++i)
                 apart[(size_t) r]->processSample (*expected.getWritePointer (r, i), group[(size_t) r].channel);
 
-        std::vector<Q_204*> stages;
+        std::vector<SaturationStage*> stages;
         std::vector<int> channels;
         for (int r = 0; r < count; ++r)
         {
@@ -773,7 +773,7 @@ TEST_F (DriveStageTest, RunsOfMixedStagesMatchOneAfterTheOther)
             channels.push_back (group[(size_t) r].channel);
         }
 
-        Q_204::processRuns (stages.data(), runs.getArrayOfWritePointers(), channels.data(), count, 700);
+        SaturationStage::processRuns (stages.data(), runs.getArrayOfWritePointers(), channels.data(), count, 700);
         EXPECT_TRUE (equivalence::compare (expected, runs).identical) << count << " runs";
     }
 }
@@ -805,7 +805,7 @@ TEST_F (DriveStageTest, TrackedSineRunsMatchTheSampleBySampleForm)
     {
         SCOPED_TRACE (path.describe() + ", " + std::to_string (c.runs) + " runs of " + std::to_string (c.length));
         const equivalence::ScopedVectorPath usePath (path);
-        std::vector<std::unique_ptr<Q_204>> together, apart;
+        std::vector<std::unique_ptr<SaturationStage>> together, apart;
         juce::AudioBuffer<double> runs (c.runs, c.length);
         juce::Random random (23);
 
@@ -813,7 +813,7 @@ TEST_F (DriveStageTest, TrackedSineRunsMatchTheSampleBySampleForm)
         {
             for (auto* list : { &together, &apart })
             {
-                list->push_back (std::make_unique<Q_204> (&context));
+                list->push_back (std::make_unique<SaturationStage> (&context));
                 list->back()->setMode (1);
                 list->back()->setCutoff (15.0f);
                 list->back()->setAmount (amounts[r]);
@@ -831,11 +831,11 @@ TEST_F (DriveStageTest, TrackedSineRunsMatchTheSampleBySampleForm)
             for (int i = 0; i < c.length; ++i)
                 apart[(size_t) r]->processSample (*expected.getWritePointer (r, i), channels[r]);
 
-        std::vector<Q_204*> stages;
+        std::vector<SaturationStage*> stages;
         for (auto& stage : together)
             stages.push_back (stage.get());
 
-        Q_204::processRuns (stages.data(), runs.getArrayOfWritePointers(), channels, c.runs, c.length);
+        SaturationStage::processRuns (stages.data(), runs.getArrayOfWritePointers(), channels, c.runs, c.length);
         EXPECT_TRUE (equivalence::compare (expected, runs).identical);
 
         for (int r = 0; r < c.runs; ++r)

@@ -33,7 +33,7 @@ enum class Sine { fast, library };
 // One sample through a stage with the library's sine, step by step as the
 // stage documents it (shaper input rounded to single precision, DC tracker
 // on channels 0 and 1, make-up, dry share).
-void shapeWithLibrarySine (Q_204& stage, double& x, int channel)
+void shapeWithLibrarySine (SaturationStage& stage, double& x, int channel)
 {
     if (stage.isBypassed())
         return;
@@ -41,7 +41,7 @@ void shapeWithLibrarySine (Q_204& stage, double& x, int channel)
     const auto y = (float) ((double) stage.amount * x);
     double w;
 
-    if (stage.shaperFn == &Q_204::sineShaper)
+    if (stage.shaperFn == &SaturationStage::sineShaper)
     {
         auto sine = [] (float v) { return (float) std::sin ((double) v); };
         auto s = sine (y);
@@ -62,7 +62,7 @@ void shapeWithLibrarySine (Q_204& stage, double& x, int channel)
     x = w + (double) (1.0f - stage.amount) * x;
 }
 
-void runStage (Q_204& stage, double* x, int numSamples, int channel, Sine sine)
+void runStage (SaturationStage& stage, double* x, int numSamples, int channel, Sine sine)
 {
     if (sine == Sine::fast)
     {

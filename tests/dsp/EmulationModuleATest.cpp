@@ -402,9 +402,9 @@ TEST (EmulationModuleA, SaturationSectionAddsTheDifferenceOfItsTwoChains)
         // stages C and D, amounts from the drive and spread.
         DspContext context;
         context.setSampleRate (rate);
-        std::array<std::unique_ptr<Q_204>, 6> stages;
+        std::array<std::unique_ptr<SaturationStage>, 6> stages;
         for (auto& stage : stages)
-            stage = std::make_unique<Q_204> (&context);
+            stage = std::make_unique<SaturationStage> (&context);
 
         auto& [first, second, a, b, c, d] = stages;
         const auto a1 = 0.0002f + 0.0598f * drive / 100.0f, a2 = 0.0002f + 0.0798f * drive / 100.0f;

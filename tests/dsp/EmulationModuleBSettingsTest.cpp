@@ -16,7 +16,7 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
-std::vector<Q_204*> allDriveStages (EmulationModuleB& m)
+std::vector<SaturationStage*> allDriveStages (EmulationModuleB& m)
 {
     return { m.preDriveCubic.get(), m.preDriveSine.get(), m.colourStage.get(), m.colourReference.get(),
              m.postDriveCubic.get(), m.postDriveSine.get(), m.harmonicSoftCubic.get(),

@@ -39,7 +39,7 @@ void decode (const juce::AudioBuffer<double>& mid, const juce::AudioBuffer<doubl
     }
 }
 
-bool isOn (const Q37& m, int index) { return m.getParameter (index) != 0.0f; }
+bool isOn (const EmulationModuleC& m, int index) { return m.getParameter (index) != 0.0f; }
 
 void addBand (juce::AudioBuffer<double>& x, TptFilter& filter, float gain)
 {
@@ -50,15 +50,15 @@ void addBand (juce::AudioBuffer<double>& x, TptFilter& filter, float gain)
     filter.snapToZero();
 }
 
-void referenceCore (Q37& m, juce::AudioBuffer<double>& x)
+void referenceCore (EmulationModuleC& m, juce::AudioBuffer<double>& x)
 {
     m.applyDrift();
 
-    if (isOn (m, Q37::svfFilters))
+    if (isOn (m, EmulationModuleC::svfFilters))
     {
-        if (isOn (m, Q37::lpfOn))
+        if (isOn (m, EmulationModuleC::lpfOn))
             m.lowPassSvf.process (x, x.getNumChannels());
-        if (isOn (m, Q37::hpfOn))
+        if (isOn (m, EmulationModuleC::hpfOn))
             m.highPassSvf.process (x, x.getNumChannels());
     }
     else
@@ -69,8 +69,8 @@ void referenceCore (Q37& m, juce::AudioBuffer<double>& x)
 
     struct Band { bool on; float form; MultiModeFilter& peak; TptFilter& filter; float gain; };
     const Band bands[] = {
-        { isOn (m, Q37::bandAOn), m.getParameter (Q37::bandAPeakForm), *m.bandAPeak, m.bandASvf, m.getParameter (Q37::bandAGain) },
-        { m.getParameter (Q37::bandBOn) > 0.5f, m.getParameter (Q37::bandBPeakForm), *m.bandBPeak, m.bandBSvf, m.getParameter (Q37::bandBGain) },
+        { isOn (m, EmulationModuleC::bandAOn), m.getParameter (EmulationModuleC::bandAPeakForm), *m.bandAPeak, m.bandASvf, m.getParameter (EmulationModuleC::bandAGain) },
+        { m.getParameter (EmulationModuleC::bandBOn) > 0.5f, m.getParameter (EmulationModuleC::bandBPeakForm), *m.bandBPeak, m.bandBSvf, m.getParameter (EmulationModuleC::bandBGain) },
     };
 
     for (const auto& band : bands)
@@ -84,14 +84,14 @@ void referenceCore (Q37& m, juce::AudioBuffer<double>& x)
             addBand (x, band.filter, band.gain);
     }
 
-    addBand (x, m.bandCSvf, gainFromDecibels (m.getParameter (Q37::bandCGainDb)));
+    addBand (x, m.bandCSvf, gainFromDecibels (m.getParameter (EmulationModuleC::bandCGainDb)));
 
     for (int ch = 0; ch < x.getNumChannels(); ++ch)
         for (int i = 0; i < x.getNumSamples(); ++i)
             m.driftDrive->processSample (*x.getWritePointer (ch, i), ch);
 }
 
-void referenceDrivePair (Q37& m, juce::AudioBuffer<double>& x, int numChannels)
+void referenceDrivePair (EmulationModuleC& m, juce::AudioBuffer<double>& x, int numChannels)
 {
     for (auto* stage : { m.driveFirst.get(), m.driveSecond.get() })
         for (int i = 0; i < x.getNumSamples(); ++i)
@@ -100,21 +100,21 @@ void referenceDrivePair (Q37& m, juce::AudioBuffer<double>& x, int numChannels)
 }
 
 // One block no longer than the prepared size, two channels.
-void referenceBlock (Q37& m, juce::AudioBuffer<double>& buffer)
+void referenceBlock (EmulationModuleC& m, juce::AudioBuffer<double>& buffer)
 {
     juce::ScopedNoDenormals noDenormals;
     const auto n = buffer.getNumSamples();
-    const auto mode = juce::jlimit (0, 2, (int) m.getParameter (Q37::msMode));
+    const auto mode = juce::jlimit (0, 2, (int) m.getParameter (EmulationModuleC::msMode));
     juce::AudioBuffer<double> dry, mid (1, n), side (1, n);
     dry.makeCopyOf (buffer); // a copy constructor would share a view's samples
 
     m.lowBump->process (buffer);
-    buffer.applyGain ((double) m.getParameter (Q37::inputGain));
+    buffer.applyGain ((double) m.getParameter (EmulationModuleC::inputGain));
 
     if (mode >= 1)
     {
         encode (buffer, mid, side, n);
-        (mode == 1 ? mid : side).applyGain ((double) m.getParameter (Q37::processedGain));
+        (mode == 1 ? mid : side).applyGain ((double) m.getParameter (EmulationModuleC::processedGain));
         decode (mid, side, buffer, n);
     }
 
@@ -132,7 +132,7 @@ void referenceBlock (Q37& m, juce::AudioBuffer<double>& buffer)
         }
     };
 
-    const auto driveFirst = isOn (m, Q37::driveBeforeCore);
+    const auto driveFirst = isOn (m, EmulationModuleC::driveBeforeCore);
 
     if (driveFirst)
         drivePair();
@@ -154,12 +154,12 @@ void referenceBlock (Q37& m, juce::AudioBuffer<double>& buffer)
     if (mode == 2)
     {
         encode (buffer, mid, side, n);
-        side.applyGain ((double) m.getParameter (Q37::postCoreGain));
+        side.applyGain ((double) m.getParameter (EmulationModuleC::postCoreGain));
         decode (mid, side, buffer, n);
     }
 
-    buffer.applyGain ((double) m.getParameter (Q37::outputGain));
-    const auto d = m.getParameter (Q37::dryAmount);
+    buffer.applyGain ((double) m.getParameter (EmulationModuleC::outputGain));
+    const auto d = m.getParameter (EmulationModuleC::dryAmount);
 
     if (d != 0.0f)
         for (int ch = 0; ch < 2; ++ch)
@@ -167,9 +167,9 @@ void referenceBlock (Q37& m, juce::AudioBuffer<double>& buffer)
                 buffer.setSample (ch, i, (double) (1.0f - d) * buffer.getSample (ch, i) + (double) d * dry.getSample (ch, i));
 }
 
-std::unique_ptr<Q37> makeModule (double rate, int blockSize, int model, const Settings& extra)
+std::unique_ptr<EmulationModuleC> makeModule (double rate, int blockSize, int model, const Settings& extra)
 {
-    auto module = std::make_unique<Q37>();
+    auto module = std::make_unique<EmulationModuleC>();
     auto now = std::make_shared<juce::uint32> (0);
     module->setRandomSeed (3);
     module->setClock ([now] { return *now += 11; });
@@ -196,10 +196,10 @@ TEST (EmulationModuleCEquivalence, FusedBandsGiveTheStageByStageSamples)
     for (int model = 1; model <= coefficientSets::numModels; ++model)
         variants.push_back ({ model, {} });
 
-    variants.push_back ({ 5, { { Q37::msMode, 0.0f }, { Q37::svfFilters, 1.0f }, { Q37::lpfOn, 1.0f }, { Q37::dryAmount, 0.25f } } });
-    variants.push_back ({ 5, { { Q37::msMode, 1.0f }, { Q37::bandAPeakForm, 1.0f }, { Q37::driveBeforeCore, 0.0f } } });
-    variants.push_back ({ 2, { { Q37::bandAOn, 0.0f }, { Q37::bandBPeakForm, 1.0f }, { Q37::svfFilters, 1.0f } } });
-    variants.push_back ({ 9, { { Q37::bandBOn, 0.3f }, { Q37::bandAPeakForm, 2.0f }, { Q37::driveAmount, 1.5f } } });
+    variants.push_back ({ 5, { { EmulationModuleC::msMode, 0.0f }, { EmulationModuleC::svfFilters, 1.0f }, { EmulationModuleC::lpfOn, 1.0f }, { EmulationModuleC::dryAmount, 0.25f } } });
+    variants.push_back ({ 5, { { EmulationModuleC::msMode, 1.0f }, { EmulationModuleC::bandAPeakForm, 1.0f }, { EmulationModuleC::driveBeforeCore, 0.0f } } });
+    variants.push_back ({ 2, { { EmulationModuleC::bandAOn, 0.0f }, { EmulationModuleC::bandBPeakForm, 1.0f }, { EmulationModuleC::svfFilters, 1.0f } } });
+    variants.push_back ({ 9, { { EmulationModuleC::bandBOn, 0.3f }, { EmulationModuleC::bandAPeakForm, 2.0f }, { EmulationModuleC::driveAmount, 1.5f } } });
 
     for (const auto& c : equivalence::allCases())
     {

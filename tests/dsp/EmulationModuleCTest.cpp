@@ -29,7 +29,7 @@ double amplitudeAt (const double* x, int numSamples, double f, double rate)
 
 // Runs `blocks` blocks of a sine (the same on every channel unless
 // `rightScale` differs from 1) and returns the output of the last block.
-juce::AudioBuffer<double> runSine (Q37& module, int channels, double rate, double f, int blockSize, int blocks,
+juce::AudioBuffer<double> runSine (EmulationModuleC& module, int channels, double rate, double f, int blockSize, int blocks,
                                    double rightScale = 1.0)
 {
     juce::AudioBuffer<double> buffer (channels, blockSize);
@@ -67,8 +67,8 @@ TEST (EmulationModuleC, LowPassLimitFollowsTheRate)
         ModuleFixture f (c.rate);
         EXPECT_EQ (f.module.lowPassLimit, c.limit);
 
-        f.module.setParameter (Q37::lpfFreq, 30000.0f);
-        EXPECT_EQ (f.module.getParameter (Q37::lpfFreq), juce::jmin (30000.0f, c.limit));
+        f.module.setParameter (EmulationModuleC::lpfFreq, 30000.0f);
+        EXPECT_EQ (f.module.getParameter (EmulationModuleC::lpfFreq), juce::jmin (30000.0f, c.limit));
         EXPECT_EQ (svfCutoff (f.module.lowPassSvf), juce::jmin (30000.0f, c.limit));
         // The multi-mode form gets the value itself and limits it on its own.
         EXPECT_EQ (f.module.lowPass->paramRamps[MultiModeFilter::freqL].target, 30000.0f);
@@ -78,11 +78,11 @@ TEST (EmulationModuleC, LowPassLimitFollowsTheRate)
 TEST (EmulationModuleC, PrepareLowersAStoredLowPassAboveTheNewLimit)
 {
     ModuleFixture f (96000.0);
-    f.module.setParameter (Q37::lpfFreq, 34475.5f);
-    EXPECT_EQ (f.module.getParameter (Q37::lpfFreq), 34475.5f);
+    f.module.setParameter (EmulationModuleC::lpfFreq, 34475.5f);
+    EXPECT_EQ (f.module.getParameter (EmulationModuleC::lpfFreq), 34475.5f);
 
     f.module.prepare ({ 44100.0, 512, 2 });
-    EXPECT_EQ (f.module.getParameter (Q37::lpfFreq), 20000.0f);
+    EXPECT_EQ (f.module.getParameter (EmulationModuleC::lpfFreq), 20000.0f);
 }
 
 // Every state-variable cutoff stays below half the rate: the framework's
@@ -95,10 +95,10 @@ TEST (EmulationModuleC, StateVariableCutoffsStayBelowHalfTheRate)
         SCOPED_TRACE (rate);
         ModuleFixture f (rate);
         f.loadModel (2); // band C at 14690 Hz
-        f.module.setParameter (Q37::lpfFreq, 40000.0f);
-        f.module.setParameter (Q37::bandAFreq, 30000.0f);
-        f.module.setParameter (Q37::bandBFreq, 30000.0f);
-        f.module.setParameter (Q37::hpfFreq, 30000.0f);
+        f.module.setParameter (EmulationModuleC::lpfFreq, 40000.0f);
+        f.module.setParameter (EmulationModuleC::bandAFreq, 30000.0f);
+        f.module.setParameter (EmulationModuleC::bandBFreq, 30000.0f);
+        f.module.setParameter (EmulationModuleC::hpfFreq, 30000.0f);
 
         const auto highest = (float) (0.476 * rate);
         for (auto* filter : { &f.module.bandASvf, &f.module.bandBSvf, &f.module.bandCSvf,
@@ -123,7 +123,7 @@ TEST (EmulationModuleC, DriveAmountIsSplitAcrossThePair)
     {
         SCOPED_TRACE (c.value);
         ModuleFixture f;
-        f.module.setParameter (Q37::driveAmount, c.value);
+        f.module.setParameter (EmulationModuleC::driveAmount, c.value);
         EXPECT_EQ (f.module.driveFirst->amount, c.first);
         EXPECT_EQ (f.module.driveSecond->amount, c.second);
         EXPECT_EQ (f.module.driveSecond->isBypassed(), c.second == 0.0f);
@@ -142,8 +142,8 @@ TEST (EmulationModuleC, BandLevelSetsPeakGainAndQ)
     {
         SCOPED_TRACE (c.level);
         ModuleFixture f;
-        f.module.setParameter (Q37::bandAGain, c.level);
-        f.module.setParameter (Q37::bandBGain, c.level);
+        f.module.setParameter (EmulationModuleC::bandAGain, c.level);
+        f.module.setParameter (EmulationModuleC::bandBGain, c.level);
 
         for (auto* peak : { f.module.bandAPeak.get(), f.module.bandBPeak.get() })
         {
@@ -163,7 +163,7 @@ TEST (EmulationModuleC, DcCutoffChoiceSetsAllThreeStagesAndTheSharedCutoff)
     {
         SCOPED_TRACE (c.choice);
         ModuleFixture f (48000.0);
-        f.module.setParameter (Q37::dcCutoffSelect, c.choice);
+        f.module.setParameter (EmulationModuleC::dcCutoffSelect, c.choice);
 
         const auto coefficient = (float) std::exp (-2.0 * juce::MathConstants<double>::pi * c.cutoff / 48000.0);
         for (auto* stage : { f.module.driveFirst.get(), f.module.driveSecond.get(), f.module.driftDrive.get() })
@@ -226,9 +226,9 @@ TEST (EmulationModuleC, ComponentGainsFollowTheChannelCountAndMode)
         auto render = [&c] (float componentGain)
         {
             ModuleFixture f (48000.0, c.channels);
-            f.module.setParameter (Q37::msMode, c.mode);
-            f.module.setParameter (Q37::processedGain, componentGain);
-            f.module.setParameter (Q37::postCoreGain, componentGain);
+            f.module.setParameter (EmulationModuleC::msMode, c.mode);
+            f.module.setParameter (EmulationModuleC::processedGain, componentGain);
+            f.module.setParameter (EmulationModuleC::postCoreGain, componentGain);
             return runSine (f.module, c.channels, 48000.0, 1000.0, 480, 4, -0.25);
         };
 
@@ -261,22 +261,22 @@ TEST (EmulationModuleC, BandSwitchesAndForms)
 
     // Band A is on for any value but 0, band B only above 0.5; a form other
     // than 0 and 1 does nothing.
-    for (const auto& c : { Case { "A on at 0.3", Q37::bandAOn, 0.3f, Q37::bandAPeakForm, 0.0f, true },
-                           Case { "B off at 0.3", Q37::bandBOn, 0.3f, Q37::bandBPeakForm, 0.0f, false },
-                           Case { "B on at 0.6", Q37::bandBOn, 0.6f, Q37::bandBPeakForm, 0.0f, true },
-                           Case { "A peak form", Q37::bandAOn, 1.0f, Q37::bandAPeakForm, 1.0f, true },
-                           Case { "A form 2", Q37::bandAOn, 1.0f, Q37::bandAPeakForm, 2.0f, false } })
+    for (const auto& c : { Case { "A on at 0.3", EmulationModuleC::bandAOn, 0.3f, EmulationModuleC::bandAPeakForm, 0.0f, true },
+                           Case { "B off at 0.3", EmulationModuleC::bandBOn, 0.3f, EmulationModuleC::bandBPeakForm, 0.0f, false },
+                           Case { "B on at 0.6", EmulationModuleC::bandBOn, 0.6f, EmulationModuleC::bandBPeakForm, 0.0f, true },
+                           Case { "A peak form", EmulationModuleC::bandAOn, 1.0f, EmulationModuleC::bandAPeakForm, 1.0f, true },
+                           Case { "A form 2", EmulationModuleC::bandAOn, 1.0f, EmulationModuleC::bandAPeakForm, 2.0f, false } })
     {
         SCOPED_TRACE (c.name);
         // Band A is a low band (133 Hz), band B a high one (750 Hz).
-        const auto probe = c.onIndex == Q37::bandAOn ? 100.0 : 2000.0;
+        const auto probe = c.onIndex == EmulationModuleC::bandAOn ? 100.0 : 2000.0;
         auto render = [&c, probe] (bool withBand)
         {
             ModuleFixture f (48000.0, 1);
-            f.module.setParameter (Q37::bandAOn, 0.0f);
-            f.module.setParameter (Q37::bandBOn, 0.0f);
-            f.module.setParameter (Q37::bandAGain, 1.5f);
-            f.module.setParameter (Q37::bandBGain, 1.5f);
+            f.module.setParameter (EmulationModuleC::bandAOn, 0.0f);
+            f.module.setParameter (EmulationModuleC::bandBOn, 0.0f);
+            f.module.setParameter (EmulationModuleC::bandAGain, 1.5f);
+            f.module.setParameter (EmulationModuleC::bandBGain, 1.5f);
             f.module.setParameter (c.formIndex, c.form);
 
             if (withBand)
@@ -298,8 +298,8 @@ TEST (EmulationModuleC, BandSwitchesAndForms)
 TEST (EmulationModuleC, DriftsFollowTheirPeriodsWithinTheirBounds)
 {
     ModuleFixture f (48000.0);
-    f.module.setParameter (Q37::lpfFreq, 10000.0f);
-    f.module.setParameter (Q37::hpfFreq, 100.0f);
+    f.module.setParameter (EmulationModuleC::lpfFreq, 10000.0f);
+    f.module.setParameter (EmulationModuleC::hpfFreq, 100.0f);
     juce::AudioBuffer<double> block (2, 64);
     block.clear();
 

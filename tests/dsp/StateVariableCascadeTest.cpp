@@ -16,7 +16,7 @@ namespace
 // the coefficients the filter computed and takes the same drift draws.
 struct ReferenceFilter
 {
-    explicit ReferenceFilter (const API5500<double>& f)
+    explicit ReferenceFilter (const StateVariableFilter<double>& f)
         : g (f.coefG.load()), k (f.coefK.load()), h (1.0 / (g * k + 1.0 + g * g)), dry (f.gain.load()),
           mode (f.mode.load()), smooth (f.smoothDrift.load()), rampLength (f.rampLength),
           rampStep ((int) juce::jmax (1.0, f.sampleRate * 1.0e-5)), drawn (f.driftValue.load())
@@ -156,7 +156,7 @@ struct Bands
         for (int b = 0; b < numSettings; ++b)
         {
             const auto& s = settings[b];
-            auto& f = *(filters[(size_t) b] = std::make_unique<API5500<double>> ("band"));
+            auto& f = *(filters[(size_t) b] = std::make_unique<StateVariableFilter<double>> ("band"));
             f.prepare ({ oversampled ? 2.0 * rate : rate, 4096, 2 });
             f.rampLength = 700 + 300 * b; // ramps that end inside the run
             f.mode = s.mode;
@@ -184,7 +184,7 @@ struct Bands
         }
     }
 
-    std::array<std::unique_ptr<API5500<double>>, numSettings> filters;
+    std::array<std::unique_ptr<StateVariableFilter<double>>, numSettings> filters;
     std::vector<ReferenceFilter> references;
 };
 
@@ -222,16 +222,16 @@ TEST (StateVariableCascade, EachFilterOnItsOwnMatchesThePerChannelForm)
         SCOPED_TRACE (c.describe());
         const auto input = equivalence::makeSignal (c.signal, c.rate, signalLength);
 
-        for (const auto path : { API5500<double>::RampOrder::channelByChannel, API5500<double>::RampOrder::alternating })
+        for (const auto path : { StateVariableFilter<double>::RampOrder::channelByChannel, StateVariableFilter<double>::RampOrder::alternating })
         {
-            SCOPED_TRACE (path == API5500<double>::RampOrder::alternating ? "processBlock" : "process");
+            SCOPED_TRACE (path == StateVariableFilter<double>::RampOrder::alternating ? "processBlock" : "process");
             Bands bands (c.rate, false);
 
             const auto actual = runWithDraws (input, c.blockSize, bands, [&] (juce::AudioBuffer<double>& block)
             {
                 for (auto& f : bands.filters)
                 {
-                    if (path == API5500<double>::RampOrder::alternating)
+                    if (path == StateVariableFilter<double>::RampOrder::alternating)
                         f->processBlock (juce::dsp::AudioBlock<double> (block));
                     else
                         f->process (block);
@@ -244,7 +244,7 @@ TEST (StateVariableCascade, EachFilterOnItsOwnMatchesThePerChannelForm)
                 for (auto& r : reference.references)
                 {
                     juce::dsp::AudioBlock<double> audio (block);
-                    if (path == API5500<double>::RampOrder::alternating)
+                    if (path == StateVariableFilter<double>::RampOrder::alternating)
                         r.processAlternating (audio);
                     else
                         r.processChannels (block);
@@ -272,7 +272,7 @@ TEST (StateVariableCascade, EqualiserPathMatchesBandAfterBand)
             Bands bands (c.rate, oversampled);
             HalfBandOversampler oversampler (2);
             oversampler.initProcessing ((size_t) c.blockSize);
-            const std::array<API5500<double>*, 4> four { bands.filters[0].get(), bands.filters[1].get(),
+            const std::array<StateVariableFilter<double>*, 4> four { bands.filters[0].get(), bands.filters[1].get(),
                                                          bands.filters[2].get(), bands.filters[3].get() };
 
             const auto actual = runWithDraws (input, c.blockSize, bands, [&] (juce::AudioBuffer<double>& block)
@@ -319,13 +319,13 @@ TEST (StateVariableCascade, SeriesOfEveryLengthMatchesFilterAfterFilter)
     {
         for (const auto blockSize : { 1, 3, 17, 512 })
         {
-            for (const auto order : { API5500<double>::RampOrder::channelByChannel, API5500<double>::RampOrder::alternating })
+            for (const auto order : { StateVariableFilter<double>::RampOrder::channelByChannel, StateVariableFilter<double>::RampOrder::alternating })
             {
                 SCOPED_TRACE (std::to_string (length) + " filters, blocks of " + std::to_string (blockSize)
-                              + (order == API5500<double>::RampOrder::alternating ? ", alternating" : ", channel by channel"));
+                              + (order == StateVariableFilter<double>::RampOrder::alternating ? ", alternating" : ", channel by channel"));
 
                 Bands bands (rate, false), moreBands (rate, false), reference (rate, false), moreReference (rate, false);
-                std::vector<API5500<double>*> series;
+                std::vector<StateVariableFilter<double>*> series;
                 std::vector<ReferenceFilter*> referenceSeries;
 
                 for (int b = 0; b < length; ++b)
@@ -338,7 +338,7 @@ TEST (StateVariableCascade, SeriesOfEveryLengthMatchesFilterAfterFilter)
 
                 const auto actual = runWithDraws (input, blockSize, bands, [&] (juce::AudioBuffer<double>& block)
                 {
-                    API5500<double>::processStereoCascade (series.data(), length, block.getWritePointer (0),
+                    StateVariableFilter<double>::processStereoCascade (series.data(), length, block.getWritePointer (0),
                                                            block.getWritePointer (1), block.getNumSamples(), order);
                 });
 
@@ -347,7 +347,7 @@ TEST (StateVariableCascade, SeriesOfEveryLengthMatchesFilterAfterFilter)
                     for (auto* r : referenceSeries)
                     {
                         juce::dsp::AudioBlock<double> audio (block);
-                        if (order == API5500<double>::RampOrder::alternating)
+                        if (order == StateVariableFilter<double>::RampOrder::alternating)
                             r->processAlternating (audio);
                         else
                             r->processChannels (block);

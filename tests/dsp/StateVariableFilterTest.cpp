@@ -91,7 +91,7 @@ TEST (StateVariableFilter, ZeroScaleBellIsTransparentAndDryGainFollowsDecibels)
 
 TEST (StateVariableFilter, DriftDrawsStayWithinTheAmount)
 {
-    API5500<double> f ("drift");
+    StateVariableFilter<double> f ("drift");
     f.setDriftScale (2.0);
     f.driftAmount = 1.0;
     double lowest = 10.0, highest = 0.0;
@@ -132,7 +132,7 @@ TEST (StateVariableFilter, SeededFiltersRepeatTheirDraws)
     // Both generators (the drift clock's and the setters') follow the seed.
     auto draws = [] (juce::int64 seed)
     {
-        API5500<double> f ("seeded");
+        StateVariableFilter<double> f ("seeded");
         f.setRandomSeed (seed);
         f.driftAmount = 1.0;
         std::vector<double> values;
@@ -200,7 +200,7 @@ TEST (StateVariableFilter, FirstBlockWithSmoothingIsNotSilent)
     for (int mode : { 0, 1 })
     {
         SCOPED_TRACE ("mode " + juce::String (mode));
-        API5500<double> f ("out");
+        StateVariableFilter<double> f ("out");
         f.smoothDrift = true;
         f.prepare ({ 48000.0, 512, 2 });
         f.mode = mode;
@@ -222,7 +222,7 @@ TEST (StateVariableFilter, TinyAndNaNStatesAreClearedOnBothPaths)
 {
     for (auto path : { Path::channelByChannel, Path::sampleMajor })
     {
-        API5500<double> f ("snap");
+        StateVariableFilter<double> f ("snap");
         f.prepare ({ 48000.0, 512, 2 });
         f.bandState = { 5.0e-9, std::numeric_limits<double>::quiet_NaN() };
         f.lowState = { 2.0e-8, -5.0e-9 };
@@ -263,8 +263,8 @@ TEST (StateVariableFilter, OversampledEqualiserPathFollowsTheBandsAtTwiceTheRate
         { 5, 3000.0, 0.3655, -0.796, 0.0 },
         { 3, 115.02, 0.21, 0.057, -0.37 },
     };
-    std::array<std::unique_ptr<API5500<double>>, 4> owned;
-    std::array<API5500<double>*, 4> bands {};
+    std::array<std::unique_ptr<StateVariableFilter<double>>, 4> owned;
+    std::array<StateVariableFilter<double>*, 4> bands {};
 
     for (size_t i = 0; i < 4; ++i)
     {
@@ -296,7 +296,7 @@ TEST (StateVariableFilter, DrawsFromAnotherThreadReachProcessingWhole)
     // one processes a DC signal through the low-pass output with smoothing on
     // and draws on its drift clock as the block driver makes it: every sample
     // must stay within the drawn range of the scale.
-    API5500<double> f ("threads");
+    StateVariableFilter<double> f ("threads");
     f.prepare ({ 48000.0, 64, 2 });
     f.mode = 0;
     f.smoothDrift = true;

@@ -32,9 +32,9 @@ std::unique_ptr<EmulationModuleA> makeModule (const juce::dsp::ProcessSpec& spec
     return module;
 }
 
-std::unique_ptr<Q37> makeModuleC (const juce::dsp::ProcessSpec& spec, MillisecondClock clock, int model)
+std::unique_ptr<EmulationModuleC> makeModuleC (const juce::dsp::ProcessSpec& spec, MillisecondClock clock, int model)
 {
-    auto module = std::make_unique<Q37>();
+    auto module = std::make_unique<EmulationModuleC>();
     module->setClock (std::move (clock));
     module->setRandomSeed (model);
     module->createOversamplers();
@@ -48,7 +48,7 @@ std::unique_ptr<Q37> makeModuleC (const juce::dsp::ProcessSpec& spec, Millisecon
 // the model number, with their drift smoothed and a ramp under way.
 struct FilterPair
 {
-    API5500<double> first { "first" }, second { "second" };
+    StateVariableFilter<double> first { "first" }, second { "second" };
 
     FilterPair (const juce::dsp::ProcessSpec& spec, int model)
     {
@@ -221,7 +221,7 @@ TEST (ModuleCrossfade, ACopyPlaysOnExactlyAsTheModuleItCopied)
             SCOPED_TRACE (juce::String (rate) + " Hz, model " + juce::String (model));
             EXPECT_TRUE (copyPlaysOnExactly<EmulationModuleA> ([&] (int m) { return makeModule (spec, clock.function(), m); },
                                                                nothing, clock, model, counts)) << "module A";
-            EXPECT_TRUE (copyPlaysOnExactly<Q37> ([&] (int m) { return makeModuleC (spec, clock.function(), m); },
+            EXPECT_TRUE (copyPlaysOnExactly<EmulationModuleC> ([&] (int m) { return makeModuleC (spec, clock.function(), m); },
                                                   nothing, clock, model, counts)) << "module C";
             EXPECT_TRUE (copyPlaysOnExactly<FilterPair> ([&] (int m) { return std::make_unique<FilterPair> (spec, m); },
                                                          [] (FilterPair& p) { p.first.redrawDrift(); p.second.redrawDrift(); },
@@ -393,7 +393,7 @@ TEST (ModuleCrossfade, APreparationEndsACrossfadeInProgress)
     FilterPair filters (spec, 6);
 
     EmulationModuleACrossfade crossfadeA;
-    ModuleCrossfade<Q37> crossfadeC;
+    ModuleCrossfade<EmulationModuleC> crossfadeC;
     AnalogStageCrossfade analogStage;
     crossfadeA.prepare (spec);
     crossfadeC.prepare (spec);

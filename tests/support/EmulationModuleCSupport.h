@@ -24,6 +24,6 @@ struct ModuleFixture
     }
 
     juce::uint32 now = 0;
-    Q37 module;
+    EmulationModuleC module;
 };
 } // namespace moduleCtest

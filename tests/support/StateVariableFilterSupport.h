@@ -44,9 +44,9 @@ inline Complex expectedResponse (const Setting& s, double f, double rate)
     }
 }
 
-inline std::unique_ptr<API5500<double>> makeFilter (const Setting& s, double rate, int channels = 2)
+inline std::unique_ptr<StateVariableFilter<double>> makeFilter (const Setting& s, double rate, int channels = 2)
 {
-    auto f = std::make_unique<API5500<double>> ("test");
+    auto f = std::make_unique<StateVariableFilter<double>> ("test");
     f->prepare ({ rate, 512, (juce::uint32) channels });
     f->mode = s.mode;
     f->setCutoffFrequency (s.cutoff);
@@ -58,7 +58,7 @@ inline std::unique_ptr<API5500<double>> makeFilter (const Setting& s, double rat
 
 enum class Path { channelByChannel, sampleMajor };
 
-inline std::vector<std::vector<double>> impulse (API5500<double>& f, Path path, int channels = 2, int length = impulseLength)
+inline std::vector<std::vector<double>> impulse (StateVariableFilter<double>& f, Path path, int channels = 2, int length = impulseLength)
 {
     return response::impulseResponses (channels, length, 512, [&] (juce::AudioBuffer<double>& b)
     {

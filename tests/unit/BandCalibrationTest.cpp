@@ -96,7 +96,7 @@ public:
         return response::toDb (std::abs (response::dft (impulse (length), f, rate)));
     }
 
-    API5500<double> band { "band" };
+    StateVariableFilter<double> band { "band" };
     double rate;
 };
 

@@ -71,13 +71,13 @@ TEST (DcTrackerSettling, OnSignalTheStageRoundsAsThePlainRecursion)
         SCOPED_TRACE (juce::String (c.rate) + " Hz, amount " + juce::String (c.amount));
         DspContext context;
         context.setSampleRate (c.rate);
-        Q_204 stage (&context);
+        SaturationStage stage (&context);
         stage.setMode (1);
         stage.setAmount (c.amount);
         stage.setTrackerCutoff (c.cutoff);
 
         const auto coefficient = stage.dcTrackers[0].coefficient;
-        float singleState[2] = { Q_204::rawSineShape (0.0f), Q_204::rawSineShape (0.0f) };
+        float singleState[2] = { SaturationStage::rawSineShape (0.0f), SaturationStage::rawSineShape (0.0f) };
 
         const auto numSamples = (int) c.rate;
         const int blockSize = 480;
@@ -95,7 +95,7 @@ TEST (DcTrackerSettling, OnSignalTheStageRoundsAsThePlainRecursion)
                     const auto x = (double) testSignal (start + i, ch, c.rate, c.level, random);
                     block.setSample (ch, i, x);
 
-                    const auto v = Q_204::rawSineShape ((float) ((double) c.amount * x));
+                    const auto v = SaturationStage::rawSineShape ((float) ((double) c.amount * x));
                     const float decayed = coefficient * singleState[ch];
                     singleState[ch] = (float) ((1.0 - (double) coefficient) * (double) v + (double) decayed);
                     expected[(size_t) (ch * blockSize + i)] = (double) (sineMakeup * (v - singleState[ch]))

@@ -190,7 +190,7 @@ TEST (EqBandStep, TheBandsGlideLeavesNoTickAbove8kHz)
 
     for (const auto& c : cases)
     {
-        API5500<double> band ("band");
+        StateVariableFilter<double> band ("band");
         band.glideTimeMs = 15.0;
         band.mode = 5;
         band.setRandomSeed (1);

@@ -109,7 +109,7 @@ TEST (ModelSelection, SwitchesSelectingNoModelLoadNothingButReportTheInternalVal
     EXPECT_EQ (processor.txHpFilter.cutoff, (double) 13.59f);
     EXPECT_EQ (processor.txTrFilter.cutoff, (double) 23.5f);
 
-    processor.emulationModuleC.setParameter (Q37::inputGain, 0.123f);
+    processor.emulationModuleC.setParameter (EmulationModuleC::inputGain, 0.123f);
     processor.txHpFilter.setCutoffFrequency (1000.0);
     processor.txTrFilter.setCutoffFrequency (1000.0);
 
@@ -118,7 +118,7 @@ TEST (ModelSelection, SwitchesSelectingNoModelLoadNothingButReportTheInternalVal
     processBlock (processor, block);
 
     EXPECT_EQ (processor.getEmulationModel(), 6);
-    EXPECT_EQ (processor.emulationModuleC.getParameter (Q37::inputGain), 0.123f);
+    EXPECT_EQ (processor.emulationModuleC.getParameter (EmulationModuleC::inputGain), 0.123f);
     EXPECT_EQ (processor.txHpFilter.cutoff, (double) 13.59f);
     EXPECT_EQ (processor.txTrFilter.cutoff, (double) 23.5f);
 }
@@ -187,7 +187,7 @@ TEST (ModelSelection, ASwitchIsAppliedWholeAtTheNextBlockWithoutAllocating)
     processor.parameterChanged (ids::fxSwitch, 0.0f);
     processor.prepareToPlay (48000.0, 64);
     ASSERT_EQ (processor.getEmulationModel(), 2);
-    EXPECT_EQ (processor.emulationModuleC.getParameter (Q37::inputGain), 1.05925f);
+    EXPECT_EQ (processor.emulationModuleC.getParameter (EmulationModuleC::inputGain), 1.05925f);
 
     juce::AudioBuffer<float> block (2, 64);
     block.clear();
@@ -195,7 +195,7 @@ TEST (ModelSelection, ASwitchIsAppliedWholeAtTheNextBlockWithoutAllocating)
 
     setParameter (processor, ids::analog, 1.0f); // model 7
     EXPECT_EQ (processor.getEmulationModel(), 2);
-    EXPECT_EQ (processor.emulationModuleC.getParameter (Q37::inputGain), 1.05925f);
+    EXPECT_EQ (processor.emulationModuleC.getParameter (EmulationModuleC::inputGain), 1.05925f);
 
     // On a thread of its own, as a host's audio thread: what the message
     // thread must do afterwards (drift timers) is left for it.
@@ -208,8 +208,8 @@ TEST (ModelSelection, ASwitchIsAppliedWholeAtTheNextBlockWithoutAllocating)
     audio.join();
 
     EXPECT_EQ (processor.getEmulationModel(), 7);
-    EXPECT_EQ (processor.emulationModuleC.getParameter (Q37::inputGain), 0.543803f);
-    EXPECT_EQ (processor.emulationModuleC.getParameter (Q37::outputGain), 1.660735f);
+    EXPECT_EQ (processor.emulationModuleC.getParameter (EmulationModuleC::inputGain), 0.543803f);
+    EXPECT_EQ (processor.emulationModuleC.getParameter (EmulationModuleC::outputGain), 1.660735f);
     EXPECT_EQ (counts.allocations, 0u);
     EXPECT_EQ (counts.locks, 0u);
 }

@@ -17,9 +17,9 @@ TEST (StateVariableFilter, OutputFiltersStayStableAtEveryRate)
     // where several of them lie above half the rate.
     for (double rate : { 8000.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 50000.0, 64000.0, 88200.0, 96000.0, 192000.0, 384000.0 })
     {
-        API5500<double> lp ("lpFilter"), hp ("hpFilter"), us ("ultrasonicLpfFilter");
+        StateVariableFilter<double> lp ("lpFilter"), hp ("hpFilter"), us ("ultrasonicLpfFilter");
         prepareOutputFilters (lp, hp, us, { rate, 512, 2 });
-        auto check = [&] (API5500<double>& f, const juce::String& what)
+        auto check = [&] (StateVariableFilter<double>& f, const juce::String& what)
         {
             SCOPED_TRACE (what + " at " + juce::String (rate));
             f.prepare ({ rate, 512, 2 });
@@ -44,7 +44,7 @@ TEST (StateVariableFilter, OutputFiltersStayStableAtEveryRate)
 TEST (StateVariableFilter, StepSettersAndUltrasonicFilterGiveTheirResponses)
 {
     const double rate = 96000.0;
-    API5500<double> lp ("lpFilter"), hp ("hpFilter"), us ("ultrasonicLpfFilter");
+    StateVariableFilter<double> lp ("lpFilter"), hp ("hpFilter"), us ("ultrasonicLpfFilter");
     prepareOutputFilters (lp, hp, us, { rate, 512, 2 });
 
     for (int step = 0; step < 5; ++step)

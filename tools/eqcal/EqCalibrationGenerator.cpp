@@ -17,7 +17,7 @@
 //   is prewarped at its cutoff, so the extremum sits at the cutoff and the
 //   cutoff is F. The generator checks that the measured extremum is at F.
 //
-// Measurements run an impulse through API5500<double> at 96 kHz, the rate the
+// Measurements run an impulse through StateVariableFilter<double> at 96 kHz, the rate the
 // bands run at behind the 2x oversampler at 48 kHz (and at 96 kHz without it),
 // and take the Fourier sum at F.
 //
@@ -75,7 +75,7 @@ public:
 private:
     static constexpr int blockSize = 4096;
     static constexpr int maxLength = 1 << 21;
-    API5500<double> band { "eqcal" };
+    StateVariableFilter<double> band { "eqcal" };
 };
 
 // Solves |H0 + D X| = T for the scale D of the given sign nearest zero.
