@@ -9,6 +9,7 @@
 #include "BenchCounters.h"
 
 #include "core/PluginProcessor.h"
+#include "tests/support/ProcessingChainTestView.h"
 
 #include <algorithm>
 #include <ctime>
@@ -124,9 +125,9 @@ void runChainWithoutModules (benchmark::State& state, double rate, bool everySta
 
         {
             juce::ScopedNoDenormals noDenormals;
-            processor.emulationModuleA.process (moduleBuffer);
-            processor.emulationModuleB.process (moduleBuffer);
-            processor.emulationModuleC.process (moduleBuffer);
+            testView (processor).emulationModuleA().process (moduleBuffer);
+            testView (processor).emulationModuleB().process (moduleBuffer);
+            testView (processor).emulationModuleC().process (moduleBuffer);
         }
 
         const auto modulesEnd = threadSeconds();

@@ -20,7 +20,7 @@ void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::Par
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { identifier, 1 },
                                                              name,
                                                              juce::NormalisableRange<float> (minValue, maxValue, step, skew, symmetricSkew),
-                                                             parameterMirror[(size_t) mirrorEntry].load(),
+                                                             chain.mirrorValue (mirrorEntry),
                                                              attributes));
 }
 

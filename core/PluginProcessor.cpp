@@ -97,34 +97,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     chain.applyPendingSettings();
     chain.landModelSwitch (numSamples);
     chain.process (buffer);
-    meters.meterBlock (chain.inputLevelsLeft, chain.inputLevelsRight, chain.outputLevels);
-}
-
-void PluginProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer)
-{
-    chain.setNonRealtime (isNonRealtime());
-    chain.processDoubleBlock (buffer);
-}
-
-void PluginProcessor::processChain (juce::AudioBuffer<double>& buffer)
-{
-    chain.setNonRealtime (isNonRealtime());
-    chain.processChain (buffer);
-}
-
-void PluginProcessor::processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer)
-{
-    chain.processCompressor (sideChain, buffer);
-}
-
-void PluginProcessor::loadCoefficientSet (const std::int32_t* indices, const float* values)
-{
-    chain.loadCoefficientSet (indices, values);
-}
-
-void PluginProcessor::selectEmulationModel()
-{
-    chain.selectEmulationModel();
+    meters.meterBlock (chain.getInputLevelsLeft(), chain.getInputLevelsRight(), chain.getOutputLevels());
 }
 
 //==============================================================================
@@ -141,23 +114,9 @@ void PluginProcessor::copyLiveStateToOtherSlot()
 }
 
 //==============================================================================
-namespace
-{
-BlockLevels levelsOf (const juce::AudioBuffer<double>& buffer)
-{
-    BlockLevels levels;
-    levels.add (buffer);
-    return levels;
-}
-} // namespace
-
-void PluginProcessor::measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer) { meters.meterInputLeft (levelsOf (buffer), holdClock()); }
-void PluginProcessor::measureInputLevelsRight (const juce::AudioBuffer<double>& buffer) { meters.meterInputRight (levelsOf (buffer), holdClock()); }
-void PluginProcessor::measureOutputLevels (const juce::AudioBuffer<double>& buffer) { meters.meterOutput (levelsOf (buffer), holdClock()); }
-
 void PluginProcessor::prepareMeters()
 {
-    meters.prepare (lastSampleRate.load(), lastInputChannels, totalInputChannels);
+    meters.prepare (chain.getLastSampleRate(), chain.getLastInputChannels(), totalInputChannels);
 }
 
 int PluginProcessor::takeMeterLevels()
@@ -174,7 +133,7 @@ int PluginProcessor::takeMeterLevels()
 double PluginProcessor::getMeterValue (int slot)
 {
     takeMeterLevels();
-    return meterValues[(size_t) slot].getCurrentValue();
+    return meters.meterValues[(size_t) slot].getCurrentValue();
 }
 
 //==============================================================================

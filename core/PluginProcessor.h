@@ -73,15 +73,6 @@ public:
     // The hold meters hold a new maximum this long.
     static constexpr juce::uint32 peakHoldMs = LevelMeters::peakHoldMs;
 
-    // What the processor wraps: the processing chain, the level meters and
-    // the A/B slots. The members below named after theirs forward to them.
-    ProcessingChain chain { getMainBusNumInputChannels() };
-    LevelMeters meters;
-    StateSlots stateSlots;
-
-    // The clock that times the meters' peak hold; tests inject a fake.
-    MillisecondClock& holdClock = meters.holdClock;
-
     void refreshInfoStrings();
 
     juce::var getExtraProperty (const juce::String& key, const juce::String& childType);
@@ -92,48 +83,43 @@ public:
     // state in the slot that is not live.
     void selectStateSlot (int slot);
     void copyLiveStateToOtherSlot();
+    int getActiveStateSlot() const noexcept { return stateSlots.activeStateSlot; }
 
     void setEqBandActive (const juce::String& parameterID, int active);
     bool isEqBandActive (const juce::String& parameterID) const;
 
-    // Audio path (audio thread).
-    void processDoubleBlock (juce::AudioBuffer<double>& buffer);
-    void processChain (juce::AudioBuffer<double>& buffer);
-
-    // Compressor block of the chain: the buffer is compressed channel by
-    // channel on its own side-chain channel, gainReductionDb is written and
-    // the compressor's output ramp applied.
-    void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer);
-
-    // Metering (see LevelMeters): measuring runs on the audio thread and
-    // hands the levels over; the message thread takes them into the meters
-    // (takeMeterLevels, getMeterValue, the meter and hold timers).
-    void measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer);
-    void measureInputLevelsRight (const juce::AudioBuffer<double>& buffer);
-    void measureOutputLevels (const juce::AudioBuffer<double>& buffer);
-    // Asks the meters for new ramp lengths and a reset to the floor; any
-    // thread.
-    void prepareMeters();
-    // Returns a bit per channel whose hold a new maximum restarted, and
+    // Metering (see LevelMeters): the audio thread measures and hands the
+    // levels over; the message thread takes them into the meters. Taking
+    // returns a bit per channel whose hold a new maximum restarted, and
     // restarts that channel's hold timer.
     int takeMeterLevels();
     // A meter's reading in dB, after taking in the levels measured so far.
     double getMeterValue (int slot);
+    // Whether a channel's input meter (0 left, 1 right) measures after the
+    // input gain rather than before it.
+    void setMeterTap (int channel, bool afterInputGain) noexcept { chain.setMeterTap (channel, afterInputGain); }
 
-    // Preparation and latency (message thread).
-    void prepareOversampling (const juce::dsp::ProcessSpec& spec);
-    void updateLatency();
-    void reconfigureEqBands();
+    // What the editor shows and tells the chain.
+    float getGainReductionDb() const noexcept { return chain.getGainReductionDb(); }
+    // The rate of the last preparation (44100 before the first).
+    double getLastSampleRate() const noexcept { return chain.getLastSampleRate(); }
+    bool isEditorShowing() const noexcept { return chain.isEditorShowing(); }
+    void setEditorShowing (bool showing) noexcept { chain.setEditorShowing (showing); }
+    bool isDimmingOn() const noexcept { return mirrorValue (mirror::fxSwitch) != 0.0f; }
+    // The dimming setting is global, not a parameter: the editor hands its
+    // stored value over.
+    void setDimming (float value) noexcept { chain.storeMirrorValue (mirror::fxSwitch, value); }
+    bool areFadersLinked() const noexcept { return mirrorValue (mirror::linkFaders) != 0.0f; }
+    // Bypasses the chain until the next preparation re-sends the parameters,
+    // which brings the stored "Bypass" back (a preset reload).
+    void bypassUntilPrepared() noexcept { chain.storeMirrorValue (mirror::bypass, 1.0f); }
 
     // Model selection and the audio-dimming transition. Both run where no
     // block is in progress: in prepareToPlay, or at the start of a block
     // (see ProcessBlock.cpp).
-    void loadCoefficientSet (const std::int32_t* indices, const float* values);
-    void selectEmulationModel();
-    void startModelFade();
-    int getModelSelectionCount() const noexcept { return chain.transition.modelSelectionCount.load(); }
+    int getModelSelectionCount() const noexcept { return chain.modelTransition().modelSelectionCount.load(); }
     // The model last loaded into the emulation modules (0 before the first).
-    int getEmulationModel() const noexcept { return chain.transition.currentEmulationModel.load(); }
+    int getEmulationModel() const noexcept { return chain.modelTransition().currentEmulationModel.load(); }
 
     // Replaces the state and prepares again at the last rate and block size,
     // kept out of any block in progress by the framework's callback lock.
@@ -143,71 +129,35 @@ public:
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
     const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
 
+private:
+    // The tests and the benchmarks reach the chain, the meters and the slots
+    // through this view (tests/support/ProcessingChainTestView.h).
+    friend struct ProcessingChainTestView;
+
+    // What the processor wraps: the processing chain, the level meters and
+    // the A/B slots. Declared first: the parameter layout reads the chain's
+    // mirror.
+    ProcessingChain chain { getMainBusNumInputChannels() };
+    LevelMeters meters;
+    StateSlots stateSlots;
+
+public:
     //==============================================================================
     // Members in declared order; the editor reads and writes several directly.
-    // References forward to the chain, the meters and the slots.
     juce::StringArray parameterIds;
-    params::Mirror& parameterMirror = chain.parameterMirror;
-    std::atomic<float>& meterLPos = chain.meterLPos;
-    std::atomic<float>& meterRPos = chain.meterRPos;
     std::array<juce::int32, 8> eqBandActive { 1, 1, 1, 1, 1, 1, 1, 1 };
     juce::String wrapperTypeText, osNameText;
     juce::String stateVersionText;
     juce::File presetFolder;
     juce::StringArray presetFiles;
     std::atomic<bool> stateModified { false };
-    juce::MemoryBlock& stateSlotB = stateSlots.stateSlotB;
-    juce::MemoryBlock& stateSlotA = stateSlots.stateSlotA;
-    juce::int32& activeStateSlot = stateSlots.activeStateSlot;
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState valueTreeState;
     std::atomic<bool> guiRefreshPending { false };
-    // Written by whichever thread the host prepares on; read by the timers,
-    // the editor and preset reloads on the message thread.
-    std::atomic<double>& lastSampleRate = chain.lastSampleRate;
+    // Written by whichever thread the host prepares on; read by preset
+    // reloads on the message thread.
     std::atomic<juce::int32> lastBlockSize { 512 };
-    juce::int32& lastInputChannels = chain.lastInputChannels;
-    DspContext& dspContext = chain.dspContext;
-    StateVariableFilter<double>& lpFilter = chain.lpFilter;
-    StateVariableFilter<double>& hpFilter = chain.hpFilter;
-    StateVariableFilter<double>& ultrasonicLpfFilter = chain.ultrasonicLpfFilter;
-    std::atomic<bool>& editorShowing = chain.editorShowing;
-    std::atomic<float>& gainReductionDb = chain.gainReductionDb;
-    std::unique_ptr<ChannelCompressor>& compressor = chain.compressor;
-    DrivePair& drivePair = chain.drivePair;
-    DriveDifferenceStage& driveDifference = chain.driveDifference;
-    std::unique_ptr<SaturationStage>& saturationStage = chain.saturationStage;
-    std::unique_ptr<MultiModeFilter>& sideChainHighPass = chain.sideChainHighPass;
-    std::unique_ptr<MultiModeFilter>& sideChainHighShelf = chain.sideChainHighShelf;
-    std::unique_ptr<MultiModeFilter>& sideChainLowShelf = chain.sideChainLowShelf;
-    float& driveGain = chain.driveGain;
-    juce::AudioBuffer<double>& sideChainBuffer = chain.sideChainBuffer;
-    float& transitionFloorDb = chain.transition.transitionFloorDb;
-    std::atomic<float>& transitionGain = chain.transition.transitionGain;
-    EmulationModuleA& emulationModuleA = chain.emulationModuleA;
-    EmulationModuleB& emulationModuleB = chain.emulationModuleB;
-    EmulationModuleC& emulationModuleC = chain.emulationModuleC;
-    juce::int32& selectedEmulationModule = chain.selectedEmulationModule;
-    std::unique_ptr<StereoDelayLine>& sideChainDelay = chain.sideChainDelay;
-    std::unique_ptr<StereoDelayLine>& dryDelay = chain.dryDelay;
-    std::array<std::atomic<juce::int32>, 2>& peakHoldReleased = meters.peakHoldReleased;
-    float& meterFloorDb = meters.meterFloorDb;
-    std::array<juce::SmoothedValue<double>, 12>& meterValues = meters.meterValues; // message thread only
     std::atomic<float> eqMultiplierFactor { 1.0f };
-    StateVariableFilter<double>& lBand = chain.lBand;
-    StateVariableFilter<double>& lmBand = chain.lmBand;
-    StateVariableFilter<double>& mhBand = chain.mhBand;
-    StateVariableFilter<double>& hBand = chain.hBand;
-    std::unique_ptr<HalfBandOversampler>& eqOversampler = chain.eqOversampler;
-    StateVariableFilter<double>& txTrFilter = chain.txTrFilter;
-    StateVariableFilter<double>& txHpFilter = chain.txHpFilter;
-    std::unique_ptr<GainRamp>& inputRamp = chain.inputRamp;
-    std::unique_ptr<GainRamp>& biasPreRamp = chain.biasPreRamp;
-    std::unique_ptr<GainRamp>& biasPostRamp = chain.biasPostRamp;
-    std::unique_ptr<GainRamp>& compOutRamp = chain.compOutRamp;
-    std::unique_ptr<GainRamp>& eqTrimRamp = chain.eqTrimRamp;
-    std::unique_ptr<GainRamp>& leftFaderRamp = chain.leftFaderRamp;
-    std::unique_ptr<GainRamp>& rightFaderRamp = chain.rightFaderRamp;
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -232,7 +182,11 @@ private:
     void requestSettings (std::uint32_t settings);
     void reportLatency();
     bool isMessageThread() const noexcept { return chain.isMessageThread(); }
-    float mirrorValue (mirror::Index index) const noexcept { return parameterMirror[(size_t) index].load(); }
+    float mirrorValue (mirror::Index index) const noexcept { return chain.mirrorValue (index); }
+    // Asks the meters for new ramp lengths and a reset to the floor; any
+    // thread.
+    void prepareMeters();
+    void startModelFade();
 
     std::atomic<bool> modifiedMarkActive { false };
     bool reloadInProgress = false;

@@ -16,7 +16,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     prepareMeters();
     startTimer (meterTimer, 50);
 
-    reconfigureEqBands();
+    chain.reconfigureEqBands();
 
     auto rawValue = [this] (const juce::String& id)
     {
@@ -40,23 +40,6 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     chain.finishPreparation();
 }
 
-void PluginProcessor::prepareOversampling (const juce::dsp::ProcessSpec& spec)
-{
-    chain.prepareOversampling (spec);
-    reportLatency();
-}
-
-void PluginProcessor::updateLatency()
-{
-    chain.applyLatencyDelays();
-    reportLatency();
-}
-
-void PluginProcessor::reconfigureEqBands()
-{
-    chain.reconfigureEqBands();
-}
-
 void PluginProcessor::replaceStateAndPrepare (const std::function<void()>& replaceState)
 {
     {
@@ -66,7 +49,7 @@ void PluginProcessor::replaceStateAndPrepare (const std::function<void()>& repla
         if (replaceState)
             replaceState();
 
-        prepareToPlay (lastSampleRate, lastBlockSize);
+        prepareToPlay (chain.getLastSampleRate(), lastBlockSize);
     }
 
     runMessageTasks();

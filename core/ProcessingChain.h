@@ -117,6 +117,35 @@ public:
     void clearBlockLevels() noexcept;
 
     //==============================================================================
+    // What the owner reads and sets besides the parameters (any thread unless
+    // noted): the parameter mirror, the pending work, the model transition,
+    // the meters' taps, the editor's presence, and what the last preparation
+    // and the last block left.
+    float mirrorValue (mirror::Index index) const noexcept { return parameterMirror[(size_t) index].load(); }
+    // Stores a value in the mirror without asking for what it changes: the
+    // next re-send of the parameters, or the next block, reads it.
+    void storeMirrorValue (mirror::Index index, float value) noexcept { parameterMirror[(size_t) index].store (value); }
+    PendingSettings& pendingSettings() noexcept { return pending; }
+    ModelTransition& modelTransition() noexcept { return transition; }
+    const ModelTransition& modelTransition() const noexcept { return transition; }
+    // Whether a channel's input meter measures after the input gain (0 left,
+    // 1 right).
+    void setMeterTap (int channel, bool afterInputGain) noexcept { (channel == 0 ? meterLPos : meterRPos).store (afterInputGain ? 1.0f : 0.0f); }
+    void setEditorShowing (bool showing) noexcept { editorShowing = showing; }
+    bool isEditorShowing() const noexcept { return editorShowing.load(); }
+    double getLastSampleRate() const noexcept { return lastSampleRate.load(); }
+    int getLastInputChannels() const noexcept { return lastInputChannels; }
+    float getGainReductionDb() const noexcept { return gainReductionDb.load(); }
+    // The levels of the host block last processed (audio thread).
+    const BlockLevels& getInputLevelsLeft() const noexcept { return inputLevelsLeft; }
+    const BlockLevels& getInputLevelsRight() const noexcept { return inputLevelsRight; }
+    const BlockLevels& getOutputLevels() const noexcept { return outputLevels; }
+
+private:
+    // The tests and the benchmarks set up and inspect the processing objects
+    // through this view (tests/support/ProcessingChainTestView.h).
+    friend struct ProcessingChainTestView;
+
     params::Mirror parameterMirror = params::initialMirror();
     PendingSettings pending;
     ModelTransition transition;
@@ -172,7 +201,6 @@ public:
     // The levels of the host block last processed (audio thread).
     BlockLevels inputLevelsLeft, inputLevelsRight, outputLevels;
 
-private:
     void createDelayLines (int inputBusChannels);
     void applyAnalogStage();
     void prepareEqFilters (bool outputFiltersToo = true);
@@ -196,7 +224,6 @@ private:
     EqPathCrossfade::Path wantedEqPath() const noexcept;
     void applyEqPath();
     void processCompressorSection (juce::AudioBuffer<double>& buffer, bool compActive);
-    float mirrorValue (mirror::Index index) const noexcept { return parameterMirror[(size_t) index].load(); }
     bool isOn (mirror::Index index) const noexcept { return mirrorValue (index) != 0.0f; }
 
     std::atomic<juce::Thread::ThreadID> messageThreadId { nullptr };

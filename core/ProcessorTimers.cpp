@@ -19,17 +19,17 @@ void PluginProcessor::timerCallback (int timerID)
 
         case meterTimer:
         {
-            const auto skip = (int) (float) (lastSampleRate.load() * 0.1);
+            const auto skip = (int) (float) (chain.getLastSampleRate() * 0.1);
             takeMeterLevels();
 
-            for (auto& value : meterValues)
+            for (auto& value : meters.meterValues)
                 value.skip (skip);
 
             if (wrapperTypeText.equalsIgnoreCase ("AAX"))
             {
                 if (auto* meter = valueTreeState.getParameter (ids::gainReduction))
                 {
-                    const auto normalised = std::pow (juce::jlimit (0.0f, 1.0f, gainReductionDb.load() / 35.0f), 0.43f);
+                    const auto normalised = std::pow (juce::jlimit (0.0f, 1.0f, chain.getGainReductionDb() / 35.0f), 0.43f);
                     meter->setValue (normalised);
                     meter->sendValueChangedMessageToListeners (normalised);
                 }
@@ -54,7 +54,7 @@ void PluginProcessor::timerCallback (int timerID)
         }
 
         case fadeDownTimer:
-            if (chain.transition.stepDown())
+            if (chain.modelTransition().stepDown())
             {
                 // The selection itself is made between blocks.
                 requestSettings (PendingSettings::pendingModelSelection);
@@ -67,10 +67,10 @@ void PluginProcessor::timerCallback (int timerID)
             // Rise only once the audio thread has taken the new model: a
             // starved audio thread would otherwise play the first steps up
             // under the old model.
-            if (chain.pending.isPending (PendingSettings::pendingModelSelection))
+            if (chain.pendingSettings().isPending (PendingSettings::pendingModelSelection))
                 break;
 
-            if (chain.transition.stepUp())
+            if (chain.modelTransition().stepUp())
                 stopTimer (fadeUpTimer);
             break;
 
@@ -103,7 +103,7 @@ void PluginProcessor::startModelFade()
 
 void PluginProcessor::requestMessageTasks (std::uint32_t tasks)
 {
-    chain.pending.raiseTasks (tasks);
+    chain.pendingSettings().raiseTasks (tasks);
 
     if (isMessageThread())
         runMessageTasks();
@@ -123,7 +123,7 @@ void PluginProcessor::reportLatency()
     // released: it may answer with a re-activation of its own.
     if (reloadInProgress)
     {
-        chain.pending.raiseTasks (PendingSettings::taskReportLatency);
+        chain.pendingSettings().raiseTasks (PendingSettings::taskReportLatency);
         return;
     }
 
@@ -140,7 +140,7 @@ void PluginProcessor::reportLatency()
 
 void PluginProcessor::runMessageTasks()
 {
-    const auto tasks = chain.pending.takeTasks();
+    const auto tasks = chain.pendingSettings().takeTasks();
 
     if ((tasks & PendingSettings::taskReportLatency) != 0)
         reportLatency();

@@ -74,7 +74,7 @@ void PluginEditor::buildMenu()
 
 bool PluginEditor::isDimmingOn() const
 {
-    return processor.parameterMirror[mirror::fxSwitch].load() != 0.0f;
+    return processor.isDimmingOn();
 }
 
 void PluginEditor::buttonClicked (juce::Button* button)

@@ -27,7 +27,7 @@ PluginEditor::PluginEditor (PluginProcessor& processorIn)
     processor.setExtraProperty (Q718_VERSION_STRING, ids::version, extraChildType);
 
     const auto dimming = getSetting (extraChildType, ids::fxSwitch);
-    processor.parameterMirror[mirror::fxSwitch].exchange (dimming.toString() != "InvalidTree" ? dimming.toString().getFloatValue() : 1.0f);
+    processor.setDimming (dimming.toString() != "InvalidTree" ? dimming.toString().getFloatValue() : 1.0f);
 
     addMouseListener (this, true);
 }
@@ -157,15 +157,16 @@ void PluginEditor::paint (juce::Graphics& g)
         loadThemeImages();
         mainPanel.saveCurrentSize();
 
-        const std::pair<juce::ToggleButton*, std::pair<const juce::String*, std::atomic<float>*>> taps[] = {
-            { &mainPanel.meterTapButtonL, { &ids::meterLPos, &processor.meterLPos } },
-            { &mainPanel.meterTapButtonR, { &ids::meterRPos, &processor.meterRPos } },
+        const std::pair<juce::ToggleButton*, const juce::String*> taps[] = {
+            { &mainPanel.meterTapButtonL, &ids::meterLPos },
+            { &mainPanel.meterTapButtonR, &ids::meterRPos },
         };
 
-        for (const auto& [button, entry] : taps)
+        for (int channel = 0; channel < 2; ++channel)
         {
-            button->setToggleState ((bool) processor.getExtraProperty (*entry.first, extraChildType), juce::dontSendNotification);
-            entry.second->exchange (button->getToggleState() ? 1.0f : 0.0f);
+            const auto& [button, key] = taps[channel];
+            button->setToggleState ((bool) processor.getExtraProperty (*key, extraChildType), juce::dontSendNotification);
+            processor.setMeterTap (channel, button->getToggleState());
         }
     }
 }

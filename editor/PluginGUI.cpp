@@ -31,8 +31,8 @@ PluginGUI::PluginGUI (PluginProcessor& p)
               [this] { return meterLevel (*processor, hasStereoFirstInputBus (*processor) ? 5 : 4); },
               [this] { return processor->getTotalNumInputChannels() < 2 ? -100.0f : meterLevel (*processor, 11); },
               [this] { return meterLevel (*processor, hasStereoFirstInputBus (*processor) ? 7 : 6); }),
-      grLamp ([this] { return processor->gainReductionDb.load (std::memory_order_relaxed); }),
-      grReadout ([this] { return processor->gainReductionDb.load (std::memory_order_relaxed); })
+      grLamp ([this] { return processor->getGainReductionDb(); }),
+      grReadout ([this] { return processor->getGainReductionDb(); })
 {
     createAttachments();
 
@@ -95,7 +95,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     addAndMakeVisible (meterL);
     addAndMakeVisible (meterR);
 
-    faderLinker.setLinked (processor->parameterMirror[(size_t) mirror::linkFaders].load() != 0.0f);
+    faderLinker.setLinked (processor->areFadersLinked());
 
     addMouseListener (this, true);
     startTimer (refreshTimer, 500);
@@ -110,20 +110,20 @@ PluginGUI::PluginGUI (PluginProcessor& p)
 
     attachButton (abSwitch, &abSkin, 0);
     attachButton (copyButton, &copySkin, 0);
-    abSwitch.setToggleState (processor->activeStateSlot != 0, juce::dontSendNotification);
-    copySkin.selectCopyDirection (processor->activeStateSlot != 0);
+    abSwitch.setToggleState (processor->getActiveStateSlot() != 0, juce::dontSendNotification);
+    copySkin.selectCopyDirection (processor->getActiveStateSlot() != 0);
     attachSlider (biasKnob, biasSkin);
     attachButton (sizeButton, &sizeSkin, 0);
 
     const auto restoreMeterTap = [this] (juce::ToggleButton& button, LAFs::ButtonLAF& skin, const juce::String& key,
-                                         std::atomic<float>& position)
+                                         int channel)
     {
         attachButton (button, &skin, 0);
         button.setToggleState ((bool) processor->getExtraProperty (key, extraChildType), juce::dontSendNotification);
-        position.store (button.getToggleState() ? 1.0f : 0.0f);
+        processor->setMeterTap (channel, button.getToggleState());
     };
-    restoreMeterTap (meterTapButtonL, meterTapSkinL, ids::meterLPos, processor->meterLPos);
-    restoreMeterTap (meterTapButtonR, meterTapSkinR, ids::meterRPos, processor->meterRPos);
+    restoreMeterTap (meterTapButtonL, meterTapSkinL, ids::meterLPos, 0);
+    restoreMeterTap (meterTapButtonR, meterTapSkinR, ids::meterRPos, 1);
 
     createStepButtons (lowFreqSteps, "LFreq", eqLowFrequencies);
     createStepButtons (lowMidFreqSteps, "LMFreq", eqLowMidFrequencies);
@@ -146,7 +146,7 @@ PluginGUI::~PluginGUI()
     for (int flash = 0; flash < numFlashes; ++flash)
         stopTimer (firstFlashTimer + flash);
 
-    processor->editorShowing = false;
+    processor->setEditorShowing (false);
     processor->valueTreeState.state.removeListener (&stateLoadWatcher);
     stateLoadWatcher.cancelPendingUpdate();
 

@@ -59,7 +59,7 @@ void PluginGUI::buttonClicked (juce::Button* button)
     {
         const auto left = button == &meterTapButtonL;
         processor->setExtraProperty (on, left ? ids::meterLPos : ids::meterRPos, extraChildType);
-        (left ? processor->meterLPos : processor->meterRPos).store (on ? 1.0f : 0.0f);
+        processor->setMeterTap (left ? 0 : 1, on);
         processor->guiRefreshPending = true;
 
         if (juce::ModifierKeys::currentModifiers.isShiftDown())
@@ -222,7 +222,7 @@ void PluginGUI::timerCallback (int timerId)
             tlaModeSwitch.repaint();
         }
 
-        if (processor->lastSampleRate >= 88200.0 && eqActiveButton.getToggleState())
+        if (processor->getLastSampleRate() >= 88200.0 && eqActiveButton.getToggleState())
         {
             if (! osButton.isVisible())
             {
@@ -254,8 +254,8 @@ void PluginGUI::timerCallback (int timerId)
         for (size_t band = 0; band < 4; ++band)
             restoreBand (freqKnobs[band], gainKnobs[band]);
 
-        if (! processor->editorShowing)
-            processor->editorShowing = true;
+        if (! processor->isEditorShowing())
+            processor->setEditorShowing (true);
     }
 }
 

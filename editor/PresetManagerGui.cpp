@@ -582,7 +582,7 @@ void PresetManagerGui::loadSelectedPreset (bool chosenByUser)
         // hears the bypass and passes the delayed dry signal.
         processor->replaceStateAndPrepare ([this, &data, position]
         {
-            processor->parameterMirror[mirror::bypass].store (1.0f);
+            processor->bypassUntilPrepared();
             processor->setExtraProperty (0, ids::version, extraChildType);
             processor->setStateInformation (data.getData(), (int) data.getSize());
 

@@ -4,6 +4,7 @@
 // transition, and the stream lands on the model the last switches ask for.
 
 #include <gtest/gtest.h>
+#include "support/ProcessingChainTestView.h"
 
 #include "unit/EngineTestSupport.h"
 #include "support/AllocationCounter.h"
@@ -46,7 +47,7 @@ TEST (RealTimeModelSwitch, SwitchesInsideTheStreamNeitherAllocateNorLock)
             PluginProcessor processor;
             processor.parameterChanged (ids::fxSwitch, transition ? 1.0f : 0.0f);
             processor.prepareToPlay (48000.0, preparedSize);
-            processor.editorShowing = true;
+            testView (processor).editorShowing() = true;
             ASSERT_EQ (processor.getEmulationModel(), 2);
 
             rtcheck::Counts counts;

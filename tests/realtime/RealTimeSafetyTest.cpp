@@ -2,6 +2,7 @@
 // does and whatever block sizes the host sends.
 
 #include <gtest/gtest.h>
+#include "support/ProcessingChainTestView.h"
 
 #include "unit/EngineTestSupport.h"
 #include "support/AllocationCounter.h"
@@ -131,7 +132,7 @@ TEST (RealTime, ProcessBlockNeitherAllocatesNorLocksUnderAutomation)
 
         PluginProcessor processor;
         processor.prepareToPlay (rate, preparedSize);
-        processor.editorShowing = true;
+        testView (processor).editorShowing() = true;
         processor.startTimer (PluginProcessor::modifiedMarkTimer, 1000);
 
         const auto values = everyAutomatedValue (processor);
@@ -302,7 +303,7 @@ TEST (RealTime, PresetReloadNeverOverlapsABlock)
             if (inBlock.load())
                 ++overlaps;
 
-            processor.parameterMirror[mirror::bypass].store (1.0f);
+            testView (processor).parameterMirror()[mirror::bypass].store (1.0f);
             processor.setStateInformation (state.getData(), (int) state.getSize());
         });
 

@@ -6,6 +6,7 @@
 
 #include "support/AllocationCounter.h"
 #include "core/PluginProcessor.h"
+#include "support/ProcessingChainTestView.h"
 
 #include <thread>
 
@@ -49,15 +50,15 @@ TEST (RealTime, SwitchCrossfadesNeitherAllocateNorLock)
                 if (b % 7 == 0)
                 {
                     const auto* id = switches[random.nextInt (4)];
-                    processor.parameterChanged (*id, processor.parameterMirror[(size_t) params::findRow (*id)->entry].load() == 0.0f ? 1.0f : 0.0f);
+                    processor.parameterChanged (*id, testView (processor).parameterMirror()[(size_t) params::findRow (*id)->entry].load() == 0.0f ? 1.0f : 0.0f);
                 }
 
                 processor.processBlock (buffer, midi);
             }
 
-            sawEq = sawEq || processor.chain.eqPathCrossfade.isRunning();
-            sawBypass = sawBypass || processor.chain.bypassCrossfade.isRunning();
-            sawCompressor = sawCompressor || processor.chain.compressorCrossfade.isRunning();
+            sawEq = sawEq || testView (processor).eqPathCrossfade().isRunning();
+            sawBypass = sawBypass || testView (processor).bypassCrossfade().isRunning();
+            sawCompressor = sawCompressor || testView (processor).compressorCrossfade().isRunning();
 
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < size; ++i)

@@ -10,6 +10,7 @@
 
 #include "core/BlockLevels.h"
 #include "core/PluginProcessor.h"
+#include "support/ProcessingChainTestView.h"
 
 #include <cstring>
 #include <limits>
@@ -161,28 +162,28 @@ TEST (ChainGlueEquivalence, BlockDriverMetersReadTheLevelsOfItsInputAndOutput)
         for (auto* p : { &driven, &measured })
         {
             holdEmulationDrift (*p);
-            p->holdClock = [] { return 0u; };
+            testView (*p).meters().holdClock = [] { return 0u; };
             p->prepareToPlay (48000.0, prepared);
-            p->meterLPos.store (c.leftTap);
-            p->meterRPos.store (c.rightTap);
+            testView (*p).meterLPos().store (c.leftTap);
+            testView (*p).meterRPos().store (c.rightTap);
         }
 
         auto hostBuffer = noiseBuffer (c.hostBlock, 7, 0.8f);
         juce::AudioBuffer<double> doubles;
         doubles.makeCopyOf (hostBuffer);
 
-        measured.measureInputLevelsLeft (doubles);
-        measured.measureInputLevelsRight (doubles);
+        testView (measured).measureInputLevelsLeft (doubles);
+        testView (measured).measureInputLevelsRight (doubles);
 
         // In pieces of the prepared size, as the driver runs a longer block.
         for (int start = 0; start < c.hostBlock; start += prepared)
         {
             juce::AudioBuffer<double> piece (doubles.getArrayOfWritePointers(), 2, start,
                                              std::min (prepared, c.hostBlock - start));
-            measured.processDoubleBlock (piece);
+            testView (measured).processDoubleBlock (piece);
         }
 
-        measured.measureOutputLevels (doubles);
+        testView (measured).measureOutputLevels (doubles);
 
         processBlock (driven, hostBuffer);
 

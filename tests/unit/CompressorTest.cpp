@@ -5,6 +5,7 @@
 
 #include "core/ChoiceTables.h"
 #include "core/PluginProcessor.h"
+#include "support/ProcessingChainTestView.h"
 #include "support/CompressorSupport.h"
 
 #include <cmath>
@@ -18,14 +19,14 @@ class ProcessCompressorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setUpLikeProcessor (*processor.compressor);
-        processor.compOutRamp->jumpTo (1.0f);
+        setUpLikeProcessor (*testView (processor).compressor());
+        testView (processor).compOutRamp()->jumpTo (1.0f);
     }
 
     // Fixed, instant times: the envelope is the side-chain magnitude itself.
     void useInstantTimes (double thresholdDb, double ratio, double kneeDb = 0.0, double rangeDb = 50.0)
     {
-        auto& comp = *processor.compressor;
+        auto& comp = *testView (processor).compressor();
         comp.autoAttack = comp.autoRelease = false;
         comp.attackSettingMs = comp.releaseSettingMs = 0.0;
         comp.thresholdDb = thresholdDb;
@@ -78,9 +79,9 @@ TEST_F (ProcessCompressorTest, GainReductionIsTheNegatedMeanOfTheGainInDb)
         const auto sideCopy = sideChain;
         auto audio = constantPair (0.25, -0.5);
 
-        processor.processCompressor (sideChain, audio);
+        testView (processor).processingChain().processCompressor (sideChain, audio);
 
-        EXPECT_NEAR (processor.gainReductionDb, row.expectedReductionDb, 1.0e-4);
+        EXPECT_NEAR (testView (processor).gainReductionDb(), row.expectedReductionDb, 1.0e-4);
         EXPECT_NEAR (audio.getSample (0, 100), 0.25 * row.leftGain, 1.0e-7);
         EXPECT_NEAR (audio.getSample (1, 100), -0.5 * row.rightGain, 1.0e-7);
 
@@ -100,8 +101,8 @@ TEST_F (ProcessCompressorTest, AutomaticTimesFollowTheMonoMean)
     {
         SCOPED_TRACE (opposite ? "opposite channels" : "equal channels");
         PluginProcessor fresh;
-        setUpLikeProcessor (*fresh.compressor);
-        fresh.compOutRamp->jumpTo (1.0f);
+        setUpLikeProcessor (*testView (fresh).compressor());
+        testView (fresh).compOutRamp()->jumpTo (1.0f);
 
         juce::AudioBuffer<double> sideChain (2, 512), audio (2, 512);
         sideChain.copyFrom (0, 0, x.data(), 512);
@@ -110,26 +111,26 @@ TEST_F (ProcessCompressorTest, AutomaticTimesFollowTheMonoMean)
             sideChain.applyGain (1, 0, 512, -1.0);
         audio.makeCopyOf (sideChain);
 
-        fresh.processCompressor (sideChain, audio);
+        testView (fresh).processingChain().processCompressor (sideChain, audio);
 
         if (opposite)
-            EXPECT_EQ (fresh.compressor->attackMs, 0.0);
+            EXPECT_EQ (testView (fresh).compressor()->attackMs, 0.0);
         else
-            EXPECT_GT (fresh.compressor->attackMs, 100.0);
+            EXPECT_GT (testView (fresh).compressor()->attackMs, 100.0);
     }
 }
 
 TEST_F (ProcessCompressorTest, OutputRampScalesTheResultButNotTheReading)
 {
     useInstantTimes (-20, 2);
-    processor.compOutRamp->jumpTo (0.5f);
+    testView (processor).compOutRamp()->jumpTo (0.5f);
 
     auto sideChain = constantPair (0.4, 0.4);
     auto audio = constantPair (0.25, 0.25);
-    processor.processCompressor (sideChain, audio);
+    testView (processor).processingChain().processCompressor (sideChain, audio);
 
     EXPECT_NEAR (audio.getSample (0, 10), 0.25 * 0.5 * 0.5, 1.0e-7);
-    EXPECT_NEAR (processor.gainReductionDb, 6.0206, 1.0e-4);
+    EXPECT_NEAR (testView (processor).gainReductionDb(), 6.0206, 1.0e-4);
 }
 
 TEST_F (ProcessCompressorTest, SilentSideChainLeavesTheAudioAlone)
@@ -137,13 +138,13 @@ TEST_F (ProcessCompressorTest, SilentSideChainLeavesTheAudioAlone)
     juce::AudioBuffer<double> sideChain (2, 256);
     sideChain.clear();
     auto audio = constantPair (0.8, -0.8);
-    processor.compressor->thresholdDb = -40.0;
-    processor.compressor->ratio = 4.0;
-    processor.compressor->update();
+    testView (processor).compressor()->thresholdDb = -40.0;
+    testView (processor).compressor()->ratio = 4.0;
+    testView (processor).compressor()->update();
 
-    processor.processCompressor (sideChain, audio);
+    testView (processor).processingChain().processCompressor (sideChain, audio);
     EXPECT_EQ (audio.getSample (0, 255), 0.8);
-    EXPECT_EQ (processor.gainReductionDb, 0.0f);
+    EXPECT_EQ (testView (processor).gainReductionDb(), 0.0f);
 }
 
 // A 1 kHz sine at -10 dBFS against a -30 dB threshold. The detector settles
@@ -190,13 +191,13 @@ TEST_F (ProcessCompressorTest, SineSettlesToTheReductionOfEachRatio)
     {
         SCOPED_TRACE ("ratio " + std::to_string (ratio));
         PluginProcessor fresh;
-        auto& comp = *fresh.compressor;
+        auto& comp = *testView (fresh).compressor();
         setUpLikeProcessor (comp);
         comp.attackMultiplier = comp.releaseMultiplier = attackMultiplier;
         comp.thresholdDb = -30.0;
         comp.ratio = ratio;
         comp.update();
-        fresh.compOutRamp->jumpTo (1.0f);
+        testView (fresh).compOutRamp()->jumpTo (1.0f);
 
         const auto x = sine (6 * (int) rate, amplitude, 1000.0);
         juce::AudioBuffer<double> sideChain (2, 512), audio (2, 512);
@@ -206,13 +207,13 @@ TEST_F (ProcessCompressorTest, SineSettlesToTheReductionOfEachRatio)
             for (int ch = 0; ch < 2; ++ch)
                 sideChain.copyFrom (ch, 0, x.data() + start, 512);
             audio.makeCopyOf (sideChain);
-            fresh.processCompressor (sideChain, audio);
+            testView (fresh).processingChain().processCompressor (sideChain, audio);
         }
 
         EXPECT_NEAR (comp.attackMs, attackMs, 0.01 * attackMs);
         EXPECT_NEAR (comp.releaseMs, releaseMs, 0.01 * releaseMs);
 
         const auto expectedReduction = (1.0 - 1.0 / ratio) * (settledLevelDb + 30.0);
-        EXPECT_NEAR (fresh.gainReductionDb, expectedReduction, 0.01);
+        EXPECT_NEAR (testView (fresh).gainReductionDb(), expectedReduction, 0.01);
     }
 }

@@ -2,6 +2,7 @@
 // processing objects, the modified mark, the model switch and its transition.
 
 #include <gtest/gtest.h>
+#include "support/ProcessingChainTestView.h"
 
 #include "EngineTestSupport.h"
 
@@ -30,7 +31,7 @@ TEST_F (Dispatch, AttackAndReleaseSetOnlyTheirMultiplier)
     const Case cases[] = { { -10.0f, 0.045f }, { 0.0f, 0.9225f }, { 10.0f, 1.8f }, { 5.0f, 1.36125f } };
 
     processor.prepareToPlay (48000.0, 64);
-    auto& compressor = *processor.compressor;
+    auto& compressor = *testView (processor).compressor();
 
     for (const auto& c : cases)
     {
@@ -60,40 +61,40 @@ TEST_F (Dispatch, ThresholdAndRatioReachTheCompressor)
     setParameter (processor, ids::compThreshold, -23.5f);
     setParameter (processor, ids::compRatio, 1.0f);
     runBlock();
-    EXPECT_DOUBLE_EQ (processor.compressor->thresholdDb, (double) -23.5f);
-    EXPECT_EQ (processor.compressor->ratio, (double) compRatioValues[1]);
+    EXPECT_DOUBLE_EQ (testView (processor).compressor()->thresholdDb, (double) -23.5f);
+    EXPECT_EQ (testView (processor).compressor()->ratio, (double) compRatioValues[1]);
 
     setParameter (processor, ids::compRatio, 0.0f);
     runBlock();
-    EXPECT_EQ (processor.compressor->ratio, (double) compRatioValues[0]);
+    EXPECT_EQ (testView (processor).compressor()->ratio, (double) compRatioValues[0]);
 }
 
 TEST_F (Dispatch, SettingsReachTheProcessingObjectsOnlyBetweenBlocks)
 {
     processor.prepareToPlay (48000.0, 64);
-    const auto before = processor.compressor->attackMultiplier;
+    const auto before = testView (processor).compressor()->attackMultiplier;
 
     // A change made while the processor runs waits for the next block.
     processor.parameterChanged (ids::compAttack, 10.0f);
-    EXPECT_EQ (processor.compressor->attackMultiplier, before);
+    EXPECT_EQ (testView (processor).compressor()->attackMultiplier, before);
     runBlock();
-    EXPECT_FLOAT_EQ (processor.compressor->attackMultiplier, 1.8f);
+    EXPECT_FLOAT_EQ (testView (processor).compressor()->attackMultiplier, 1.8f);
 
     // Before the first preparation no block can run: the change lands at once.
     PluginProcessor unprepared;
     unprepared.parameterChanged (ids::compAttack, -10.0f);
-    EXPECT_FLOAT_EQ (unprepared.compressor->attackMultiplier, 0.045f);
+    EXPECT_FLOAT_EQ (testView (unprepared).compressor()->attackMultiplier, 0.045f);
 }
 
 TEST_F (Dispatch, GainParametersSetTheirRampTargets)
 {
     struct Case { const juce::String* id; GainRamp* ramp; float value; float gain; };
     const Case cases[] = {
-        { &ids::input, processor.inputRamp.get(), -12.0f, 0.25118864f },
-        { &ids::compOutput, processor.compOutRamp.get(), 6.0f, 1.9952623f },
-        { &ids::eqTrim, processor.eqTrimRamp.get(), -3.0f, 0.70794576f },
-        { &ids::faderL, processor.leftFaderRamp.get(), 12.0f, 3.9810717f },
-        { &ids::faderR, processor.rightFaderRamp.get(), -0.5f, 0.94406086f },
+        { &ids::input, testView (processor).inputRamp().get(), -12.0f, 0.25118864f },
+        { &ids::compOutput, testView (processor).compOutRamp().get(), 6.0f, 1.9952623f },
+        { &ids::eqTrim, testView (processor).eqTrimRamp().get(), -3.0f, 0.70794576f },
+        { &ids::faderL, testView (processor).leftFaderRamp().get(), 12.0f, 3.9810717f },
+        { &ids::faderR, testView (processor).rightFaderRamp().get(), -0.5f, 0.94406086f },
     };
 
     for (const auto& c : cases)
@@ -104,12 +105,12 @@ TEST_F (Dispatch, GainParametersSetTheirRampTargets)
     }
 
     processor.parameterChanged (ids::bias, 6.0f);
-    EXPECT_NEAR (processor.biasPreRamp->target.load(), 1.9952623, 1e-6);
-    EXPECT_NEAR (processor.biasPostRamp->target.load(), 0.50118723, 1e-6);
+    EXPECT_NEAR (testView (processor).biasPreRamp()->target.load(), 1.9952623, 1e-6);
+    EXPECT_NEAR (testView (processor).biasPostRamp()->target.load(), 0.50118723, 1e-6);
 
     processor.parameterChanged (ids::bias, -36.0f);
-    EXPECT_NEAR (processor.biasPreRamp->target.load(), 0.015848932, 1e-8);
-    EXPECT_NEAR (processor.biasPostRamp->target.load(), 63.095734, 1e-4);
+    EXPECT_NEAR (testView (processor).biasPreRamp()->target.load(), 0.015848932, 1e-8);
+    EXPECT_NEAR (testView (processor).biasPostRamp()->target.load(), 63.095734, 1e-4);
 }
 
 TEST (DispatchBias, BiasDrivesTheStagesBetweenItsTwoGainsAndCancelsOtherwise)
@@ -154,11 +155,11 @@ TEST_F (Dispatch, SwitchingCompressorOrBypassOffClearsTheGainReduction)
     {
         SCOPED_TRACE (*id);
         processor.parameterChanged (*id, 1.0f);
-        processor.gainReductionDb = 7.5f;
+        testView (processor).gainReductionDb() = 7.5f;
         processor.parameterChanged (*id, 1.0f);
-        EXPECT_EQ (processor.gainReductionDb, 7.5f);
+        EXPECT_EQ (testView (processor).gainReductionDb(), 7.5f);
         processor.parameterChanged (*id, 0.0f);
-        EXPECT_EQ (processor.gainReductionDb, 0.0f);
+        EXPECT_EQ (testView (processor).gainReductionDb(), 0.0f);
     }
 }
 
@@ -229,7 +230,7 @@ TEST (DispatchAax, GainReductionFeedFollowsTheReductionAndMarksNothing)
     {
         SCOPED_TRACE (c.reduction);
         processor.stateModified = false;
-        processor.gainReductionDb = c.reduction;
+        testView (processor).gainReductionDb() = c.reduction;
         processor.timerCallback (PluginProcessor::meterTimer);
         EXPECT_NEAR (meter->getValue(), c.normalised, 1e-3f);
         EXPECT_FALSE (processor.stateModified);
@@ -243,9 +244,9 @@ TEST (DispatchVst3, MeterTimerLeavesTheGainReductionParameterAlone)
     PluginProcessor processor;
     EXPECT_EQ (processor.getValueTreeState().getParameter (ids::gainReduction), nullptr);
     processor.prepareToPlay (48000.0, 64);
-    processor.gainReductionDb = 20.0f;
+    testView (processor).gainReductionDb() = 20.0f;
     processor.timerCallback (PluginProcessor::meterTimer);
-    EXPECT_EQ (processor.parameterMirror[mirror::gainReduction].load(), 1.0f); // untouched default
+    EXPECT_EQ (testView (processor).parameterMirror()[mirror::gainReduction].load(), 1.0f); // untouched default
 }
 
 TEST_F (Dispatch, ModelSwitchesAtOnceWithoutTheTransition)
@@ -259,13 +260,13 @@ TEST_F (Dispatch, ModelSwitchesAtOnceWithoutTheTransition)
     runBlock();
     EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
     EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
-    EXPECT_EQ (processor.transitionGain, 1.0f);
+    EXPECT_EQ (testView (processor).transitionGain(), 1.0f);
 }
 
 TEST_F (Dispatch, RePreparationDoesNotSwitchTheModelAgain)
 {
     processor.parameterChanged (ids::fxSwitch, 1.0f);
-    processor.editorShowing = true;
+    testView (processor).editorShowing() = true;
     processor.prepareToPlay (48000.0, 64);
     runBlock();
 
@@ -282,7 +283,7 @@ TEST_F (Dispatch, RePreparationDoesNotSwitchTheModelAgain)
     EXPECT_EQ (processor.getModelSelectionCount(), selections + 3);
     EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
     EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeUpTimer));
-    EXPECT_EQ (processor.transitionGain, 1.0f);
+    EXPECT_EQ (testView (processor).transitionGain(), 1.0f);
 
     // Re-sending an unchanged value outside a preparation does nothing either.
     processor.parameterChanged (ids::tla, parameterValue (processor, ids::tla));
@@ -302,12 +303,12 @@ TEST_F (Dispatch, TransitionFadesDownSwitchesAndFadesUpInThirtyMillisecondSteps)
     for (auto expected : down)
     {
         processor.timerCallback (PluginProcessor::fadeDownTimer);
-        EXPECT_NEAR (processor.transitionGain, expected, 1e-5f);
+        EXPECT_NEAR (testView (processor).transitionGain(), expected, 1e-5f);
         EXPECT_EQ (processor.getModelSelectionCount(), selections);
     }
 
     processor.timerCallback (PluginProcessor::fadeDownTimer); // fifth tick, 150 ms: the switch
-    EXPECT_NEAR (processor.transitionGain, 0.5f, 1e-5f);
+    EXPECT_NEAR (testView (processor).transitionGain(), 0.5f, 1e-5f);
     EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
     EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
     EXPECT_TRUE (processor.isTimerRunning (PluginProcessor::fadeUpTimer));
@@ -320,7 +321,7 @@ TEST_F (Dispatch, TransitionFadesDownSwitchesAndFadesUpInThirtyMillisecondSteps)
     }
 
     EXPECT_EQ (ticksUp, 5);
-    EXPECT_EQ (processor.transitionGain, 1.0f);
+    EXPECT_EQ (testView (processor).transitionGain(), 1.0f);
 }
 
 TEST_F (Dispatch, AModelChangeDuringTheFadeUpFadesDownAgainFromTheCurrentGain)
@@ -331,13 +332,13 @@ TEST_F (Dispatch, AModelChangeDuringTheFadeUpFadesDownAgainFromTheCurrentGain)
         processor.timerCallback (PluginProcessor::fadeDownTimer);
     processor.timerCallback (PluginProcessor::fadeUpTimer);
     processor.timerCallback (PluginProcessor::fadeUpTimer);
-    EXPECT_NEAR (processor.transitionGain, 0.7f, 1e-5f);
+    EXPECT_NEAR (testView (processor).transitionGain(), 0.7f, 1e-5f);
 
     processor.parameterChanged (ids::summing, 0.0f);
     EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeUpTimer));
     EXPECT_TRUE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
     processor.timerCallback (PluginProcessor::fadeDownTimer);
-    EXPECT_NEAR (processor.transitionGain, 0.6f, 1e-5f);
+    EXPECT_NEAR (testView (processor).transitionGain(), 0.6f, 1e-5f);
 }
 
 TEST_F (Dispatch, TransitionRunsOnTheMessageLoop)
@@ -360,49 +361,49 @@ TEST_F (Dispatch, TransitionRunsOnTheMessageLoop)
 
     EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
 
-    while (processor.transitionGain < 1.0f && juce::Time::getMillisecondCounter() - start < 10000)
+    while (testView (processor).transitionGain() < 1.0f && juce::Time::getMillisecondCounter() - start < 10000)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
-    EXPECT_EQ (processor.transitionGain, 1.0f);
+    EXPECT_EQ (testView (processor).transitionGain(), 1.0f);
 }
 
 TEST_F (Dispatch, AnalogStageLookupConfiguresBothFiltersAndTheirDriftClocks)
 {
-    for (auto* f : { &processor.txHpFilter, &processor.txTrFilter })
+    for (auto* f : { &testView (processor).txHpFilter(), &testView (processor).txTrFilter() })
         f->advanceDriftClock (5.0);
 
     processor.parameterChanged (ids::analogFilterType, 1.0f);
     processor.parameterChanged (ids::analogFilterStep, 1.0f); // factor 0.5
 
-    EXPECT_EQ (processor.txHpFilter.driftAmount, 0.5);
-    EXPECT_EQ (processor.txHpFilter.timerIntervalMs, 60.0);
-    EXPECT_EQ (processor.txTrFilter.driftAmount, 3.0);
-    EXPECT_EQ (processor.txTrFilter.timerIntervalMs, 30.0);
+    EXPECT_EQ (testView (processor).txHpFilter().driftAmount, 0.5);
+    EXPECT_EQ (testView (processor).txHpFilter().timerIntervalMs, 60.0);
+    EXPECT_EQ (testView (processor).txTrFilter().driftAmount, 3.0);
+    EXPECT_EQ (testView (processor).txTrFilter().timerIntervalMs, 30.0);
     // The new periods count from the lookup.
-    EXPECT_EQ (processor.txHpFilter.getDriftClockPosition(), 0.0);
-    EXPECT_EQ (processor.txTrFilter.getDriftClockPosition(), 0.0);
+    EXPECT_EQ (testView (processor).txHpFilter().getDriftClockPosition(), 0.0);
+    EXPECT_EQ (testView (processor).txTrFilter().getDriftClockPosition(), 0.0);
 
     processor.parameterChanged (ids::analogFilterType, 0.0f);
     processor.parameterChanged (ids::analogFilterStep, 0.0f); // factor 0.25
-    EXPECT_EQ (processor.txHpFilter.driftAmount, (double) 0.1f);
-    EXPECT_EQ (processor.txTrFilter.driftAmount, (double) 1.6f);
+    EXPECT_EQ (testView (processor).txHpFilter().driftAmount, (double) 0.1f);
+    EXPECT_EQ (testView (processor).txTrFilter().driftAmount, (double) 1.6f);
 
     // Type 1, step 2 (factor 1): TXHP 16.75 Hz Q 0.43, TXTR 19.58 Hz Q 1.0953
     // drift scale 0.971.
     processor.parameterChanged (ids::analogFilterType, 1.0f);
     processor.parameterChanged (ids::analogFilterStep, 2.0f);
-    EXPECT_EQ (processor.txHpFilter.cutoff, (double) 16.75f);
-    EXPECT_EQ (processor.txHpFilter.resonance, (double) 0.43f);
-    EXPECT_EQ (processor.txTrFilter.cutoff, (double) 19.58f);
-    EXPECT_EQ (processor.txTrFilter.resonance, (double) 1.0953f);
-    EXPECT_EQ (processor.txTrFilter.driftScale.load(), (double) 0.971f);
+    EXPECT_EQ (testView (processor).txHpFilter().cutoff, (double) 16.75f);
+    EXPECT_EQ (testView (processor).txHpFilter().resonance, (double) 0.43f);
+    EXPECT_EQ (testView (processor).txTrFilter().cutoff, (double) 19.58f);
+    EXPECT_EQ (testView (processor).txTrFilter().resonance, (double) 1.0953f);
+    EXPECT_EQ (testView (processor).txTrFilter().driftScale.load(), (double) 0.971f);
 
     // Type 3 (the start value) matches no row: the filters keep their settings.
     processor.parameterChanged (ids::analogFilterType, 3.0f);
     processor.parameterChanged (ids::analogFilterStep, 1.0f);
-    EXPECT_EQ (processor.txHpFilter.cutoff, (double) 16.75f);
-    EXPECT_EQ (processor.txHpFilter.driftAmount, 0.5);
-    EXPECT_EQ (processor.txTrFilter.driftAmount, 3.0);
+    EXPECT_EQ (testView (processor).txHpFilter().cutoff, (double) 16.75f);
+    EXPECT_EQ (testView (processor).txHpFilter().driftAmount, 0.5);
+    EXPECT_EQ (testView (processor).txTrFilter().driftAmount, 3.0);
 }
 
 TEST_F (Dispatch, SmoothSwitchesTheDriftSmoothingOfEveryFilter)
@@ -415,14 +416,14 @@ TEST_F (Dispatch, SmoothSwitchesTheDriftSmoothingOfEveryFilter)
         setParameter (processor, ids::smooth, value);
         runBlock();
 
-        for (auto* filter : { &processor.lBand, &processor.lmBand, &processor.mhBand, &processor.hBand,
-                              &processor.txTrFilter, &processor.txHpFilter, &processor.lpFilter,
-                              &processor.hpFilter, &processor.ultrasonicLpfFilter })
+        const auto view = testView (processor);
+        for (auto* filter : { &view.lBand(), &view.lmBand(), &view.mhBand(), &view.hBand(), &view.txTrFilter(),
+                              &view.txHpFilter(), &view.lpFilter(), &view.hpFilter(), &view.ultrasonicLpfFilter() })
             EXPECT_EQ (filter->smoothDrift, value != 0.0f) << filter->name;
 
-        EXPECT_EQ (processor.sideChainHighPass->smoothDrift, value != 0.0f);
-        EXPECT_EQ (processor.sideChainHighShelf->smoothDrift, value != 0.0f);
-        EXPECT_EQ (processor.sideChainLowShelf->smoothDrift, value != 0.0f);
+        EXPECT_EQ (view.sideChainHighPass()->smoothDrift, value != 0.0f);
+        EXPECT_EQ (view.sideChainHighShelf()->smoothDrift, value != 0.0f);
+        EXPECT_EQ (view.sideChainLowShelf()->smoothDrift, value != 0.0f);
     }
 }
 
@@ -446,12 +447,12 @@ TEST_F (Dispatch, EqBandSwitchAnswersForTheEightBandControlsOnly)
 
 TEST_F (Dispatch, UnknownIdentifiersStoreNothing)
 {
-    const auto before = processor.parameterMirror[mirror::gainReduction].load();
+    const auto before = testView (processor).parameterMirror()[mirror::gainReduction].load();
     processor.parameterChanged (ids::gainReduction, 0.25f);
     processor.parameterChanged ("VK_Q718_INPUT_SLDR", 6.0f); // matched exactly, not ignoring case
-    EXPECT_EQ (processor.parameterMirror[mirror::gainReduction].load(), before);
-    EXPECT_EQ (processor.parameterMirror[mirror::input].load(), 0.0f);
-    EXPECT_EQ (processor.inputRamp->target.load(), 1.0);
+    EXPECT_EQ (testView (processor).parameterMirror()[mirror::gainReduction].load(), before);
+    EXPECT_EQ (testView (processor).parameterMirror()[mirror::input].load(), 0.0f);
+    EXPECT_EQ (testView (processor).inputRamp()->target.load(), 1.0);
 }
 
 TEST_F (Dispatch, ChangesFromOtherThreadsReachTheHostThroughTheMeterTimer)
@@ -490,7 +491,7 @@ TEST_F (Dispatch, SideChainHighPassFollowsScHp)
         SCOPED_TRACE (c.value);
         setParameter (processor, ids::compScHp, c.value);
         runBlock();
-        const auto& ramps = processor.sideChainHighPass->paramRamps;
+        const auto& ramps = testView (processor).sideChainHighPass()->paramRamps;
         EXPECT_EQ (ramps[MultiModeFilter::freqL].target, c.frequency);
         EXPECT_EQ (ramps[MultiModeFilter::freqR].target, c.frequency);
     }
@@ -506,10 +507,10 @@ TEST_F (Dispatch, FilterStepsSelectFrequencyAndQ)
         setParameter (processor, ids::hpf, (float) step);
         setParameter (processor, ids::lpf, (float) step);
         runBlock();
-        EXPECT_EQ (processor.hpFilter.cutoff, (double) hpfFrequencies[step]);
-        EXPECT_EQ (processor.hpFilter.resonance, (double) hpfQValues[step]);
-        EXPECT_EQ (processor.lpFilter.cutoff, (double) lpfFrequencies[step]);
-        EXPECT_EQ (processor.lpFilter.resonance, (double) lpfQValues[step]);
+        EXPECT_EQ (testView (processor).hpFilter().cutoff, (double) hpfFrequencies[step]);
+        EXPECT_EQ (testView (processor).hpFilter().resonance, (double) hpfQValues[step]);
+        EXPECT_EQ (testView (processor).lpFilter().cutoff, (double) lpfFrequencies[step]);
+        EXPECT_EQ (testView (processor).lpFilter().resonance, (double) lpfQValues[step]);
     }
 }
 
@@ -605,19 +606,19 @@ TEST (DispatchCompressor, ReductionIsReadWhileTheCompressorRunsAndStaysClearedOt
 
     for (int i = 0; i < 10; ++i)
         loudBlock();
-    EXPECT_GT (processor.gainReductionDb, 3.0f);
+    EXPECT_GT (testView (processor).gainReductionDb(), 3.0f);
 
     setParameter (processor, ids::compActive, 0.0f);
-    EXPECT_EQ (processor.gainReductionDb, 0.0f);
+    EXPECT_EQ (testView (processor).gainReductionDb(), 0.0f);
     for (int i = 0; i < 5; ++i)
         loudBlock();
-    EXPECT_EQ (processor.gainReductionDb, 0.0f);
+    EXPECT_EQ (testView (processor).gainReductionDb(), 0.0f);
 
     setParameter (processor, ids::compActive, 1.0f);
     loudBlock();
-    EXPECT_GT (processor.gainReductionDb, 0.0f);
+    EXPECT_GT (testView (processor).gainReductionDb(), 0.0f);
 
     setParameter (processor, ids::bypass, 1.0f);
     setParameter (processor, ids::bypass, 0.0f);
-    EXPECT_EQ (processor.gainReductionDb, 0.0f);
+    EXPECT_EQ (testView (processor).gainReductionDb(), 0.0f);
 }

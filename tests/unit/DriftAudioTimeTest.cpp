@@ -2,6 +2,7 @@
 // processed audio; in real time the wall clock paces it.
 
 #include <gtest/gtest.h>
+#include "support/ProcessingChainTestView.h"
 
 #include "EngineTestSupport.h"
 
@@ -17,16 +18,16 @@ TEST (DriftAudioTime, TheProcessorPacesTheModulesByTheAudioWhenRenderingOffline)
 
         auto block = enginetest::noiseBuffer (480, 3, 0.1f);
         int bandSteps = 0, bumpSteps = 0;
-        auto lastBand = processor.emulationModuleA.driftTimes[2];
-        auto lastBump = processor.emulationModuleC.bumpDriftTimeMs;
+        auto lastBand = testView (processor).emulationModuleA().driftTimes[2];
+        auto lastBump = testView (processor).emulationModuleC().bumpDriftTimeMs;
 
         for (int b = 0; b < 100; ++b) // one second in blocks of 10 ms
         {
             enginetest::processBlock (processor, block);
-            bandSteps += processor.emulationModuleA.driftTimes[2] != lastBand ? 1 : 0;
-            bumpSteps += processor.emulationModuleC.bumpDriftTimeMs != lastBump ? 1 : 0;
-            lastBand = processor.emulationModuleA.driftTimes[2];
-            lastBump = processor.emulationModuleC.bumpDriftTimeMs;
+            bandSteps += testView (processor).emulationModuleA().driftTimes[2] != lastBand ? 1 : 0;
+            bumpSteps += testView (processor).emulationModuleC().bumpDriftTimeMs != lastBump ? 1 : 0;
+            lastBand = testView (processor).emulationModuleA().driftTimes[2];
+            lastBump = testView (processor).emulationModuleC().bumpDriftTimeMs;
         }
 
         // About 30 ms periods, due at the next 10 ms block: every 30 or 40 ms.

@@ -1,6 +1,7 @@
 // The editor window's size rule, its theme selection and the global settings
 // it keeps inside the preset files, on a temporary documents folder.
 #include <gtest/gtest.h>
+#include "support/ProcessingChainTestView.h"
 
 #include "StateTestSupport.h"
 #include "core/PresetFiles.h"
@@ -125,20 +126,20 @@ TEST_F (EditorSettings, ThemeOptionPicksBackgroundAndThemeButton)
 TEST_F (EditorSettings, ConstructionStampsVersionAndReadsDimmingFromDefault)
 {
     processor->setExtraProperty ("1.1.0", ids::version, extraChildType);
-    processor->parameterMirror[mirror::fxSwitch].store (0.0f);
+    testView (*processor).parameterMirror()[mirror::fxSwitch].store (0.0f);
 
     {
         PluginEditor editor (*processor);
         EXPECT_EQ (processor->stateVersionText, "1.1.0");
         EXPECT_EQ (processor->getExtraProperty (ids::version, extraChildType).toString(), "1.2.0");
         EXPECT_TRUE (editor.aboutWindow.aboutText().startsWith ("Q718 HVX Tandrel v1.2.0\n")) << editor.aboutWindow.aboutText();
-        EXPECT_EQ (processor->parameterMirror[mirror::fxSwitch].load(), 1.0f) << "no setting reads as on";
+        EXPECT_EQ (testView (*processor).parameterMirror()[mirror::fxSwitch].load(), 1.0f) << "no setting reads as on";
         EXPECT_EQ (editor.getSetting (extraChildType, ids::fxSwitch).toString(), "InvalidTree");
     }
 
     globalsettings::set (list(), extraChildType, ids::fxSwitch, false, 1);
     PluginEditor editor (*processor);
-    EXPECT_EQ (processor->parameterMirror[mirror::fxSwitch].load(), 0.0f);
+    EXPECT_EQ (testView (*processor).parameterMirror()[mirror::fxSwitch].load(), 0.0f);
     EXPECT_EQ (processor->stateVersionText, "1.2.0");
 }
 

@@ -2,6 +2,7 @@
 // processBlock with test signals.
 
 #include <gtest/gtest.h>
+#include "support/ProcessingChainTestView.h"
 
 #include "EngineTestSupport.h"
 
@@ -299,14 +300,14 @@ TEST_F (OutputGains, TransitionGainAppliesOnlyWhileTheEditorShowsAndTheHostRende
     };
 
     prepareBoth (48000.0, 64);
-    tested.transitionGain = 0.5f;
+    testView (tested).transitionGain() = 0.5f;
 
     for (const auto& c : { Case { true, false, 0.5f }, Case { false, false, 1.0f }, Case { true, true, 1.0f } })
     {
         SCOPED_TRACE (juce::String ("editor ") + (c.editorShowing ? "on" : "off") + (c.offline ? ", offline" : ", live"));
         tested.setNonRealtime (c.offline);
         reference.setNonRealtime (c.offline);
-        tested.editorShowing = c.editorShowing;
+        testView (tested).editorShowing() = c.editorShowing;
 
         const auto gain = gainOfNextBlock (64);
         for (int i = 0; i < 64; ++i)
@@ -321,7 +322,7 @@ TEST (EngineInput, FirstBlockAfterPrepareRunsAtTheInputTarget)
     PluginProcessor processor;
     setParameter (processor, ids::input, -6.0f);
     processor.prepareToPlay (48000.0, 256);
-    processor.meterLPos.store (1.0f);
+    testView (processor).meterLPos().store (1.0f);
 
     auto buffer = constantBuffer (256, 0.5f, 0.5f);
     processBlock (processor, buffer);
@@ -339,8 +340,8 @@ TEST_F (EngineChain, PolarityFlipInvertsTheFinalOutput)
         setParameter (fresh, ids::input, -2.0f);
         setParameter (fresh, ids::eqActive, 1.0f);
         fresh.prepareToPlay (44100.0, 256);
-        fresh.editorShowing = true;
-        fresh.transitionGain = 0.7f;
+        testView (fresh).editorShowing() = true;
+        testView (fresh).transitionGain() = 0.7f;
 
         auto buffer = noiseBuffer (256, 11);
         processBlock (fresh, buffer);
@@ -373,7 +374,7 @@ TEST_F (EngineChain, EmptyBlockResetsEveryMeterToTheFloor)
     processBlock (*processor, empty);
     processor->takeMeterLevels();
 
-    for (const auto& meter : processor->meterValues)
+    for (const auto& meter : testView (*processor).meters().meterValues)
     {
         EXPECT_EQ (meter.getCurrentValue(), -60.0);
         EXPECT_EQ (meter.getTargetValue(), -60.0);
@@ -487,15 +488,15 @@ TEST_F (EngineChain, PresetReloadReplacesTheStateAndPreparesAgain)
 
     processor->replaceStateAndPrepare ([&]
     {
-        processor->parameterMirror[mirror::bypass].store (1.0f);
+        testView (*processor).parameterMirror()[mirror::bypass].store (1.0f);
         processor->setStateInformation (saved.getData(), (int) saved.getSize());
     });
 
     EXPECT_EQ (processor->getLatencySamples(), oversamplerLatency (300));
-    EXPECT_EQ (processor->parameterMirror[mirror::bypass].load(), 0.0f); // restored by the re-send
+    EXPECT_EQ (testView (*processor).parameterMirror()[mirror::bypass].load(), 0.0f); // restored by the re-send
     EXPECT_EQ (processor->lastBlockSize, 300);
 
     // The first block after the reload runs at the loaded input gain.
-    EXPECT_NEAR (processor->inputRamp->last.load(), dbGain (3.0f), 1e-6);
-    EXPECT_NEAR (processor->inputRamp->target.load(), dbGain (3.0f), 1e-6);
+    EXPECT_NEAR (testView (*processor).inputRamp()->last.load(), dbGain (3.0f), 1e-6);
+    EXPECT_NEAR (testView (*processor).inputRamp()->target.load(), dbGain (3.0f), 1e-6);
 }

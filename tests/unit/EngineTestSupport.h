@@ -3,6 +3,7 @@
 // Small helpers shared by the engine, meter, dispatch and real-time tests.
 
 #include "core/PluginProcessor.h"
+#include "support/ProcessingChainTestView.h"
 
 #include <cmath>
 #include <memory>
@@ -25,11 +26,12 @@ inline void setParameter (PluginProcessor& processor, const juce::String& id, fl
 // block in both.
 inline void holdEmulationDrift (PluginProcessor& processor)
 {
-    processor.emulationModuleA.clock = [] { return juce::uint32 (0); };
-    processor.emulationModuleB.setRandomSeed (1);
-    processor.emulationModuleB.setClock ([] { return juce::uint32 (0); });
-    processor.emulationModuleC.setRandomSeed (1);
-    processor.emulationModuleC.setClock ([] { return juce::uint32 (0); });
+    const auto view = testView (processor);
+    view.emulationModuleA().clock = [] { return juce::uint32 (0); };
+    view.emulationModuleB().setRandomSeed (1);
+    view.emulationModuleB().setClock ([] { return juce::uint32 (0); });
+    view.emulationModuleC().setRandomSeed (1);
+    view.emulationModuleC().setClock ([] { return juce::uint32 (0); });
 }
 
 // The filters draw their drift from generators seeded at random; after a
@@ -37,11 +39,9 @@ inline void holdEmulationDrift (PluginProcessor& processor)
 // same seeds.
 inline void redrawFilterDrift (PluginProcessor& processor)
 {
-    auto& chain = processor.chain;
     juce::int64 seed = 1;
 
-    for (auto* filter : { &chain.lpFilter, &chain.hpFilter, &chain.ultrasonicLpfFilter, &chain.lBand, &chain.lmBand,
-                          &chain.mhBand, &chain.hBand, &chain.txTrFilter, &chain.txHpFilter })
+    for (auto* filter : testView (processor).filters())
     {
         filter->setRandomSeed (seed++);
         filter->redrawDrift();

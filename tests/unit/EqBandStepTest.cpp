@@ -3,6 +3,7 @@
 // near what the steady tone has there, before and after the step.
 
 #include <gtest/gtest.h>
+#include "support/ProcessingChainTestView.h"
 
 #include "unit/EngineTestSupport.h"
 
@@ -85,17 +86,16 @@ StepLevels measureStep (const StepCase& c)
     setParameter (processor, *c.gainId, c.fromStep);
     // The same draws in every run, so the steady level the step is held
     // against is the same too.
-    for (auto* filter : { &processor.lBand, &processor.lmBand, &processor.mhBand, &processor.hBand,
-                          &processor.txTrFilter, &processor.txHpFilter, &processor.lpFilter, &processor.hpFilter,
-                          &processor.ultrasonicLpfFilter })
+    const auto view = testView (processor);
+    for (auto* filter : view.filters())
         filter->setRandomSeed (1);
-    processor.emulationModuleA.random.setSeed (1);
+    view.emulationModuleA().random.setSeed (1);
     processor.prepareToPlay (c.rate, c.blockSize);
 
     // The bands' drift clocks draw nothing during the run: without smoothing
     // each draw is a small step of its own (the drift as it is meant to
     // sound), which would hide what the gain step adds.
-    for (auto* band : { &processor.lBand, &processor.lmBand, &processor.mhBand, &processor.hBand })
+    for (auto* band : { &view.lBand(), &view.lmBand(), &view.mhBand(), &view.hBand() })
         band->timerIntervalMs = 1.0e9;
 
     const auto seconds = [&] (double s) { return (size_t) std::lround (s * c.rate); };

@@ -2,6 +2,7 @@
 // the processor's meter and hold timers.
 
 #include <gtest/gtest.h>
+#include "support/ProcessingChainTestView.h"
 
 #include "EngineTestSupport.h"
 
@@ -20,7 +21,7 @@ class MeterBallistics : public ::testing::Test
 protected:
     void SetUp() override
     {
-        processor.holdClock = [this] { return now; };
+        testView (processor).meters().holdClock = [this] { return now; };
         processor.prepareToPlay (48000.0, 480);
     }
 
@@ -31,13 +32,13 @@ protected:
     double target (int slot)
     {
         processor.takeMeterLevels();
-        return processor.meterValues[(size_t) slot].getTargetValue();
+        return testView (processor).meters().meterValues[(size_t) slot].getTargetValue();
     }
 
     int holdReleased (int channel)
     {
         processor.takeMeterLevels();
-        return processor.peakHoldReleased[(size_t) channel].load();
+        return testView (processor).meters().peakHoldReleased[(size_t) channel].load();
     }
 
     // One block measured at the input and the output, as the block driver does.
@@ -45,9 +46,9 @@ protected:
     {
         juce::AudioBuffer<double> buffer;
         buffer.makeCopyOf (block);
-        processor.measureInputLevelsLeft (buffer);
-        processor.measureInputLevelsRight (buffer);
-        processor.measureOutputLevels (buffer);
+        testView (processor).measureInputLevelsLeft (buffer);
+        testView (processor).measureInputLevelsRight (buffer);
+        testView (processor).measureOutputLevels (buffer);
     }
 
     void sine (float amplitude) { measure (sineBuffer (480, 1000.0, 48000.0, amplitude)); }
@@ -157,14 +158,14 @@ TEST_F (MeterBallistics, HoldLastsExactlyOneSecond)
     silence();
     for (auto slot : { inPeakL, inPeakR, outPeakL, outPeakR })
         EXPECT_NEAR (target (slot), 0.0, 1e-4) << "slot " << slot << " still holds";
-    EXPECT_EQ (processor.peakHoldReleased[0].load(), 0);
+    EXPECT_EQ (testView (processor).meters().peakHoldReleased[0].load(), 0);
 
     // No timer has fired: the measurement itself ends the hold.
     now = 6000;
     silence();
     for (auto slot : { inPeakL, inPeakR, outPeakL, outPeakR, inRmsL, outRmsR })
         EXPECT_EQ (target (slot), -60.0) << "slot " << slot;
-    EXPECT_EQ (processor.peakHoldReleased[1].load(), 1);
+    EXPECT_EQ (testView (processor).meters().peakHoldReleased[1].load(), 1);
 
     // The millisecond counter wraps after 2^32 ms; the hold does not notice.
     for (int tick = 0; tick < 40; ++tick)
@@ -203,7 +204,7 @@ TEST_F (MeterBallistics, AHoldReleaseDueBeforeTheRestartArrivesKeepsHolding)
     // The hold timer of channel 0 fires before the message thread took the new
     // maximum in: it takes it, restarts the hold, and the maximum keeps holding.
     processor.timerCallback (PluginProcessor::holdTimerLeft);
-    EXPECT_EQ (processor.peakHoldReleased[0].load(), 0);
+    EXPECT_EQ (testView (processor).meters().peakHoldReleased[0].load(), 0);
     EXPECT_TRUE (processor.isTimerRunning (PluginProcessor::holdTimerLeft));
     silence();
     EXPECT_NEAR (target (inPeakL), 20.0 * std::log10 (0.5), 1e-4);
@@ -218,8 +219,8 @@ TEST_F (MeterBallistics, InputMetersTapBeforeOrAfterTheInputGain)
     {
         SCOPED_TRACE (juce::String (c.leftTap) + "/" + juce::String (c.rightTap));
         processor.prepareToPlay (48000.0, 480);
-        processor.meterLPos.store (c.leftTap);
-        processor.meterRPos.store (c.rightTap);
+        testView (processor).meterLPos().store (c.leftTap);
+        testView (processor).meterRPos().store (c.rightTap);
 
         // The input gain jumped to its target in the preparation, so the
         // first block is measured at -6 dB from its first sample.
@@ -234,7 +235,7 @@ TEST (MeterRates, GlideLengthsFollowTheSampleRate)
 {
     PluginProcessor processor;
     juce::uint32 now = 0;
-    processor.holdClock = [&now] { return now; };
+    testView (processor).meters().holdClock = [&now] { return now; };
     processor.prepareToPlay (96000.0, 960);
 
     auto buffer = sineBuffer (960, 1000.0, 96000.0, 1.0f);

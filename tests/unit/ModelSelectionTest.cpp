@@ -1,4 +1,5 @@
 #include "support/CoefficientSetChecksums.h"
+#include "support/ProcessingChainTestView.h"
 #include "EngineTestSupport.h"
 #include "support/ModelSwitches.h"
 #include "support/ResponseMeasurement.h"
@@ -41,10 +42,10 @@ const SwitchCase switchCases[] = {
 
 void setSwitches (PluginProcessor& processor, const SwitchCase& c)
 {
-    processor.parameterMirror[mirror::analog].store (c.analog);
-    processor.parameterMirror[mirror::summing].store (c.summing);
-    processor.parameterMirror[mirror::tla].store (c.tla);
-    processor.parameterMirror[mirror::tlaMode].store (c.tlaMode);
+    testView (processor).parameterMirror()[mirror::analog].store (c.analog);
+    testView (processor).parameterMirror()[mirror::summing].store (c.summing);
+    testView (processor).parameterMirror()[mirror::tla].store (c.tla);
+    testView (processor).parameterMirror()[mirror::tlaMode].store (c.tlaMode);
 }
 
 float trackerCoefficient (float cutoff, double rate)
@@ -56,7 +57,7 @@ float trackerCoefficient (float cutoff, double rate)
 TEST (ModelSelection, SwitchesChooseTheModelItsCutoffAndInternalValues)
 {
     PluginProcessor processor;
-    const auto rate = processor.dspContext.getWorkingRate();
+    const auto rate = testView (processor).dspContext().getWorkingRate();
 
     for (const auto& c : switchCases)
     {
@@ -66,31 +67,31 @@ TEST (ModelSelection, SwitchesChooseTheModelItsCutoffAndInternalValues)
         EXPECT_EQ (chooseEmulationModel (c.analog, c.summing, c.tla, c.tlaMode).number, c.model);
 
         // A marker state the selection either replaces or leaves alone.
-        processor.saturationStage->setTrackerCutoff (1.0f);
-        processor.parameterMirror[mirror::analogFilterType].store (3.0f);
-        processor.parameterMirror[mirror::analogFilterStep].store (0.0f);
+        testView (processor).saturationStage()->setTrackerCutoff (1.0f);
+        testView (processor).parameterMirror()[mirror::analogFilterType].store (3.0f);
+        testView (processor).parameterMirror()[mirror::analogFilterStep].store (0.0f);
         const auto modelBefore = processor.getEmulationModel();
 
         setSwitches (processor, c);
-        processor.selectEmulationModel();
+        testView (processor).processingChain().selectEmulationModel();
 
         if (c.model == 0)
         {
             EXPECT_EQ (processor.getEmulationModel(), modelBefore);
-            EXPECT_EQ (processor.saturationStage->dcTrackers[0].coefficient, trackerCoefficient (1.0f, rate));
-            EXPECT_EQ (processor.parameterMirror[mirror::analogFilterType].load(), 3.0f);
-            EXPECT_EQ (processor.parameterMirror[mirror::analogFilterStep].load(), 0.0f);
+            EXPECT_EQ (testView (processor).saturationStage()->dcTrackers[0].coefficient, trackerCoefficient (1.0f, rate));
+            EXPECT_EQ (testView (processor).parameterMirror()[mirror::analogFilterType].load(), 3.0f);
+            EXPECT_EQ (testView (processor).parameterMirror()[mirror::analogFilterStep].load(), 0.0f);
             continue;
         }
 
         const auto& facts = modelFacts[c.model];
         EXPECT_EQ (processor.getEmulationModel(), c.model);
-        EXPECT_EQ (processor.saturationStage->dcTrackers[0].coefficient, trackerCoefficient (facts.cutoff, rate));
-        EXPECT_EQ (processor.saturationStage->dcTrackers[1].coefficient, trackerCoefficient (facts.cutoff, rate));
-        EXPECT_EQ (processor.chain.dspContext.driveTrackerCutoff.load(), facts.cutoff);
-        EXPECT_EQ (processor.parameterMirror[mirror::analogFilterType].load(), facts.type);
-        EXPECT_EQ (processor.parameterMirror[mirror::analogFilterStep].load(), 2.0f);
-        EXPECT_EQ (processor.selectedEmulationModule, 1); // module C's set comes last
+        EXPECT_EQ (testView (processor).saturationStage()->dcTrackers[0].coefficient, trackerCoefficient (facts.cutoff, rate));
+        EXPECT_EQ (testView (processor).saturationStage()->dcTrackers[1].coefficient, trackerCoefficient (facts.cutoff, rate));
+        EXPECT_EQ (testView (processor).dspContext().driveTrackerCutoff.load(), facts.cutoff);
+        EXPECT_EQ (testView (processor).parameterMirror()[mirror::analogFilterType].load(), facts.type);
+        EXPECT_EQ (testView (processor).parameterMirror()[mirror::analogFilterStep].load(), 2.0f);
+        EXPECT_EQ (testView (processor).selectedEmulationModule(), 1); // module C's set comes last
     }
 }
 
@@ -100,27 +101,27 @@ TEST (ModelSelection, SwitchesSelectingNoModelLoadNothingButReportTheInternalVal
     processor.prepareToPlay (48000.0, 64);
     processor.parameterChanged (ids::fxSwitch, 0.0f);
     setSwitches (processor, { 1, 0, 0, 0, 6 });
-    processor.selectEmulationModel();
+    testView (processor).processingChain().selectEmulationModel();
     juce::AudioBuffer<float> block (2, 64);
     block.clear();
     processBlock (processor, block); // the report reaches the filters between blocks
 
     // Type 0 and step 2 (factor 1) select the first Analog-stage row.
-    EXPECT_EQ (processor.txHpFilter.cutoff, (double) 13.59f);
-    EXPECT_EQ (processor.txTrFilter.cutoff, (double) 23.5f);
+    EXPECT_EQ (testView (processor).txHpFilter().cutoff, (double) 13.59f);
+    EXPECT_EQ (testView (processor).txTrFilter().cutoff, (double) 23.5f);
 
-    processor.emulationModuleC.setParameter (EmulationModuleC::inputGain, 0.123f);
-    processor.txHpFilter.setCutoffFrequency (1000.0);
-    processor.txTrFilter.setCutoffFrequency (1000.0);
+    testView (processor).emulationModuleC().setParameter (EmulationModuleC::inputGain, 0.123f);
+    testView (processor).txHpFilter().setCutoffFrequency (1000.0);
+    testView (processor).txTrFilter().setCutoffFrequency (1000.0);
 
     setSwitches (processor, { 1, 0.5f, 0, 0, 0 });
-    processor.selectEmulationModel();
+    testView (processor).processingChain().selectEmulationModel();
     processBlock (processor, block);
 
     EXPECT_EQ (processor.getEmulationModel(), 6);
-    EXPECT_EQ (processor.emulationModuleC.getParameter (EmulationModuleC::inputGain), 0.123f);
-    EXPECT_EQ (processor.txHpFilter.cutoff, (double) 13.59f);
-    EXPECT_EQ (processor.txTrFilter.cutoff, (double) 23.5f);
+    EXPECT_EQ (testView (processor).emulationModuleC().getParameter (EmulationModuleC::inputGain), 0.123f);
+    EXPECT_EQ (testView (processor).txHpFilter().cutoff, (double) 13.59f);
+    EXPECT_EQ (testView (processor).txTrFilter().cutoff, (double) 23.5f);
 }
 
 // The three sets go to module A, then B, then C, each in its listed order;
@@ -187,7 +188,7 @@ TEST (ModelSelection, ASwitchIsAppliedWholeAtTheNextBlockWithoutAllocating)
     processor.parameterChanged (ids::fxSwitch, 0.0f);
     processor.prepareToPlay (48000.0, 64);
     ASSERT_EQ (processor.getEmulationModel(), 2);
-    EXPECT_EQ (processor.emulationModuleC.getParameter (EmulationModuleC::inputGain), 1.05925f);
+    EXPECT_EQ (testView (processor).emulationModuleC().getParameter (EmulationModuleC::inputGain), 1.05925f);
 
     juce::AudioBuffer<float> block (2, 64);
     block.clear();
@@ -195,7 +196,7 @@ TEST (ModelSelection, ASwitchIsAppliedWholeAtTheNextBlockWithoutAllocating)
 
     setParameter (processor, ids::analog, 1.0f); // model 7
     EXPECT_EQ (processor.getEmulationModel(), 2);
-    EXPECT_EQ (processor.emulationModuleC.getParameter (EmulationModuleC::inputGain), 1.05925f);
+    EXPECT_EQ (testView (processor).emulationModuleC().getParameter (EmulationModuleC::inputGain), 1.05925f);
 
     // On a thread of its own, as a host's audio thread: what the message
     // thread must do afterwards (drift timers) is left for it.
@@ -208,8 +209,8 @@ TEST (ModelSelection, ASwitchIsAppliedWholeAtTheNextBlockWithoutAllocating)
     audio.join();
 
     EXPECT_EQ (processor.getEmulationModel(), 7);
-    EXPECT_EQ (processor.emulationModuleC.getParameter (EmulationModuleC::inputGain), 0.543803f);
-    EXPECT_EQ (processor.emulationModuleC.getParameter (EmulationModuleC::outputGain), 1.660735f);
+    EXPECT_EQ (testView (processor).emulationModuleC().getParameter (EmulationModuleC::inputGain), 0.543803f);
+    EXPECT_EQ (testView (processor).emulationModuleC().getParameter (EmulationModuleC::outputGain), 1.660735f);
     EXPECT_EQ (counts.allocations, 0u);
     EXPECT_EQ (counts.locks, 0u);
 }
@@ -273,7 +274,7 @@ double chainLevel (int model, bool analogPath, double f)
     processor.prepareToPlay (rate, blockSize);
 
     if (! analogPath)
-        processor.parameterMirror[mirror::analog].store (0.0f);
+        testView (processor).parameterMirror()[mirror::analog].store (0.0f);
 
     juce::AudioBuffer<float> block (2, blockSize);
     std::vector<double> tail;
@@ -347,7 +348,7 @@ TEST (ModelSelection, TheTransitionDipsTheOutputBySixDecibelsAndReturns)
     holdEmulationDrift (processor);
     processor.parameterChanged (ids::fxSwitch, 1.0f);
     processor.prepareToPlay (rate, blockSize);
-    processor.editorShowing = true;
+    testView (processor).editorShowing() = true;
 
     juce::AudioBuffer<float> block (2, blockSize);
     int position = 0;
@@ -418,7 +419,7 @@ TEST (ModelSelection, TheFadeRisesOnlyAfterABlockHasTakenTheNewModel)
     holdEmulationDrift (processor);
     processor.parameterChanged (ids::fxSwitch, 1.0f);
     processor.prepareToPlay (48000.0, blockSize);
-    processor.editorShowing = true;
+    testView (processor).editorShowing() = true;
 
     juce::AudioBuffer<float> block (2, blockSize);
     block.clear();
@@ -434,7 +435,7 @@ TEST (ModelSelection, TheFadeRisesOnlyAfterABlockHasTakenTheNewModel)
     for (int tick = 0; tick < 3; ++tick)
     {
         processor.timerCallback (PluginProcessor::fadeUpTimer);
-        EXPECT_NEAR (processor.transitionGain, 0.5f, 1e-5f) << tick;
+        EXPECT_NEAR (testView (processor).transitionGain(), 0.5f, 1e-5f) << tick;
     }
 
     EXPECT_EQ (processor.getModelSelectionCount(), selections);
@@ -445,5 +446,5 @@ TEST (ModelSelection, TheFadeRisesOnlyAfterABlockHasTakenTheNewModel)
     EXPECT_EQ (processor.getEmulationModel(), 5);
 
     processor.timerCallback (PluginProcessor::fadeUpTimer);
-    EXPECT_NEAR (processor.transitionGain, 0.6f, 1e-5f);
+    EXPECT_NEAR (testView (processor).transitionGain(), 0.6f, 1e-5f);
 }

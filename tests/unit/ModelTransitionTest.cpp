@@ -6,6 +6,7 @@
 // time.
 
 #include "EngineTestSupport.h"
+#include "support/ProcessingChainTestView.h"
 #include "support/ModelSwitches.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ std::vector<float> render (int from, int to, const Case& c)
 
     const auto blockSize = (int) std::lround (c.rate / 1000.0); // 1 ms
     processor.prepareToPlay (c.rate, blockSize);
-    processor.editorShowing = c.fade;
+    testView (processor).editorShowing() = c.fade;
     EXPECT_EQ (processor.getEmulationModel(), from);
 
     const auto prerollBlocks = (int) (prerollSeconds * 1000.0), segmentBlocks = (int) (segmentSeconds * 1000.0);
@@ -90,7 +91,7 @@ std::vector<float> render (int from, int to, const Case& c)
     }
 
     EXPECT_EQ (processor.getEmulationModel(), to);
-    EXPECT_EQ (processor.transitionGain.load(), 1.0f);
+    EXPECT_EQ (testView (processor).transitionGain().load(), 1.0f);
     return segment;
 }
 
@@ -202,7 +203,7 @@ TEST (ModelTransition, ASwitchWaitsForTheFadeOnlyWhereItIsHeardAndNoLongerThanAB
         processor.parameterChanged (ids::fxSwitch, row.fade ? 1.0f : 0.0f);
         processor.setNonRealtime (row.offline);
         processor.prepareToPlay (48000.0, 480);
-        processor.editorShowing = row.editorShowing;
+        testView (processor).editorShowing() = row.editorShowing;
         ASSERT_EQ (processor.getEmulationModel(), 2);
 
         selectModel (processor, 4);

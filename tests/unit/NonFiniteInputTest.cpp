@@ -2,6 +2,7 @@
 // processor keeps of a NaN or an infinity, and what a preparation leaves.
 
 #include <gtest/gtest.h>
+#include "support/ProcessingChainTestView.h"
 
 #include "EngineTestSupport.h"
 #include "core/NonFiniteGuard.h"
@@ -161,22 +162,22 @@ TEST (NonFiniteInput, PreparationRestartsPoisonedDriveStagesAndCompressor)
                 poison.setSample (ch, i, i % 3 == 0 ? kind : 0.5 * std::sin (0.13 * i));
 
         juce::AudioBuffer<double> sideChain (poison), signal (poison);
-        processDriveSection (*processor.saturationStage, processor.drivePair, processor.driveDifference, poison);
-        processor.processCompressor (sideChain, signal);
+        processDriveSection (*testView (processor).saturationStage(), testView (processor).drivePair(), testView (processor).driveDifference(), poison);
+        testView (processor).processingChain().processCompressor (sideChain, signal);
 
         // What keeps the poison: a sine shaper's DC trackers and the
         // compressor's detector.
         auto heldFinite = [&processor]
         {
-            auto& difference = processor.driveDifference;
-            for (auto* stage : { processor.saturationStage.get(), processor.drivePair.first.get(),
-                                 processor.drivePair.second.get(), difference.stageA.get(), difference.stageB.get(),
+            auto& difference = testView (processor).driveDifference();
+            for (auto* stage : { testView (processor).saturationStage().get(), testView (processor).drivePair().first.get(),
+                                 testView (processor).drivePair().second.get(), difference.stageA.get(), difference.stageB.get(),
                                  difference.stageC.get(), difference.stageD.get() })
                 for (const auto& tracker : stage->dcTrackers)
                     if (! std::isfinite (tracker.state))
                         return false;
 
-            return std::isfinite (processor.compressor->crest.peakEnv) && std::isfinite (processor.compressor->crest.rmsEnv);
+            return std::isfinite (testView (processor).compressor()->crest.peakEnv) && std::isfinite (testView (processor).compressor()->crest.rmsEnv);
         };
 
         ASSERT_FALSE (heldFinite());

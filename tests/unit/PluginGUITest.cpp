@@ -3,6 +3,7 @@
 
 #include "SkinTestSupport.h"
 #include "core/PluginProcessor.h"
+#include "support/ProcessingChainTestView.h"
 #include "editor/PluginGUI.h"
 
 #include <gtest/gtest.h>
@@ -284,13 +285,13 @@ TEST (PluginGUI, SwitchingAToBAndBackRestoresTheExactState)
     const auto before = snapshotValues();
 
     p.abSwitch.setToggleState (true, juce::sendNotificationSync); // to B
-    EXPECT_EQ (f.processor.activeStateSlot, 1);
+    EXPECT_EQ (testView (f.processor).stateSlots().activeStateSlot, 1);
     f.set ("vk_q718_comp_threshold_sldr", -2.0f);
     f.set ("vk_q718_eq_lgain_sldr", 4.0f);
     const auto onB = snapshotValues();
 
     p.abSwitch.setToggleState (false, juce::sendNotificationSync); // back to A
-    EXPECT_EQ (f.processor.activeStateSlot, 0);
+    EXPECT_EQ (testView (f.processor).stateSlots().activeStateSlot, 0);
     skintest::runFor (50);
     EXPECT_EQ (snapshotValues(), before);
     juce::MemoryBlock restored;
@@ -420,7 +421,7 @@ TEST (PluginGUI, PendingFlashesEndWithAClosedPanel)
     EXPECT_TRUE (f.panel->isTimerRunning (PluginGUI::firstFlashTimer + PluginGUI::analogZeroFlashIndex));
     EXPECT_TRUE (f.panel->isTimerRunning (PluginGUI::firstFlashTimer + PluginGUI::tlaOffFlashIndex));
     f.panel.reset();
-    EXPECT_FALSE (f.processor.editorShowing);
+    EXPECT_FALSE (testView (f.processor).editorShowing());
     skintest::runFor (2200);
 }
 
@@ -433,7 +434,7 @@ TEST (PluginGUI, OversamplingButtonOnlyAtHighRatesWithTheEqualiser)
     Panel f;
     for (const auto& c : cases)
     {
-        f.processor.lastSampleRate = c.rate;
+        testView (f.processor).lastSampleRate() = c.rate;
         f.set ("vk_q718_eq_actv_btn", c.eq);
         f.panel->timerCallback (PluginGUI::refreshTimer);
         EXPECT_EQ (f.panel->osButton.isVisible(), c.visible) << c.rate << " " << c.eq;
@@ -479,13 +480,13 @@ TEST (PluginGUI, MeterTapsFollowEachOtherWithShift)
     {
         Panel f;
         auto& p = *f.panel;
-        EXPECT_EQ (f.processor.meterLPos.load(), 0.0f);
+        EXPECT_EQ (testView (f.processor).meterLPos().load(), 0.0f);
         skintest::HeldKeys keys (c.keys);
         p.meterTapButtonL.setToggleState (true, juce::sendNotificationSync);
-        EXPECT_EQ (f.processor.meterLPos.load(), 1.0f);
+        EXPECT_EQ (testView (f.processor).meterLPos().load(), 1.0f);
         EXPECT_TRUE ((bool) f.processor.getExtraProperty ("vk_q718_meterlpos_btn", "EXTRA"));
         EXPECT_EQ (p.meterTapButtonR.getToggleState(), c.otherFollows);
-        EXPECT_EQ (f.processor.meterRPos.load(), c.otherFollows ? 1.0f : 0.0f);
+        EXPECT_EQ (testView (f.processor).meterRPos().load(), c.otherFollows ? 1.0f : 0.0f);
         EXPECT_EQ ((bool) f.processor.getExtraProperty ("vk_q718_meterrpos_btn", "EXTRA"), c.otherFollows);
         EXPECT_TRUE (f.processor.guiRefreshPending);
 
@@ -524,9 +525,9 @@ TEST (PluginGUI, ThemeSizeAndRefreshBookkeeping)
     EXPECT_FALSE (f.processor.guiRefreshPending);
 
     // The 200 ms timer marks the editor as showing.
-    f.processor.editorShowing = false;
+    testView (f.processor).editorShowing() = false;
     p.timerCallback (PluginGUI::bandMuteTimer);
-    EXPECT_TRUE (f.processor.editorShowing);
+    EXPECT_TRUE (testView (f.processor).editorShowing());
 }
 
 TEST (PluginGUI, TlaModeShowsOnlyWithTlaOnAndSummingOff)
@@ -558,8 +559,8 @@ TEST (PluginGUI, MetersReadTheirChannelsSlots)
 {
     Panel f;
     auto& p = *f.panel;
-    for (size_t slot = 0; slot < f.processor.meterValues.size(); ++slot)
-        f.processor.meterValues[slot].setCurrentAndTargetValue (-1.0 - (double) slot);
+    for (size_t slot = 0; slot < testView (f.processor).meters().meterValues.size(); ++slot)
+        testView (f.processor).meters().meterValues[slot].setCurrentAndTargetValue (-1.0 - (double) slot);
 
     // Getter, and the slot whose level it must return (stereo input).
     const struct { std::function<float()>* getter; int slot; } cases[] = {
@@ -571,7 +572,7 @@ TEST (PluginGUI, MetersReadTheirChannelsSlots)
     for (const auto& c : cases)
         EXPECT_EQ ((*c.getter)(), -1.0f - (float) c.slot) << c.slot;
 
-    f.processor.gainReductionDb = 7.5f;
+    testView (f.processor).gainReductionDb() = 7.5f;
     EXPECT_EQ (p.grLamp.gainReduction(), 7.5f);
     EXPECT_EQ (p.grReadout.gainReduction(), 7.5f);
 }
@@ -626,9 +627,9 @@ TEST (PluginGUI, OpensAndClosesRepeatedlyWhileItsTimersRun)
         auto panel = std::make_unique<PluginGUI> (processor);
         panel->setSize (808 + 100 * i, 603 + 75 * i);
         panel->flashSummingOne();
-        settle ([&] { return processor.editorShowing.load(); }); // the 200 ms timer
+        settle ([&] { return testView (processor).editorShowing().load(); }); // the 200 ms timer
         panel.reset();
-        EXPECT_FALSE (processor.editorShowing);
+        EXPECT_FALSE (testView (processor).editorShowing());
     }
     skintest::runFor (400);
 }

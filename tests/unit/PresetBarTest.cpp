@@ -2,6 +2,7 @@
 // the message loop running: listing, the selection gate, loading, saving,
 // save-as through injected dialogs, stepping and the red dot.
 #include <gtest/gtest.h>
+#include "support/ProcessingChainTestView.h"
 
 #include "StateTestSupport.h"
 #include "core/PresetFiles.h"
@@ -145,7 +146,7 @@ TEST_F (PresetBar, SelectionLoadsOnlyOnceTheListWasOpened)
     EXPECT_FALSE ((bool) redDot());
     EXPECT_FALSE (processor->stateModified);
     EXPECT_EQ (bar.presetChangedFlag, 1);
-    EXPECT_EQ (processor->parameterMirror[mirror::bypass].load(), 0.0f) << "bypass comes back from the loaded state";
+    EXPECT_EQ (testView (*processor).parameterMirror()[mirror::bypass].load(), 0.0f) << "bypass comes back from the loaded state";
     EXPECT_EQ (bar.presetCombo.getText(), "Alpha");
 
     // Choosing the selected item again sends no change; its item action reloads.

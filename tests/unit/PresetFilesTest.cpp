@@ -4,6 +4,7 @@
 
 #include "core/PresetFiles.h"
 #include "core/PluginProcessor.h"
+#include "support/ProcessingChainTestView.h"
 #include "editor/GlobalSettings.h"
 #include "unit/StateTestSupport.h"
 
@@ -126,9 +127,9 @@ TEST (PresetFiles, FirstStartWritesDefaultFromTheFreshStateAndLoadsIt)
     // The file was loaded back: the live state is its content, and both slots hold it.
     EXPECT_EQ (processor.getExtraProperty (ids::presetName, extraChildType).toString(), "Default");
     EXPECT_EQ (stateOf (processor), bytesOf (files[0]));
-    EXPECT_EQ (processor.stateSlotA, stateOf (processor));
-    EXPECT_EQ (processor.stateSlotB, stateOf (processor));
-    EXPECT_EQ (processor.activeStateSlot, 0);
+    EXPECT_EQ (testView (processor).stateSlots().stateSlotA, stateOf (processor));
+    EXPECT_EQ (testView (processor).stateSlots().stateSlotB, stateOf (processor));
+    EXPECT_EQ (testView (processor).stateSlots().activeStateSlot, 0);
 }
 
 TEST (PresetFiles, StartUpPresetIsLoadedOnlyWhenItParses)
@@ -142,9 +143,9 @@ TEST (PresetFiles, StartUpPresetIsLoadedOnlyWhenItParses)
         EXPECT_FLOAT_EQ (valueOf (processor, ids::input), 6.5f);
         EXPECT_EQ (processor.getExtraProperty (ids::width, extraChildType).toString(), "900");
         EXPECT_EQ (processor.getExtraProperty (ids::presetIndex, extraChildType).toString(), "0.0") << "renumbered before loading";
-        EXPECT_FALSE (processor.stateSlotA.isEmpty());
-        EXPECT_EQ (processor.stateSlotA, stateOf (processor));
-        EXPECT_EQ (processor.stateSlotB, stateOf (processor));
+        EXPECT_FALSE (testView (processor).stateSlots().stateSlotA.isEmpty());
+        EXPECT_EQ (testView (processor).stateSlots().stateSlotA, stateOf (processor));
+        EXPECT_EQ (testView (processor).stateSlots().stateSlotB, stateOf (processor));
     }
     {
         ScopedDocumentsFolder documents;
@@ -157,8 +158,8 @@ TEST (PresetFiles, StartUpPresetIsLoadedOnlyWhenItParses)
         EXPECT_EQ (valueOf (processor, ids::input), defaultOf (processor, ids::input));
         EXPECT_EQ (processor.getExtraProperty (ids::presetName, extraChildType).toString(), "InvalidTree");
         // The file had bytes, so the slots hold the state as it stands.
-        EXPECT_EQ (processor.stateSlotA, stateOf (processor));
-        EXPECT_EQ (processor.stateSlotB, stateOf (processor));
+        EXPECT_EQ (testView (processor).stateSlots().stateSlotA, stateOf (processor));
+        EXPECT_EQ (testView (processor).stateSlots().stateSlotB, stateOf (processor));
     }
 }
 
@@ -170,7 +171,7 @@ TEST (PresetFiles, DefaultThatCannotBeWrittenIsListedAndLoadsNothing)
     ASSERT_EQ (processor.presetFiles.size(), 1);
     EXPECT_EQ (fileNames (processor.presetFiles)[0], "Default.Q718Preset");
     EXPECT_FALSE (juce::File (processor.presetFiles[0]).exists());
-    EXPECT_TRUE (processor.stateSlotA.isEmpty());
+    EXPECT_TRUE (testView (processor).stateSlots().stateSlotA.isEmpty());
     EXPECT_TRUE (loadPresetData (processor.presetFiles, 0).isEmpty());
 }
 

@@ -3,6 +3,7 @@
 // processor does with them.
 
 #include <gtest/gtest.h>
+#include "support/ProcessingChainTestView.h"
 
 #include "EngineTestSupport.h"
 #include "core/LevelMeters.h"
@@ -14,11 +15,12 @@ namespace
 {
 void holdChainDrift (ProcessingChain& chain)
 {
-    chain.emulationModuleA.clock = [] { return juce::uint32 (0); };
-    chain.emulationModuleB.setRandomSeed (1);
-    chain.emulationModuleB.setClock ([] { return juce::uint32 (0); });
-    chain.emulationModuleC.setRandomSeed (1);
-    chain.emulationModuleC.setClock ([] { return juce::uint32 (0); });
+    const auto view = testView (chain);
+    view.emulationModuleA().clock = [] { return juce::uint32 (0); };
+    view.emulationModuleB().setRandomSeed (1);
+    view.emulationModuleB().setClock ([] { return juce::uint32 (0); });
+    view.emulationModuleC().setRandomSeed (1);
+    view.emulationModuleC().setClock ([] { return juce::uint32 (0); });
 }
 
 // The filters draw their drift from generators seeded at random; after a
@@ -27,8 +29,7 @@ void redrawFilterDrift (ProcessingChain& chain)
 {
     juce::int64 seed = 1;
 
-    for (auto* filter : { &chain.lpFilter, &chain.hpFilter, &chain.ultrasonicLpfFilter, &chain.lBand, &chain.lmBand,
-                          &chain.mhBand, &chain.hBand, &chain.txTrFilter, &chain.txHpFilter })
+    for (auto* filter : testView (chain).filters())
     {
         filter->setRandomSeed (seed++);
         filter->redrawDrift();
@@ -42,7 +43,7 @@ void prepareChain (ProcessingChain& chain, double rate, int blockSize)
     chain.prepare (rate, blockSize, 2, 2, 2);
     chain.reconfigureEqBands();
 
-    auto valueOf = [&chain] (const params::Row& row) { return chain.parameterMirror[(size_t) row.entry].load(); };
+    auto valueOf = [&chain] (const params::Row& row) { return testView (chain).parameterMirror()[(size_t) row.entry].load(); };
     chain.jumpRamps (valueOf);
 
     for (const auto& row : params::parameterTable)
@@ -94,9 +95,9 @@ TEST (ProcessingChainAlone, RendersWhatTheProcessorRenders)
 
     processor.prepareToPlay (48000.0, 256);
     prepareChain (chain, 48000.0, 256);
-    redrawFilterDrift (processor.chain);
+    redrawFilterDrift (testView (processor).processingChain());
     redrawFilterDrift (chain);
-    ASSERT_EQ (chain.transition.currentEmulationModel.load(), processor.getEmulationModel());
+    ASSERT_EQ (testView (chain).transition().currentEmulationModel.load(), processor.getEmulationModel());
     ASSERT_EQ (chain.latencyForCurrentSettings(), processor.getLatencySamples());
 
     for (int block = 0; block < 4; ++block)
@@ -119,7 +120,7 @@ TEST (ProcessingChainAlone, RendersWhatTheProcessorRenders)
             }
 
         EXPECT_TRUE (anyNonZero);
-        EXPECT_EQ (chain.gainReductionDb.load(), processor.gainReductionDb.load());
+        EXPECT_EQ (testView (chain).gainReductionDb().load(), testView (processor).gainReductionDb().load());
     }
 }
 
@@ -131,15 +132,15 @@ TEST (ProcessingChainAlone, SettingsWaitForTheNextBlock)
     prepareChain (chain, 48000.0, 128);
 
     const auto& row = *params::findRow (ids::compThreshold);
-    const auto before = chain.compressor->thresholdDb;
+    const auto before = testView (chain).compressor()->thresholdDb;
     chain.setParameter (row, -30.0f);
-    EXPECT_EQ (chain.compressor->thresholdDb, before);
-    EXPECT_TRUE (chain.pending.anySettings());
+    EXPECT_EQ (testView (chain).compressor()->thresholdDb, before);
+    EXPECT_TRUE (testView (chain).pending().anySettings());
 
     auto buffer = noiseBuffer (128, 3);
     processChainBlock (chain, buffer);
-    EXPECT_EQ (chain.compressor->thresholdDb, -30.0);
-    EXPECT_FALSE (chain.pending.anySettings());
+    EXPECT_EQ (testView (chain).compressor()->thresholdDb, -30.0);
+    EXPECT_FALSE (testView (chain).pending().anySettings());
 }
 
 // Work only the message thread may do is left as a pending task, not done by
@@ -148,7 +149,7 @@ TEST (ProcessingChainAlone, LeavesTheMessageThreadsWorkAsTasks)
 {
     ProcessingChain chain;
     prepareChain (chain, 44100.0, 128);
-    chain.pending.takeTasks();
+    testView (chain).pending().takeTasks();
 
     const auto eqTasks = chain.setParameter (*params::findRow (ids::eqActive), 1.0f);
     // Within a running stream the bands keep their drift (a new draw would

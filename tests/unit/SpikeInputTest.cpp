@@ -2,6 +2,7 @@
 // block driver's input guard, and what the processor keeps of a spike.
 
 #include <gtest/gtest.h>
+#include "support/ProcessingChainTestView.h"
 
 #include "EngineTestSupport.h"
 #include "core/InputGuard.h"
@@ -192,8 +193,8 @@ TEST (SpikeInput, DoubleEntryRendersTheSpikeAsSilence)
             }
 
             juce::ScopedNoDenormals noDenormals;
-            spiked->processDoubleBlock (withSpike);
-            silent->processDoubleBlock (withGap);
+            testView (*spiked).processDoubleBlock (withSpike);
+            testView (*silent).processDoubleBlock (withGap);
 
             for (int ch = 0; ch < 2; ++ch)
                 differing += std::memcmp (withSpike.getReadPointer (ch), withGap.getReadPointer (ch),

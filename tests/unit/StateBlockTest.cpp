@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
+#include "support/ProcessingChainTestView.h"
 #include "unit/StateTestSupport.h"
 
 #include <climits>
@@ -518,35 +519,35 @@ TEST (StateSlots, SwitchingKeepsTheStateLeftInItsSlotAndCopyFillsTheOtherSide)
     PluginProcessor processor;
     const auto loaded = stateOf (processor);
 
-    ASSERT_EQ (processor.activeStateSlot, 0);
-    ASSERT_EQ (processor.stateSlotA, loaded);
-    ASSERT_EQ (processor.stateSlotB, loaded);
+    ASSERT_EQ (testView (processor).stateSlots().activeStateSlot, 0);
+    ASSERT_EQ (testView (processor).stateSlots().stateSlotA, loaded);
+    ASSERT_EQ (testView (processor).stateSlots().stateSlotB, loaded);
 
     setNormalised (processor, ids::input, 0.75f); // A is edited
     const auto editedA = stateOf (processor);
 
     processor.selectStateSlot (1);
-    EXPECT_EQ (processor.activeStateSlot, 1);
-    EXPECT_EQ (processor.stateSlotA, editedA);
+    EXPECT_EQ (testView (processor).stateSlots().activeStateSlot, 1);
+    EXPECT_EQ (testView (processor).stateSlots().stateSlotA, editedA);
     EXPECT_EQ (stateOf (processor), loaded) << "B is live";
 
     processor.selectStateSlot (1); // already live: nothing is overwritten
-    EXPECT_EQ (processor.stateSlotA, editedA);
+    EXPECT_EQ (testView (processor).stateSlots().stateSlotA, editedA);
 
     setNormalised (processor, ids::bias, 0.9f); // B is edited
     const auto editedB = stateOf (processor);
 
     processor.selectStateSlot (0);
-    EXPECT_EQ (processor.activeStateSlot, 0);
-    EXPECT_EQ (processor.stateSlotB, editedB);
+    EXPECT_EQ (testView (processor).stateSlots().activeStateSlot, 0);
+    EXPECT_EQ (testView (processor).stateSlots().stateSlotB, editedB);
     EXPECT_EQ (stateOf (processor), editedA);
 
     processor.copyLiveStateToOtherSlot(); // A is live: copied into B
-    EXPECT_EQ (processor.stateSlotB, editedA);
+    EXPECT_EQ (testView (processor).stateSlots().stateSlotB, editedA);
 
     processor.selectStateSlot (1);
     EXPECT_EQ (stateOf (processor), editedA);
     processor.setExtraProperty ("b", ids::presetName, extraChildType);
     processor.copyLiveStateToOtherSlot(); // B is live: copied into A
-    EXPECT_EQ (processor.stateSlotA, stateOf (processor));
+    EXPECT_EQ (testView (processor).stateSlots().stateSlotA, stateOf (processor));
 }

@@ -5,6 +5,7 @@
 #include "core/ChoiceTables.h"
 #include "core/FilterSettings.h"
 #include "core/PluginProcessor.h"
+#include "support/ProcessingChainTestView.h"
 #include "support/StateVariableFilterSupport.h"
 
 #include <set>
@@ -83,7 +84,7 @@ TEST (StateVariableFilter, DriftClockDrawsInAudioTime)
     processor.prepareToPlay (48000.0, 480);
     processor.parameterChanged (ids::analogFilterType, 1.0f);
     processor.parameterChanged (ids::analogFilterStep, 2.0f);
-    const auto& f = processor.txTrFilter;
+    const auto& f = testView (processor).txTrFilter();
     ASSERT_EQ (f.timerIntervalMs.load(), 30.0);
 
     std::set<double> draws;

@@ -5,6 +5,7 @@
 // over each path sounds exactly as it does alone.
 
 #include <gtest/gtest.h>
+#include "support/ProcessingChainTestView.h"
 
 #include "EngineTestSupport.h"
 #include "support/ClickMeasure.h"
@@ -93,10 +94,7 @@ Render render (const SwitchCase& c, double rate, int blockSize, bool switched = 
     processor.prepareToPlay (rate, blockSize);
     redrawFilterDrift (processor);
 
-    auto& chain = processor.chain;
-
-    for (auto* filter : { &chain.lpFilter, &chain.hpFilter, &chain.ultrasonicLpfFilter, &chain.lBand, &chain.lmBand,
-                          &chain.mhBand, &chain.hBand, &chain.txTrFilter, &chain.txHpFilter })
+    for (auto* filter : testView (processor).filters())
         filter->timerIntervalMs = 1.0e9;
 
     Render r;

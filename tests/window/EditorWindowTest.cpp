@@ -2,6 +2,7 @@
 // the menu and its actions, the user-guide dialog, the about window, and
 // pictures of the whole editor.
 #include <gtest/gtest.h>
+#include "support/ProcessingChainTestView.h"
 
 #include "SkinTestSupport.h"
 #include "StateTestSupport.h"
@@ -216,7 +217,7 @@ TEST_F (EditorWindow, MenuActionsChangeSettingsThemeAndSize)
     {
         processor->guiRefreshPending = false;
         editor.handleMenuResult (13);
-        EXPECT_EQ (processor->parameterMirror[mirror::fxSwitch].load(), mirrorValue);
+        EXPECT_EQ (testView (*processor).parameterMirror()[mirror::fxSwitch].load(), mirrorValue);
         EXPECT_EQ (globalsettings::get (presetList(), extraChildType, ids::fxSwitch).toString(), text);
         EXPECT_EQ (globalsettings::get (juce::StringArray (alpha.getFullPathName()), extraChildType, ids::fxSwitch).toString(), text);
         EXPECT_TRUE (processor->guiRefreshPending);
