@@ -20,47 +20,47 @@ Strip stripForStyle (int style)
 {
     switch (style)
     {
-        case 1:  return Q718_STRIP (ICON_Close_BTN_png);
-        case 2:  return Q718_STRIP (BTN_push_RATIO_png);
-        case 4:  return Q718_STRIP (BTN_push_IN_png);
-        case 5:  return Q718_STRIP (BTN_push_SC_png);
-        case 6:  return Q718_STRIP (ICON_01_bypass_png);
-        case 7:  return Q718_STRIP (ICON_02_phase_png);
-        case 8:  return Q718_STRIP (ICON_03_delta_png);
-        case 9:  return Q718_STRIP (ICON_04_os_png);
-        case 15: return Q718_STRIP (ICON_07_MOD_png);
-        case 16: return Q718_STRIP (ICON_20_WIDENER_png);
-        case 18: return Q718_STRIP (ICON_29_theme_png);
-        case 19: return Q718_STRIP (ICON_11_state_switch_png);
-        case 20: return Q718_STRIP (ICON_12_state_copy_png);
-        case 21: return Q718_STRIP (ICON_13_menu_png);
-        case 25: return Q718_STRIP (ICON_06_save_png);
-        case 26: return Q718_STRIP (ICON_10_save_as_png);
-        case 27: return Q718_STRIP (ICON_07_arrow_LEFT_png);
-        case 28: return Q718_STRIP (ICON_09_arrow_RIGHT_png);
-        case 29: return Q718_STRIP (S_button_png);
-        case 30: return Q718_STRIP (BTN_filter_HI_800_png);
-        case 31: return Q718_STRIP (BTN_filter_HI_3K_png);
-        case 32: return Q718_STRIP (BTN_filter_HI_8K_png);
-        case 33: return Q718_STRIP (BTN_filter_HI_15K_png);
-        case 34: return Q718_STRIP (BTN_filter_LO_20_png);
-        case 35: return Q718_STRIP (BTN_filter_LO_50_png);
-        case 36: return Q718_STRIP (BTN_filter_LO_80_png);
-        case 37: return Q718_STRIP (BTN_filter_LO_120_png);
-        case 38: return Q718_STRIP (ICN_bell_png);
-        case 39: return Q718_STRIP (ICN_shelf_LO_png);
-        case 40: return Q718_STRIP (ICN_shelf_HI_png);
-        case 41: return Q718_STRIP (BTN_lock_LR_png);
-        case 42: return Q718_STRIP (ICN_dog1_png);
-        case 43: return Q718_STRIP (ICN_dog2_png);
-        case 44: return Q718_STRIP (ICN_ampON_png);
-        case 45: return Q718_STRIP (ICN_ampOFF_png);
-        case 46: return Q718_STRIP (ICN_ch2_png);
-        case 47: return Q718_STRIP (ICN_ch8_png);
-        case 48: return Q718_STRIP (BTN_METER_POS_png);
-        case 49: return Q718_STRIP (ICON_Punch_png);
-        case 50: return Q718_STRIP (BTN_meter_mode_png);
-        case 51: return Q718_STRIP (ICON_21_smoothing_png);
+        case closeIcon: return Q718_STRIP (ICON_Close_BTN_png);
+        case ratioPush: return Q718_STRIP (BTN_push_RATIO_png);
+        case inPush: return Q718_STRIP (BTN_push_IN_png);
+        case sidechainPush: return Q718_STRIP (BTN_push_SC_png);
+        case bypassIcon: return Q718_STRIP (ICON_01_bypass_png);
+        case phaseIcon: return Q718_STRIP (ICON_02_phase_png);
+        case deltaIcon: return Q718_STRIP (ICON_03_delta_png);
+        case oversamplingIcon: return Q718_STRIP (ICON_04_os_png);
+        case modulationIcon: return Q718_STRIP (ICON_07_MOD_png);
+        case widenerIcon: return Q718_STRIP (ICON_20_WIDENER_png);
+        case themeIcon: return Q718_STRIP (ICON_29_theme_png);
+        case stateSwitch: return Q718_STRIP (ICON_11_state_switch_png);
+        case stateCopy: return Q718_STRIP (ICON_12_state_copy_png);
+        case menuIcon: return Q718_STRIP (ICON_13_menu_png);
+        case saveIcon: return Q718_STRIP (ICON_06_save_png);
+        case saveAsIcon: return Q718_STRIP (ICON_10_save_as_png);
+        case previousArrow: return Q718_STRIP (ICON_07_arrow_LEFT_png);
+        case nextArrow: return Q718_STRIP (ICON_09_arrow_RIGHT_png);
+        case sizeCorner: return Q718_STRIP (S_button_png);
+        case highCut800Hz: return Q718_STRIP (BTN_filter_HI_800_png);
+        case highCut3kHz: return Q718_STRIP (BTN_filter_HI_3K_png);
+        case highCut8kHz: return Q718_STRIP (BTN_filter_HI_8K_png);
+        case highCut15kHz: return Q718_STRIP (BTN_filter_HI_15K_png);
+        case lowCut20Hz: return Q718_STRIP (BTN_filter_LO_20_png);
+        case lowCut50Hz: return Q718_STRIP (BTN_filter_LO_50_png);
+        case lowCut80Hz: return Q718_STRIP (BTN_filter_LO_80_png);
+        case lowCut120Hz: return Q718_STRIP (BTN_filter_LO_120_png);
+        case bellIcon: return Q718_STRIP (ICN_bell_png);
+        case lowShelfIcon: return Q718_STRIP (ICN_shelf_LO_png);
+        case highShelfIcon: return Q718_STRIP (ICN_shelf_HI_png);
+        case faderLink: return Q718_STRIP (BTN_lock_LR_png);
+        case dogOneIcon: return Q718_STRIP (ICN_dog1_png);
+        case dogTwoIcon: return Q718_STRIP (ICN_dog2_png);
+        case ampOnIcon: return Q718_STRIP (ICN_ampON_png);
+        case ampOffIcon: return Q718_STRIP (ICN_ampOFF_png);
+        case twoChannelIcon: return Q718_STRIP (ICN_ch2_png);
+        case eightChannelIcon: return Q718_STRIP (ICN_ch8_png);
+        case meterTap: return Q718_STRIP (BTN_METER_POS_png);
+        case punchIcon: return Q718_STRIP (ICON_Punch_png);
+        case meterMode: return Q718_STRIP (BTN_meter_mode_png);
+        case smoothingIcon: return Q718_STRIP (ICON_21_smoothing_png);
         default: return { nullptr, 0 };
     }
 }
@@ -86,7 +86,7 @@ void ButtonLAF::loadStyleImages (int newStyle)
     if (source.data != nullptr)
     {
         strip = EmbeddedImages::get (source.data, source.size);
-        if (newStyle == 20)
+        if (newStyle == stateCopy)
             frameCount = artwork::cellsOf ("ICON_12_state_copy_png");
     }
     cutStrip();
@@ -135,7 +135,7 @@ void ButtonLAF::setOnImageDimmed (int dimmed)
 void ButtonLAF::selectCopyDirection (bool towardsA)
 {
     loadStyleImages (style);
-    if (style != 20)
+    if (style != stateCopy)
         return;
     const auto first = towardsA ? 2 : 0;
     offImage = first < frames.size() ? frames[first] : juce::Image();
@@ -179,7 +179,7 @@ void ButtonLAF::buttonClicked (juce::Button*)
 {
     if (pressed)
     {
-        if ((style == 2 || style == 3) && button != nullptr)
+        if ((style == ratioPush || style == centreBoxZone) && button != nullptr)
         {
             hitX = 0.225f * cellWidth;
             hitY = 0.225f * cellHeight;
@@ -189,7 +189,7 @@ void ButtonLAF::buttonClicked (juce::Button*)
             if (! (hitX <= x && x < hitX + hitW && hitY <= y && y < hitY + hitH))
                 undoClick();
         }
-        else if (style == 29 && cellHeight > (float) (mouseDownX + mouseDownY))
+        else if (style == sizeCorner && cellHeight > (float) (mouseDownX + mouseDownY))
         {
             undoClick();
             suppressRelease = true;
@@ -232,7 +232,7 @@ void ButtonLAF::timerCallback (int timerId)
 
 void ButtonLAF::repaintButton()
 {
-    if (button != nullptr && style != 0)
+    if (button != nullptr && style != unpictured)
         button->repaint();
 }
 } // namespace LAFs

@@ -3,14 +3,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/ScaledImageCache.h"
+#include "editor/SkinStyles.h"
 
 namespace LAFs
 {
-// Skin of one two-state image button. The style number picks a picture strip
-// whose cells are the unlit (first) and lit (second) images. The skin is the
-// button's look-and-feel and, from the button's first drawing on, also its
-// mouse listener and button listener: it can release a momentary button by
-// itself, make the lit image blink and undo clicks outside a style's
+// Skin of one two-state image button. The style (ButtonStyle) picks a picture
+// strip whose cells are the unlit (first) and lit (second) images. The skin
+// is the button's look-and-feel and, from the button's first drawing on, also
+// its mouse listener and button listener: it can release a momentary button
+// by itself, make the lit image blink and undo clicks outside a style's
 // sensitive area. It never unregisters, so it must outlive its button.
 class ButtonLAF : public juce::Component,
                   public juce::LookAndFeel_V4,
@@ -37,7 +38,7 @@ public:
     // look); 0 restores the lit cell.
     void setOnImageDimmed (int dimmed);
 
-    // Style 20: cells 1 and 2 (false) or 3 and 4 (true) become off and on.
+    // The copy style: cells 1 and 2 (false) or 3 and 4 (true) become off and on.
     void selectCopyDirection (bool towardsA);
 
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;

@@ -1,13 +1,12 @@
 #include "editor/IOMeter.h"
 #include "editor/EmbeddedImages.h"
+#include "editor/PictureGeometry.h"
 #include "editor/WidgetFrames.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int frames = 141;
-
 // A rising needle covers 200 of its 220 steps per tick, a falling one 10.
 void moveNeedle (juce::LinearSmoothedValue<float>& needle, float target)
 {
@@ -22,8 +21,8 @@ IOMeter::IOMeter (Getter inputPeak, Getter inputRms, Getter outputPeak, Getter o
       inputRmsLevel (std::move (inputRms)),
       outputPeakLevel (std::move (outputPeak)),
       outputRmsLevel (std::move (outputRms)),
-      inputFrames (EmbeddedImages::cutCells (Q718_IMAGE (METER_needle_IN_png), frames)),
-      outputFrames (EmbeddedImages::cutCells (Q718_IMAGE (METER_needle_OUT_png), frames))
+      inputFrames (EmbeddedImages::cutCells (Q718_IMAGE (METER_needle_IN_png), pictureGeometry::meterNeedleFrames)),
+      outputFrames (EmbeddedImages::cutCells (Q718_IMAGE (METER_needle_OUT_png), pictureGeometry::meterNeedleFrames))
 {
     for (auto* needle : { &inputNeedle, &outputNeedle })
     {
@@ -38,8 +37,7 @@ IOMeter::~IOMeter() = default;
 
 int IOMeter::frameIndexFor (float needleDb, float count) noexcept
 {
-    const auto p = std::pow (juce::jlimit (0.0f, 1.0f, (needleDb + 50.0f) / 50.0f), 2.4f);
-    return (int) std::round ((count - 1.0f) * p);
+    return (int) std::round ((count - 1.0f) * pictureGeometry::meterNeedlePosition (needleDb));
 }
 
 void IOMeter::timerCallback (int timerId)
@@ -99,7 +97,7 @@ void IOMeter::drawNumber (juce::Graphics& g, float level, float x) const
     g.setColour (isNumberRed (level) ? juce::Colour (0xffff0000) : juce::Colours::white);
     g.setOpacity (0.75f);
     g.drawFittedText (numberText (level),
-                      { (int) (x * w), (int) (0.79f * h), (int) (0.2f * w), (int) (0.1f * h) },
+                      { (int) (x * w), (int) (0.79f * h), (int) (pictureGeometry::meterNumberWidth * w), (int) (0.1f * h) },
                       juce::Justification::centred, 1);
 }
 
@@ -112,6 +110,6 @@ void IOMeter::paint (juce::Graphics& g)
     drawNeedle (g, inputFrames, inputNeedle.getCurrentValue(), area);
 
     g.setFont (juce::Font().withHorizontalScale (0.9f).withHeight (0.1f * (float) getHeight()));
-    drawNumber (g, inputNumber, 0.02f);
-    drawNumber (g, outputNumber, 0.8f);
+    drawNumber (g, inputNumber, pictureGeometry::meterInputNumberX);
+    drawNumber (g, outputNumber, pictureGeometry::meterOutputNumberX);
 }

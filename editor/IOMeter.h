@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/PictureGeometry.h"
 #include "editor/ScaledImageCache.h"
 
 #include <functional>
@@ -45,7 +46,7 @@ public:
     juce::Array<juce::Image> inputFrames, outputFrames;
     juce::LinearSmoothedValue<float> inputNeedle, outputNeedle;
     juce::int32 sampleRate = 44100;
-    float frameCount = 141.0f;
+    float frameCount = (float) pictureGeometry::meterNeedleFrames;
     float inputNumber = -60.0f, outputNumber = -60.0f;
 
 private:

@@ -68,7 +68,7 @@ public:
     static constexpr float largestSavedSize = 16384.0f;
 
     //==============================================================================
-    LAFs::ButtonLAF menuButtonSkin { 21, false, true };
+    LAFs::ButtonLAF menuButtonSkin { LAFs::menuIcon, false, true };
     juce::ToggleButton menuButton;
     PluginGUI mainPanel;
     juce::PopupMenu editorMenu;

@@ -242,7 +242,7 @@ void PluginGUI::attachSlider (juce::Slider& slider, LAFs::SliderLAF& skin)
 {
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
 
-    if (skin.style != 0)
+    if (skin.style != LAFs::plainSlider)
     {
         if (&slider.getLookAndFeel() != &skin)
             slider.setLookAndFeel (&skin);
@@ -313,14 +313,16 @@ void PluginGUI::placeSlider (const juce::Rectangle<float>& area, juce::Slider& s
 
     switch (skin.style)
     {
-        case 9: case 20: case 21: case 22: case 24: case 25: case 26:
+        // Levers and selector knobs sweep their whole range in half their width.
+        case LAFs::toggleLever: case LAFs::summingLever: case LAFs::analogKnob: case LAFs::lineAmpKnob:
+        case LAFs::lowBandLever: case LAFs::highBandLever: case LAFs::eqMultiplierLever:
             slider.setMouseDragSensitivity ((int) (0.5f * (float) slider.getWidth()));
             skin.valueLabelEnabled = false;
             break;
-        case 18:
+        case LAFs::eqFrequencyKnob:
             skin.valueLabelEnabled = false;
             break;
-        case 19:
+        case LAFs::eqGainKnob:
             skin.showValueOnClick = 1;
             break;
         default:

@@ -98,21 +98,28 @@ public:
     juce::int32 themeIsNew = 1;
     PluginProcessor* processor;
     PresetManagerGui presetBar;
-    LAFs::ButtonLAF stepButtonSkin { 0, false, false };
-    LAFs::ButtonLAF phaseSkin { 7, false, false };
+    LAFs::ButtonLAF stepButtonSkin { LAFs::unpictured, false, false };
+    LAFs::ButtonLAF phaseSkin { LAFs::phaseIcon, false, false };
     juce::ToggleButton phaseButton;
-    LAFs::ButtonLAF smoothSkin { 51, false, false };
+    LAFs::ButtonLAF smoothSkin { LAFs::smoothingIcon, false, false };
     juce::ToggleButton smoothButton;
-    LAFs::ButtonLAF themeSkin { 18, false, false };
-    LAFs::SliderLAF analogSkin { 21, 0 }, summingSkin { 20, 0 }, tlaSkin { 22, 0 }, tlaModeSkin { 23, 2 },
-                    attackSkin { 11, 0 }, releaseSkin { 11, 0 }, thresholdSkin { 11, 0 }, compOutSkin { 11, 0 };
+    LAFs::ButtonLAF themeSkin { LAFs::themeIcon, false, false };
+    LAFs::SliderLAF analogSkin { LAFs::analogKnob, LAFs::positionFrames },
+                    summingSkin { LAFs::summingLever, LAFs::positionFrames },
+                    tlaSkin { LAFs::lineAmpKnob, LAFs::positionFrames },
+                    tlaModeSkin { LAFs::ampModeIcon, LAFs::steppedSwitch },
+                    attackSkin { LAFs::compressorKnob, LAFs::positionFrames },
+                    releaseSkin { LAFs::compressorKnob, LAFs::positionFrames },
+                    thresholdSkin { LAFs::compressorKnob, LAFs::positionFrames },
+                    compOutSkin { LAFs::compressorKnob, LAFs::positionFrames };
     juce::Slider attackKnob, releaseKnob, thresholdKnob, compOutKnob;
-    LAFs::SliderLAF lpfSkin { 13, 1 }, hpfSkin { 14, 1 };
+    LAFs::SliderLAF lpfSkin { LAFs::lowPassSelector, LAFs::cellSwitch },
+                    hpfSkin { LAFs::highPassSelector, LAFs::cellSwitch };
     juce::Slider lpfKnob, hpfKnob;
     juce::TextButton infoDumpButton;
-    LAFs::ButtonLAF compActiveSkin { 4, false, false };
-    LAFs::SliderLAF ratioSkin { 15, 1 };
-    LAFs::ButtonLAF sidechainHpSkin { 5, false, false };
+    LAFs::ButtonLAF compActiveSkin { LAFs::inPush, false, false };
+    LAFs::SliderLAF ratioSkin { LAFs::ratioLamps, LAFs::cellSwitch };
+    LAFs::ButtonLAF sidechainHpSkin { LAFs::sidechainPush, false, false };
     juce::ToggleButton compActiveButton;
     juce::Slider ratioSwitch;
     juce::ToggleButton sidechainHpButton;
@@ -120,40 +127,56 @@ public:
     juce::Image analogOneIcon, analogZeroIcon, tlaOnIcon, tlaOffIcon, summingOneIcon, summingZeroIcon;
     float analogZeroFlash = 0.0f, analogOneFlash = 0.0f, tlaOnFlash = 0.0f, tlaOffFlash = 0.0f,
           summingOneFlash = 0.0f, summingZeroFlash = 0.0f;
-    LAFs::ButtonLAF analogZeroZoneSkin { 0, false, false }, analogOneZoneSkin { 0, false, false },
-                    summingOneZoneSkin { 0, false, false }, summingZeroZoneSkin { 0, false, false },
-                    tlaOnZoneSkin { 0, false, false }, tlaOffZoneSkin { 0, false, false };
+    LAFs::ButtonLAF analogZeroZoneSkin { LAFs::unpictured, false, false },
+                    analogOneZoneSkin { LAFs::unpictured, false, false },
+                    summingOneZoneSkin { LAFs::unpictured, false, false },
+                    summingZeroZoneSkin { LAFs::unpictured, false, false },
+                    tlaOnZoneSkin { LAFs::unpictured, false, false },
+                    tlaOffZoneSkin { LAFs::unpictured, false, false };
     juce::ToggleButton analogZeroZone, analogOneZone, summingOneZone, summingZeroZone, tlaOnZone, tlaOffZone;
     juce::Slider analogKnob, summingSwitch, tlaKnob, tlaModeSwitch;
     ComponentMask analogMask, summingMask, tlaMask;
-    LAFs::ButtonLAF linkSkin { 41, false, false };
+    LAFs::ButtonLAF linkSkin { LAFs::faderLink, false, false };
     juce::ToggleButton linkButton;
-    LAFs::SliderLAF faderSkinL { 12, 0 }, faderSkinR { 12, 0 };
+    LAFs::SliderLAF faderSkinL { LAFs::fader, LAFs::positionFrames },
+                    faderSkinR { LAFs::fader, LAFs::positionFrames };
     juce::Slider faderL, faderR;
-    LAFs::SliderLAF inputSkin { 16, 0 };
+    LAFs::SliderLAF inputSkin { LAFs::inputKnob, LAFs::positionFrames };
     juce::Slider inputKnob;
     juce::ToggleButton themeButton;
     IOMeter meterL, meterR;
     GRLED grLamp;
     GRDisplay grReadout;
-    LAFs::ButtonLAF eqActiveSkin { 4, false, false };
+    LAFs::ButtonLAF eqActiveSkin { LAFs::inPush, false, false };
     juce::ToggleButton eqActiveButton;
-    LAFs::SliderLAF lowBandSkin { 24, 0 }, highBandSkin { 25, 0 };
+    LAFs::SliderLAF lowBandSkin { LAFs::lowBandLever, LAFs::positionFrames },
+                    highBandSkin { LAFs::highBandLever, LAFs::positionFrames };
     juce::Slider lowBandSwitch, highBandSwitch;
     ComponentMask lowBandMask, highBandMask;
-    LAFs::ButtonLAF lowBandOneZoneSkin { 0, false, false }, highBandOneZoneSkin { 0, false, false },
-                    lowBandZeroZoneSkin { 0, false, false }, highBandZeroZoneSkin { 0, false, false };
+    LAFs::ButtonLAF lowBandOneZoneSkin { LAFs::unpictured, false, false },
+                    highBandOneZoneSkin { LAFs::unpictured, false, false },
+                    lowBandZeroZoneSkin { LAFs::unpictured, false, false },
+                    highBandZeroZoneSkin { LAFs::unpictured, false, false };
     juce::ToggleButton lowBandOneZone, highBandOneZone, lowBandZeroZone, highBandZeroZone;
-    std::array<LAFs::SliderLAF, 4> freqKnobSkins { { { 18, 0 }, { 18, 0 }, { 18, 0 }, { 18, 0 } } };
-    LAFs::SliderLAF multSkin { 26, 0 }, trimSkin { 29, 0 };
-    LAFs::ButtonLAF multTwoZoneSkin { 0, false, false }, multOneZoneSkin { 0, false, false }, multZeroZoneSkin { 0, false, false };
+    std::array<LAFs::SliderLAF, 4> freqKnobSkins { { { LAFs::eqFrequencyKnob, LAFs::positionFrames },
+                                                     { LAFs::eqFrequencyKnob, LAFs::positionFrames },
+                                                     { LAFs::eqFrequencyKnob, LAFs::positionFrames },
+                                                     { LAFs::eqFrequencyKnob, LAFs::positionFrames } } };
+    LAFs::SliderLAF multSkin { LAFs::eqMultiplierLever, LAFs::positionFrames },
+                    trimSkin { LAFs::trimScrew, LAFs::positionFrames };
+    LAFs::ButtonLAF multTwoZoneSkin { LAFs::unpictured, false, false },
+                    multOneZoneSkin { LAFs::unpictured, false, false },
+                    multZeroZoneSkin { LAFs::unpictured, false, false };
     std::array<juce::Slider, 4> freqKnobs;
     juce::Slider trimKnob, multSwitch;
     ComponentMask multMask;
     juce::ToggleButton multTwoZone, multOneZone, multZeroZone;
-    std::array<LAFs::SliderLAF, 4> gainKnobSkins { { { 19, 0 }, { 19, 0 }, { 19, 0 }, { 19, 0 } } };
+    std::array<LAFs::SliderLAF, 4> gainKnobSkins { { { LAFs::eqGainKnob, LAFs::positionFrames },
+                                                     { LAFs::eqGainKnob, LAFs::positionFrames },
+                                                     { LAFs::eqGainKnob, LAFs::positionFrames },
+                                                     { LAFs::eqGainKnob, LAFs::positionFrames } } };
     std::array<juce::Slider, 4> gainKnobs;
-    LAFs::ButtonLAF powerSkin { 4, false, false };
+    LAFs::ButtonLAF powerSkin { LAFs::inPush, false, false };
     juce::ToggleButton powerButton;
     juce::Image meterOverlayImage;
     // The overlay and the flash icons resampled for the panel's size and
@@ -161,19 +184,19 @@ public:
     ScaledImageCache overlayPictures { 32u << 20 };
     juce::Rectangle<int> overlayBounds;
     juce::int32 overlayTheme = -1;
-    LAFs::ButtonLAF abSkin { 19, false, false }, copySkin { 20, false, true };
+    LAFs::ButtonLAF abSkin { LAFs::stateSwitch, false, false }, copySkin { LAFs::stateCopy, false, true };
     juce::ToggleButton abSwitch, copyButton;
-    LAFs::SliderLAF biasSkin { 17, 0 };
+    LAFs::SliderLAF biasSkin { LAFs::driveKnob, LAFs::positionFrames };
     juce::Slider biasKnob;
-    LAFs::ButtonLAF sizeSkin { 29, false, true };
+    LAFs::ButtonLAF sizeSkin { LAFs::sizeCorner, false, true };
     juce::ToggleButton sizeButton;
-    LAFs::ButtonLAF meterTapSkinL { 48, false, false };
+    LAFs::ButtonLAF meterTapSkinL { LAFs::meterTap, false, false };
     juce::ToggleButton meterTapButtonL;
-    LAFs::ButtonLAF meterTapSkinR { 48, false, false };
+    LAFs::ButtonLAF meterTapSkinR { LAFs::meterTap, false, false };
     juce::ToggleButton meterTapButtonR;
-    LAFs::ButtonLAF bypassSkin { 6, false, false };
+    LAFs::ButtonLAF bypassSkin { LAFs::bypassIcon, false, false };
     juce::ToggleButton bypassButton;
-    LAFs::ButtonLAF osSkin { 9, false, false };
+    LAFs::ButtonLAF osSkin { LAFs::oversamplingIcon, false, false };
     juce::ToggleButton osButton;
     juce::OwnedArray<juce::ToggleButton> lowFreqSteps, lowMidFreqSteps, highMidFreqSteps, highFreqSteps,
                                          lowGainSteps, lowMidGainSteps, highMidGainSteps, highGainSteps;

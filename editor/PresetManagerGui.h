@@ -69,8 +69,8 @@ public:
     std::unique_ptr<juce::PropertySet> settings;
     juce::ComboBox presetCombo;
     int presetChangedFlag = 0;
-    LAFs::ButtonLAF saveSkin { 25, false, true }, saveAsSkin { 26, true, true },
-                    previousSkin { 27, true, true }, nextSkin { 28, true, true };
+    LAFs::ButtonLAF saveSkin { LAFs::saveIcon, false, true }, saveAsSkin { LAFs::saveAsIcon, true, true },
+                    previousSkin { LAFs::previousArrow, true, true }, nextSkin { LAFs::nextArrow, true, true };
     PluginProcessor* processor;
     juce::ToggleButton saveButton, saveAsButton, previousButton, nextButton;
     ComboBoxLAF comboSkin;

@@ -2,6 +2,7 @@
 
 #include "editor/EmbeddedImages.h"
 #include "editor/ParameterGesture.h"
+#include "editor/PictureGeometry.h"
 #include "resources/ArtworkCatalogue.h"
 
 #include <cmath>
@@ -24,25 +25,25 @@ Filmstrip filmstripForStyle (int style)
 {
     switch (style)
     {
-        case 7:  return Q718_FILMSTRIP (ICON_05_os_type_png);
-        case 9:  return Q718_FILMSTRIP (KNB_toggle_switch_png);
-        case 10: return Q718_FILMSTRIP (KNB_COLOR_png);
-        case 11: return Q718_FILMSTRIP (KNB_COMP_png);
-        case 12: return Q718_FILMSTRIP (FADER_png);
-        case 16: return Q718_FILMSTRIP (KNB_INPUT_png);
-        case 17: return Q718_FILMSTRIP (KNB_DRIVE_png);
-        case 18: return Q718_FILMSTRIP (KNB_EQ_freq_png);
-        case 19: return Q718_FILMSTRIP (KNB_EQ_gain_png);
-        case 20: return Q718_FILMSTRIP (BTN_toggle_switch_CH_png);
-        case 21: return Q718_FILMSTRIP (KNB_COLOR_analog_png);
-        case 22: return Q718_FILMSTRIP (KNB_COLOR_lineamp_png);
-        case 23: return Q718_FILMSTRIP (ICON_AMP_MOD_png);
-        case 24: return Q718_FILMSTRIP (BTN_toggle_switch_EQ_L_png);
-        case 25: return Q718_FILMSTRIP (BTN_toggle_switch_EQ_H_png);
-        case 26: return Q718_FILMSTRIP (BTN_toggle_switch_EQ_X_png);
-        case 28: return Q718_FILMSTRIP (ICON_EQComp_Pos_png);
-        case 29: return Q718_FILMSTRIP (KNB_SCRW_png);
-        case 30: return Q718_FILMSTRIP (KNB_Punch_png);
+        case oversamplingType: return Q718_FILMSTRIP (ICON_05_os_type_png);
+        case toggleLever: return Q718_FILMSTRIP (KNB_toggle_switch_png);
+        case colourKnob: return Q718_FILMSTRIP (KNB_COLOR_png);
+        case compressorKnob: return Q718_FILMSTRIP (KNB_COMP_png);
+        case fader: return Q718_FILMSTRIP (FADER_png);
+        case inputKnob: return Q718_FILMSTRIP (KNB_INPUT_png);
+        case driveKnob: return Q718_FILMSTRIP (KNB_DRIVE_png);
+        case eqFrequencyKnob: return Q718_FILMSTRIP (KNB_EQ_freq_png);
+        case eqGainKnob: return Q718_FILMSTRIP (KNB_EQ_gain_png);
+        case summingLever: return Q718_FILMSTRIP (BTN_toggle_switch_CH_png);
+        case analogKnob: return Q718_FILMSTRIP (KNB_COLOR_analog_png);
+        case lineAmpKnob: return Q718_FILMSTRIP (KNB_COLOR_lineamp_png);
+        case ampModeIcon: return Q718_FILMSTRIP (ICON_AMP_MOD_png);
+        case lowBandLever: return Q718_FILMSTRIP (BTN_toggle_switch_EQ_L_png);
+        case highBandLever: return Q718_FILMSTRIP (BTN_toggle_switch_EQ_H_png);
+        case eqMultiplierLever: return Q718_FILMSTRIP (BTN_toggle_switch_EQ_X_png);
+        case eqCompPosition: return Q718_FILMSTRIP (ICON_EQComp_Pos_png);
+        case trimScrew: return Q718_FILMSTRIP (KNB_SCRW_png);
+        case punchKnob: return Q718_FILMSTRIP (KNB_Punch_png);
         default: return { nullptr, 0, 0 };
     }
 }
@@ -85,7 +86,7 @@ void SliderLAF::loadStyleImages (int newStyle)
     frameCount = 100;
 
     const auto source = filmstripForStyle (newStyle);
-    if (newStyle == 30)
+    if (newStyle == punchKnob)
         stepCount = 4;
     if (source.data == nullptr)
         return;
@@ -96,7 +97,7 @@ void SliderLAF::loadStyleImages (int newStyle)
     for (int i = 0; i < frameCount; ++i)
         frames.add (strip.isNull() ? juce::Image() : strip.getClippedImage ({ 0, (int) (i * frameHeight), strip.getWidth(), frameHeight }));
 
-    if (newStyle == 12)
+    if (newStyle == fader)
     {
         // The scale is symmetric and its labels carry no sign.
         const juce::Image twelve = Q718_IMAGE (FADER_val_12_png), nine = Q718_IMAGE (FADER_val_9_png),
@@ -109,21 +110,21 @@ void SliderLAF::loadStyleImages (int newStyle)
 
 void SliderLAF::loadStateImages()
 {
-    if (style == 13)
+    if (style == lowPassSelector)
     {
         cellImages[0] = splitStates (Q718_IMAGE (BTN_filter_HI_20K_png));
         cellImages[1] = splitStates (Q718_IMAGE (BTN_filter_HI_15K_png));
         cellImages[2] = splitStates (Q718_IMAGE (BTN_filter_HI_10K_png));
         cellImages[3] = splitStates (Q718_IMAGE (BTN_filter_HI_5K_png));
     }
-    else if (style == 14)
+    else if (style == highPassSelector)
     {
         cellImages[0] = splitStates (Q718_IMAGE (BTN_filter_LO_20_png));
         cellImages[1] = splitStates (Q718_IMAGE (BTN_filter_LO_40_png));
         cellImages[2] = splitStates (Q718_IMAGE (BTN_filter_LO_70_png));
         cellImages[3] = splitStates (Q718_IMAGE (BTN_filter_LO_90_png));
     }
-    else if (style == 15)
+    else if (style == ratioLamps)
     {
         const auto lamp = splitStates (Q718_IMAGE (BTN_push_RATIO_png));
         lampImages[0] = lamp;
@@ -157,7 +158,7 @@ void SliderLAF::bindToSlider (juce::Slider& s)
     s.addMouseListener (this, true);
     s.addKeyListener (this);
 
-    if (mode == 1 || mode == 2)
+    if (mode == cellSwitch || mode == steppedSwitch)
     {
         // A press on an enabled slider starts a drag; disabling the switch at
         // its first press leaves only the skin's own click handling.
@@ -169,7 +170,7 @@ void SliderLAF::bindToSlider (juce::Slider& s)
         if (valueLabelEnabled && valueLabel != nullptr)
             valueLabel->setVisible (false);
     }
-    else if (mode == 0)
+    else if (mode == positionFrames)
     {
         s.setTextBoxStyle (valueLabelEnabled ? juce::Slider::TextBoxBelow : juce::Slider::NoTextBox, false,
                            (int) sliderWidth, (int) (sliderHeight * 0.01f));
@@ -197,14 +198,14 @@ void SliderLAF::computeDrawBounds()
     drawBounds = { areaCentreX - w / 2.0f, areaCentreY - h / 2.0f, w, h };
     switch (style)
     {
-        case 11: drawBounds.setY (areaCentreY * 0.74f - h / 2.0f); break;
-        case 16:
-        case 17: drawBounds.setY (areaCentreY * 0.6f - h / 2.0f); break;
-        case 19:
-        case 29: drawBounds.setY (areaCentreY * 0.65f - h / 2.0f); break;
-        case 12:
+        case compressorKnob: drawBounds.setY (areaCentreY * pictureGeometry::compressorKnobCentre - h / 2.0f); break;
+        case inputKnob:
+        case driveKnob: drawBounds.setY (areaCentreY * pictureGeometry::inputKnobCentre - h / 2.0f); break;
+        case eqGainKnob:
+        case trimScrew: drawBounds.setY (areaCentreY * pictureGeometry::gainKnobCentre - h / 2.0f); break;
+        case fader:
         {
-            drawBounds.setX (areaCentreX * 1.2f - w / 2.0f);
+            drawBounds.setX (areaCentreX * pictureGeometry::faderCapCentre - w / 2.0f);
             const auto labelWidth = w * 0.3085f;
             auto labelHeight = labelWidth;
             if (! faderLabels.isEmpty() && faderLabels[0][0].isValid())
@@ -232,13 +233,13 @@ void SliderLAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float s
 
     computeDrawBounds();
 
-    if (style == 12)
+    if (style == fader)
     {
         drawFader (g, sliderPos);
         return;
     }
 
-    if (mode == 2)
+    if (mode == steppedSwitch)
     {
         const auto index = (int) std::trunc (s.getValue());
         if (index >= 0 && index < frames.size())
@@ -246,7 +247,7 @@ void SliderLAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float s
         return;
     }
 
-    if (mode == 1 && (style == 13 || style == 14 || style == 15))
+    if (mode == cellSwitch && (style == lowPassSelector || style == highPassSelector || style == ratioLamps))
     {
         drawCells (g, (int) std::trunc (s.getValue()));
         return;
@@ -263,7 +264,7 @@ void SliderLAF::drawFader (juce::Graphics& g, float sliderPos)
     drawBounds.setY ((sliderHeight - h) * (1.0f - sliderPos));
 
     // The scale lights from the bottom up to the cap's index line.
-    const auto indexLine = drawBounds.getY() + h * 0.287f;
+    const auto indexLine = drawBounds.getY() + h * pictureGeometry::faderCapLine;
     for (int i = 0; i < faderLabels.size() && i < (int) faderLabelPositions.size(); ++i)
     {
         const auto labelHeight = faderLabelBounds.getHeight();
@@ -278,7 +279,7 @@ void SliderLAF::drawFader (juce::Graphics& g, float sliderPos)
 
 void SliderLAF::drawCells (juce::Graphics& g, int value)
 {
-    if (style == 15)
+    if (style == ratioLamps)
     {
         const juce::Rectangle<float> upper { 0.0f, 0.0f, sliderWidth, sliderHeight / 2.0f };
         const auto lower = upper.withY (sliderHeight / 2.0f);
@@ -296,8 +297,8 @@ void SliderLAF::drawCells (juce::Graphics& g, int value)
     }
 
     const auto columnWidth = sliderWidth / 2.0f;
-    const auto topHeight = style == 13 ? sliderHeight * 0.54338f : sliderHeight * 0.4565f;
-    const auto bottomHeight = style == 13 ? sliderHeight * 0.4565f : sliderHeight * 0.54338f;
+    const auto topHeight = style == lowPassSelector ? sliderHeight * 0.54338f : sliderHeight * 0.4565f;
+    const auto bottomHeight = style == lowPassSelector ? sliderHeight * 0.4565f : sliderHeight * 0.54338f;
     const std::array<juce::Rectangle<float>, 4> cells { juce::Rectangle<float> { 0.0f, 0.0f, columnWidth, topHeight },
                                                         { columnWidth, 0.0f, columnWidth, topHeight },
                                                         { 0.0f, topHeight, columnWidth, bottomHeight },
@@ -306,7 +307,7 @@ void SliderLAF::drawCells (juce::Graphics& g, int value)
     // Which cell a value lights: low-pass 0..3 run from bottom-right to
     // top-left and 4 is off; high-pass 0 is off and 1..4 run from top-left.
     int lit = -1;
-    if (style == 13)
+    if (style == lowPassSelector)
         lit = value == 0 ? 3 : value == 1 ? 2 : value == 2 ? 1 : value == 3 ? 0 : -1;
     else
         lit = value >= 1 && value <= 4 ? value - 1 : -1;
@@ -324,8 +325,8 @@ int SliderLAF::hitCell (juce::Point<int> p) const
     const auto split = (int) (sliderWidth * 0.5f);
     if (p.x < 0 || p.x >= 2 * split || p.y < 0)
         return -1;
-    const auto topHeight = style == 13 ? sliderHeight * 0.54338f : sliderHeight * 0.4565f;
-    const auto bottomHeight = style == 13 ? sliderHeight * 0.4565f : sliderHeight * 0.54338f;
+    const auto topHeight = style == lowPassSelector ? sliderHeight * 0.54338f : sliderHeight * 0.4565f;
+    const auto bottomHeight = style == lowPassSelector ? sliderHeight * 0.4565f : sliderHeight * 0.54338f;
     const auto column = p.x < split ? 0 : 1;
     if ((float) p.y < topHeight)
         return column;
@@ -349,7 +350,7 @@ void SliderLAF::mouseDown (const juce::MouseEvent& e)
     // of a switch still starts the slider's drag, whose gesture holds it.
     if (stepClicksEnabled)
     {
-        if (mode == 2)
+        if (mode == steppedSwitch)
         {
             const auto current = (int) std::trunc (slider->getValue());
             if (left)
@@ -362,7 +363,7 @@ void SliderLAF::mouseDown (const juce::MouseEvent& e)
                 setValueAsGesture (*slider, next);
             }
         }
-        else if (mode == 1 && (style == 13 || style == 14))
+        else if (mode == cellSwitch && (style == lowPassSelector || style == highPassSelector))
         {
             const auto p = e.getEventRelativeTo (slider).position.roundToInt();
             const auto cell = hitCell (p);
@@ -370,16 +371,16 @@ void SliderLAF::mouseDown (const juce::MouseEvent& e)
             {
                 static constexpr std::array<int, 4> lowPassValues { 3, 2, 1, 0 };
                 static constexpr std::array<int, 4> highPassValues { 1, 2, 3, 4 };
-                auto value = style == 13 ? lowPassValues[(size_t) cell] : highPassValues[(size_t) cell];
+                auto value = style == lowPassSelector ? lowPassValues[(size_t) cell] : highPassValues[(size_t) cell];
                 if (cellSelected[(size_t) cell] == 1)
-                    value = style == 13 ? 4 : 0; // a click on the lit cell switches the filter off
+                    value = style == lowPassSelector ? 4 : 0; // a click on the lit cell switches the filter off
 
                 for (int i = 0; i < 4; ++i)
                     cellSelected[(size_t) i] = i == cell ? 1 - cellSelected[(size_t) i] : 0;
                 setValueAsGesture (*slider, value);
             }
         }
-        else if (mode == 1 && style == 15)
+        else if (mode == cellSwitch && style == ratioLamps)
         {
             const auto p = e.getEventRelativeTo (slider).position.roundToInt();
             const auto upper = p.x >= 0 && p.y >= 0 && (float) p.x < sliderWidth && (float) p.y < sliderHeight / 2.0f;
@@ -387,7 +388,7 @@ void SliderLAF::mouseDown (const juce::MouseEvent& e)
         }
     }
 
-    if (style == 19)
+    if (style == eqGainKnob)
     {
         slider->updateText();
         if (showValueOnClick != 0)
@@ -486,11 +487,11 @@ juce::Label* SliderLAF::createSliderTextBox (juce::Slider& s)
     label->setJustificationType (juce::Justification::centred);
 
     auto factor = 0.16f;
-    if (style == 12)
+    if (style == fader)
         factor = 0.17f;
-    else if (style == 16 || style == 17 || style == 19)
+    else if (style == inputKnob || style == driveKnob || style == eqGainKnob)
         factor = 0.26f;
-    else if (style == 29)
+    else if (style == trimScrew)
         factor = 0.25f;
     valueFont.setHeight (sliderWidth * factor);
     label->setFont (valueFont);
@@ -518,19 +519,19 @@ juce::Slider::SliderLayout SliderLAF::getSliderLayout (juce::Slider&)
     // numeral or step legend.
     switch (style)
     {
-        case 3:  layout.textBoxBounds = centred (W * 0.5f, H * 0.93f, t (W * 0.55f), t (H * 0.14f)); break;
-        case 6:  layout.textBoxBounds = { 0, t (H * 0.05f), t (W * 0.6f), t (H * 0.9f) }; break;
-        case 8:  layout.textBoxBounds = { t (W * 0.4f), t (H * 0.05f), t (W * 0.7f), t (H * 0.9f) }; break;
+        case labelBelow: layout.textBoxBounds = centred (W * 0.5f, H * 0.93f, t (W * 0.55f), t (H * 0.14f)); break;
+        case labelLeft: layout.textBoxBounds = { 0, t (H * 0.05f), t (W * 0.6f), t (H * 0.9f) }; break;
+        case labelRight: layout.textBoxBounds = { t (W * 0.4f), t (H * 0.05f), t (W * 0.7f), t (H * 0.9f) }; break;
         // Compressor knobs: under the scale's lowest numerals, over the knob's name.
-        case 11: layout.textBoxBounds = centred (W * 0.5f, H * 0.84f, t (W * 0.7f), t (H * 0.14f)); break;
-        case 12: layout.textBoxBounds = { t (W * 0.15f), t (H * 0.95f), t (W * 0.7f), t (H * 0.05f) }; break;
+        case compressorKnob: layout.textBoxBounds = centred (W * 0.5f, H * 0.84f, t (W * 0.7f), t (H * 0.14f)); break;
+        case fader: layout.textBoxBounds = { t (W * 0.15f), t (H * 0.95f), t (W * 0.7f), t (H * 0.05f) }; break;
         // Input and bias: under the knob's name, over the scale of the knob below.
-        case 16:
-        case 17: layout.textBoxBounds = { 0, t (H * 0.76f), t (W), t (H * 0.155f) }; break;
+        case inputKnob:
+        case driveKnob: layout.textBoxBounds = { 0, t (H * 0.76f), t (W), t (H * 0.155f) }; break;
         // Band gains: under the lowest step legends.
-        case 19: layout.textBoxBounds = centred (W * 0.5f, H * 0.91f, t (W), t (H * 0.2f)); break;
+        case eqGainKnob: layout.textBoxBounds = centred (W * 0.5f, H * 0.91f, t (W), t (H * 0.2f)); break;
         // Trim screw: under its name.
-        case 29: layout.textBoxBounds = { 0, t (H * 0.79f), t (W), t (H * 0.21f) }; break;
+        case trimScrew: layout.textBoxBounds = { 0, t (H * 0.79f), t (W), t (H * 0.21f) }; break;
         default: layout.textBoxBounds = centred (W * 0.5f, H * 0.92f, t (W * 0.7f), t (H * 0.14f)); break;
     }
     return layout;
@@ -542,7 +543,7 @@ void SliderLAF::fillTextEditorBackground (juce::Graphics&, int, int, juce::TextE
         editor.setJustification (juce::Justification::centred);
 
     juce::Font font;
-    if (style == 6 || style == 8)
+    if (style == labelLeft || style == labelRight)
         font = juce::Font (juce::jlimit (0.1f, 10000.0f, valueFont.getHeight())).withHorizontalScale (0.7f);
     else
         font = juce::Font (valueFont.getHeight() * 0.95f).withHorizontalScale (0.95f);

@@ -4,6 +4,7 @@
 
 #include "editor/PanelLayout.h"
 #include "editor/ScaledImageCache.h"
+#include "editor/SkinStyles.h"
 
 #include <array>
 
@@ -11,10 +12,9 @@ namespace LAFs
 {
 // Image skin of one slider: filmstrip knobs, stepped knobs, the trim screw,
 // the output faders with their lit scale, levers and selector knobs, the
-// four-cell filter selectors and the two-lamp ratio switch. The style number
-// picks the artwork and geometry, the mode how the value maps to the picture
-// and to clicks (0: picture from the position, 1: cell switch, 2: stepped
-// switch). The skin also fades the slider's value label in and out. From the
+// four-cell filter selectors and the two-lamp ratio switch. The style
+// (SliderStyle) picks the artwork and geometry, the mode (SliderMode) how the
+// value maps to the picture and to clicks. The skin also fades the slider's value label in and out. From the
 // first paint on it listens to its slider and never unregisters, so it must
 // outlive the slider.
 class SliderLAF : public juce::Component,
@@ -103,7 +103,7 @@ public:
     ScaledImageCache scaledPictures;
 
 private:
-    bool isActive() const noexcept { return slider != nullptr && style != 0; }
+    bool isActive() const noexcept { return slider != nullptr && style != plainSlider; }
     void bindToSlider (juce::Slider&);
     void computeDrawBounds();
     void drawFader (juce::Graphics&, float sliderPos);

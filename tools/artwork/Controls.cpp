@@ -383,9 +383,9 @@ Entry faderLabel (const char* file, const char* text)
 
 Entry needleStrip (const char* file, Colour colour)
 {
-    return { file, 278, 225 * 141, 141, [=] (Graphics& g, int cell, Rectangle<float>)
+    return { file, 278, 225 * layout::meterNeedleFrames, layout::meterNeedleFrames, [=] (Graphics& g, int cell, Rectangle<float>)
              {
-                 const auto angle = layout::meterAngleForPosition ((float) cell / 140.0f);
+                 const auto angle = layout::meterAngleForPosition ((float) cell / (float) (layout::meterNeedleFrames - 1));
                  const Point<float> pivot { layout::meterPivotX, layout::meterPivotY };
                  const auto s = std::sin (angle), k = -std::cos (angle);
                  Path needle;

@@ -183,7 +183,7 @@ void meterFace (Graphics& g, const Theme& t, Rectangle<float> cellOnPanel, const
 
     const Point<float> pivot { layout::meterPivotX, layout::meterPivotY };
     const auto r = layout::meterScaleRadius;
-    const auto angleOf = [] (float dB) { return layout::meterAngleForPosition (layout::meterPositionForDb (dB)); };
+    const auto angleOf = [] (float dB) { return layout::meterAngleForPosition (layout::meterNeedlePosition (dB)); };
 
     Path arc;
     arc.addCentredArc (pivot.x, pivot.y, r, r, 0.0f, angleOf (-50.0f), angleOf (0.0f), true);
@@ -382,7 +382,7 @@ void eqLegends (Graphics& g, const Theme& t)
     caption (g, t, "GAIN RANGE", { ms.getX() + 13.0f, ms.getY() + 178.0f, 120.0f, 18.0f }, 13.0f, Justification::centred, true);
 
     // Output trim screw.
-    const auto tc = layout::pictureCentre (layout::trimKnob, 0.65f);
+    const auto tc = layout::trimScrewCentre();
     caption (g, t, "-", { tc.x - 46.0f, tc.y - 11.0f, 18.0f, 22.0f }, 20.0f, Justification::centred, true);
     caption (g, t, "+", { tc.x + 28.0f, tc.y - 11.0f, 18.0f, 22.0f }, 20.0f, Justification::centred, true);
     caption (g, t, "OUT TRIM", { tc.x - 60.0f, tc.y + 21.0f, 120.0f, 18.0f }, 13.0f);
