@@ -180,7 +180,6 @@ public:
     std::unique_ptr<MultiModeFilter>& sideChainHighPass = chain.sideChainHighPass;
     std::unique_ptr<MultiModeFilter>& sideChainHighShelf = chain.sideChainHighShelf;
     std::unique_ptr<MultiModeFilter>& sideChainLowShelf = chain.sideChainLowShelf;
-    float& driveGain = chain.driveGain;
     juce::AudioBuffer<double>& sideChainBuffer = chain.sideChainBuffer;
     float& transitionFloorDb = chain.transition.transitionFloorDb;
     std::atomic<float>& transitionGain = chain.transition.transitionGain;
