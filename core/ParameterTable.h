@@ -131,8 +131,9 @@ using C = Category;
 // Every value that reaches parameterChanged: the host parameters in layout
 // order, then the internal values. The layout (with the host categories), the
 // mirror's initial values, the dispatch (with the gain ramps it drives and the
-// modified mark), the preparation's ramp jumps, the band lists and the
-// editor's attachments all read this table.
+// modified mark), the preparation's ramp jumps and the band lists all read
+// this table. The editor does not: its controls are bound to the layout's
+// parameters by identifier, through a list of its own (PluginGUI.cpp).
 inline constexpr Row parameterTable[] = {
     { &ids::infoDump,        "InfoDump",      mirror::infoDump,        steps (0, 1),             0, shown (V::blank),                   Reading::number,    A::ignored,       noBand,                      Exposure::everyBuild, G::none,       Marks::modified, C::generic },
     { &ids::bypass,          "Bypass",        mirror::bypass,          steps (0, 1),             0, shown (V::onOff),                   Reading::number,    A::bypass,        noBand,                      Exposure::everyBuild, G::none,       Marks::modified, C::generic },

@@ -65,6 +65,20 @@
 
 #include <cmath>
 
+namespace
+{
+// A NaN, an infinity or a huge finite sample from upstream is silenced
+// before the meters, the dry delay, the side-chain or the chain can keep it
+// (see InputGuard.h).
+template <typename Sample>
+void silenceGarbage (juce::AudioBuffer<Sample>& buffer, int numChannels) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (inputguard::anyGarbage (buffer.getReadPointer (ch), buffer.getNumSamples()))
+            inputguard::silence (buffer.getWritePointer (ch), buffer.getNumSamples());
+}
+} // namespace
+
 void ProcessingChain::clearBlockLevels() noexcept
 {
     inputLevelsLeft.clear();
@@ -77,12 +91,7 @@ void ProcessingChain::process (juce::AudioBuffer<float>& buffer)
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
 
-    // A NaN, an infinity or a huge finite sample from upstream is silenced
-    // before the meters, the dry delay, the side-chain or the chain can keep
-    // it (see InputGuard.h).
-    for (int ch = 0; ch < numChannels; ++ch)
-        if (inputguard::anyGarbage (buffer.getReadPointer (ch), numSamples))
-            inputguard::silence (buffer.getWritePointer (ch), numSamples);
+    silenceGarbage (buffer, numChannels);
 
     clearBlockLevels();
     reductionSum = reductionSamples = 0.0;
@@ -157,9 +166,7 @@ void ProcessingChain::process (juce::AudioBuffer<float>& buffer)
 
 void ProcessingChain::processDoubleBlock (juce::AudioBuffer<double>& buffer)
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        if (inputguard::anyGarbage (buffer.getReadPointer (ch), buffer.getNumSamples()))
-            inputguard::silence (buffer.getWritePointer (ch), buffer.getNumSamples());
+    silenceGarbage (buffer, buffer.getNumChannels());
 
     processDoubleBlock (buffer, isOn (mirror::bypass), false, false);
 }
@@ -260,9 +267,7 @@ void ProcessingChain::advanceFilterDriftClocks (int numSamples) noexcept
 
     const auto elapsedMs = 1000.0 * (double) numSamples / rate;
 
-    for (auto* filter : { &lBand, &lmBand, &mhBand, &hBand, &txTrFilter, &txHpFilter, &lpFilter, &hpFilter,
-                          &ultrasonicLpfFilter })
-        filter->advanceDriftClock (elapsedMs);
+    forEachFilter ([elapsedMs] (StateVariableFilter<double>& filter) { filter.advanceDriftClock (elapsedMs); });
 }
 
 void ProcessingChain::measureInputLevels (const juce::AudioBuffer<double>& buffer, bool afterInputGain) noexcept
@@ -321,8 +326,7 @@ void ProcessingChain::processEqPath (juce::AudioBuffer<double>& buffer)
         if (eqPath == Path::off)
             return;
 
-        processEqualiserBands (buffer, eqPath == Path::oversampled ? eqOversampler.get() : nullptr,
-                               { &lBand, &lmBand, &mhBand, &hBand });
+        processEqualiserBands (buffer, eqPath == Path::oversampled ? eqOversampler.get() : nullptr, eqBands);
         applyRamp (*eqTrimRamp, buffer);
         return;
     }
@@ -332,8 +336,7 @@ void ProcessingChain::processEqPath (juce::AudioBuffer<double>& buffer)
     auto& old = eqPathCrossfade.keepOldSound (buffer, eqOversampler.get());
 
     if (eqPath != Path::off)
-        processEqualiserBands (buffer, eqPath == Path::oversampled ? eqOversampler.get() : nullptr,
-                               { &lBand, &lmBand, &mhBand, &hBand });
+        processEqualiserBands (buffer, eqPath == Path::oversampled ? eqOversampler.get() : nullptr, eqBands);
 
     if (eqPath != Path::off && outgoing != Path::off)
     {
@@ -410,9 +413,6 @@ void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
     emulationModuleB.process (buffer);
 
     applyRamp (*biasPreRamp, buffer);
-
-    if (driveGain != 1.0f)
-        buffer.applyGain ((double) driveGain);
 
     // Saturation stage, drive pair and difference stage, each with the
     // result of its own per-sample operation.

@@ -18,7 +18,7 @@ ProcessingChain::ProcessingChain (int inputBusChannels)
 
     // A band's gain or frequency step moves there over 15 ms rather than
     // clicking.
-    for (auto* band : { &lBand, &lmBand, &mhBand, &hBand })
+    for (auto* band : eqBands)
         band->glideTimeMs = eqBandGlideMs;
 }
 
@@ -49,7 +49,6 @@ void ProcessingChain::prepare (double sampleRate, int samplesPerBlock, int input
 
     emulationModuleA.initialiseStages();
     emulationModuleB.initialiseStages();
-    emulationModuleC.createOversamplers();
     emulationModuleC.initialiseStateVariableFilters();
 
     emulationModuleA.prepare (spec);
@@ -96,7 +95,6 @@ void ProcessingChain::prepare (double sampleRate, int samplesPerBlock, int input
     // The drive stages share one tracker cutoff: the section writes the
     // saturation stage's 11 Hz last.
     prepareDriveSection (*saturationStage, drivePair, driveDifference, spec);
-    driveGain = 1.0f;
 
     doubleBuffer.setSize (preparedChannels, preparedBlockSize, false, true, false);
     sideChainBuffer.setSize (preparedChannels, preparedBlockSize, false, true, false);

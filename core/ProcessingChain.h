@@ -165,7 +165,6 @@ private:
     DriveDifferenceStage driveDifference { &dspContext };
     std::unique_ptr<SaturationStage> saturationStage;
     std::unique_ptr<MultiModeFilter> sideChainHighPass, sideChainHighShelf, sideChainLowShelf;
-    float driveGain = 1.0f;
     juce::AudioBuffer<double> sideChainBuffer;
     EmulationModuleA emulationModuleA;
     // Plays module A's model switches out (audio thread).
@@ -200,6 +199,23 @@ private:
 
     // The levels of the host block last processed (audio thread).
     BlockLevels inputLevelsLeft, inputLevelsRight, outputLevels;
+
+    // The equaliser's bands, low to high (the order of the band rows, the
+    // pending band requests and the calibration): every loop over the bands
+    // takes them from here.
+    const EqPathCrossfade::Bands eqBands { &lBand, &lmBand, &mhBand, &hBand };
+
+    // Runs `fn` on every state-variable filter of the chain: the bands, the
+    // Analog stage's and the output filters, in that order.
+    template <typename Fn>
+    void forEachFilter (Fn&& fn) noexcept
+    {
+        for (auto* band : eqBands)
+            fn (*band);
+
+        for (auto* filter : { &txTrFilter, &txHpFilter, &lpFilter, &hpFilter, &ultrasonicLpfFilter })
+            fn (*filter);
+    }
 
     void createDelayLines (int inputBusChannels);
     void applyAnalogStage();

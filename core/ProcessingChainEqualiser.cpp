@@ -5,6 +5,8 @@
 #include "core/ProcessingChain.h"
 #include "core/FilterSettings.h"
 
+#include <iterator>
+
 void ProcessingChain::prepareOversampling (const juce::dsp::ProcessSpec& spec)
 {
     sideChainDelay->prepare (spec);
@@ -50,7 +52,7 @@ void ProcessingChain::applyEqPath()
 
     // Within a running stream the old path plays on beside the new one.
     if (streaming && to != eqPath)
-        eqPathCrossfade.begin (eqPath, to, { &lBand, &lmBand, &mhBand, &hBand });
+        eqPathCrossfade.begin (eqPath, to, eqBands);
 
     // The bands and the Analog stage's filters are prepared for the rate the
     // equaliser runs at; switching the equaliser in or out does not change
@@ -75,12 +77,14 @@ void ProcessingChain::reconfigureEqBands()
 
 void ProcessingChain::restartBandDriftClocks() noexcept
 {
-    const std::pair<StateVariableFilter<double>*, double> bands[] = { { &lBand, 120.0 }, { &lmBand, 120.0 },
-                                                          { &mhBand, 60.0 }, { &hBand, 60.0 } };
+    // Low to high, as eqBands lists them.
+    constexpr double driftIntervalsMs[] = { 120.0, 120.0, 60.0, 60.0 };
+    static_assert (std::size (driftIntervalsMs) == std::tuple_size_v<EqPathCrossfade::Bands>);
 
-    for (const auto& [band, interval] : bands)
+    for (size_t i = 0; i < eqBands.size(); ++i)
     {
-        band->timerIntervalMs = interval;
+        auto* band = eqBands[i];
+        band->timerIntervalMs = driftIntervalsMs[i];
         band->drawClockDrift();
         band->restartDriftClock();
     }
@@ -99,7 +103,7 @@ void ProcessingChain::prepareEqFilters (bool outputFiltersToo)
         eqSpec.maximumBlockSize *= 2;
     }
 
-    for (auto* band : { &lBand, &lmBand, &mhBand, &hBand })
+    for (auto* band : eqBands)
         band->prepare (eqSpec);
 
     txTrFilter.mode = 5;

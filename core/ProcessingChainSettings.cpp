@@ -80,7 +80,7 @@ std::uint32_t ProcessingChain::setParameter (const params::Row& row, float newVa
 
     if (row.band.role == params::BandRole::multiplier)
     {
-        for (int band = 0; band < 4; ++band)
+        for (int band = 0; band < (int) eqBands.size(); ++band)
             requestBandUpdate (band, Pending::bandRecompute);
     }
     else if (row.band.band >= 0)
@@ -167,17 +167,15 @@ void ProcessingChain::applyPendingSettings()
             const auto value = mirrorValue (mirror::smooth);
             const auto smooth = value != 0.0f;
 
-            for (auto* filter : { &lBand, &lmBand, &mhBand, &hBand, &txTrFilter, &txHpFilter,
-                                  &lpFilter, &hpFilter, &ultrasonicLpfFilter })
-                filter->smoothDrift = smooth;
+            forEachFilter ([smooth] (StateVariableFilter<double>& filter) { filter.smoothDrift = smooth; });
 
             sideChainHighPass->smoothDrift = smooth;
             sideChainHighShelf->smoothDrift = smooth;
             sideChainLowShelf->smoothDrift = smooth;
 
-            emulationModuleA.setParameter (12, value);
-            emulationModuleB.setParameter (12, value);
-            emulationModuleC.setParameter (12, value);
+            emulationModuleA.setParameter (EmulationModuleA::smoothingIndex, value);
+            emulationModuleB.setParameter (EmulationModuleB::smoothingIndex, value);
+            emulationModuleC.setParameter (EmulationModuleC::smoothing, value);
         }
 
         if ((settings & Pending::pendingAnalogStage) != 0)
@@ -200,9 +198,7 @@ void ProcessingChain::applyPendingSettings()
             && (! isOn (mirror::compActive) || ! isOn (mirror::bypass)))
             gainReductionDb = 0.0f;
 
-        StateVariableFilter<double>* const bands[] = { &lBand, &lmBand, &mhBand, &hBand };
-
-        for (int band = 0; band < 4; ++band)
+        for (int band = 0; band < (int) eqBands.size(); ++band)
         {
             const auto request = pending.takeBandRequest (band);
 
@@ -212,7 +208,7 @@ void ProcessingChain::applyPendingSettings()
             }
             else if (request == Pending::bandFlatten)
             {
-                setEqBandFlat (*bands[band]);
+                setEqBandFlat (*eqBands[(size_t) band]);
             }
         }
 
@@ -238,13 +234,12 @@ void ProcessingChain::applyAnalogStage()
 
 void ProcessingChain::recomputeEqBand (int band)
 {
-    StateVariableFilter<double>* const filters[] = { &lBand, &lmBand, &mhBand, &hBand };
-    constexpr EqBand bands[] = { EqBand::low, EqBand::lowMid, EqBand::midHigh, EqBand::high };
     using params::BandRole;
 
+    // The calibration numbers its bands as eqBands orders them.
     const auto shapeEntry = params::bandEntry (band, BandRole::shape);
     const auto shape = shapeEntry < 0 ? 1.0f : mirrorValue ((mirror::Index) shapeEntry);
-    computeEqBand (*filters[band], bands[band],
+    computeEqBand (*eqBands[(size_t) band], (EqBand) band,
                    mirrorValue ((mirror::Index) params::bandEntry (band, BandRole::frequency)),
                    mirrorValue ((mirror::Index) params::bandEntry (band, BandRole::gain)),
                    mirrorValue (mirror::eqMultiplier), shape);

@@ -18,7 +18,7 @@ namespace setting
 enum : int
 {
     diffStageSpread = 1, saturationDrive = 2, dcTrackerCutoff = 3, lpfFrequency = 4, hpfFrequency = 5,
-    independentDrift = 10, smoothing = 12,
+    independentDrift = 10, smoothing = EmulationModuleA::smoothingIndex,
     latencyOff = 20, polarityInvert = 21, peakFrequency = 22, peakAmount = 23,
     lfPathOn = 24, lfCurveSelect = 25, lfStep = 26, lfFrequencyOffset = 27, lfGain = 28, lfInvert = 29,
     band1First = 30, bandStride = 7,

@@ -82,6 +82,9 @@ public:
 
     // Setting index of the input trim, in dB.
     static constexpr int inputTrimIndex = 71;
+    // Setting index of the drift smoothing of the module's filters (the
+    // processor's smoothing switch; not a slot).
+    static constexpr int smoothingIndex = 12;
 
     // After the input trim changed from `previousTrimDb`, brings the linear
     // filters that run between trim and un-trim to the new scale, so that

@@ -20,9 +20,10 @@
 // the colour and harmonic amounts and the band filters.
 //
 // Its character comes from numbered settings sent through setParameter (the
-// coefficient sets, and index 12 for the band filters' drift smoothing). Each
-// handled index stores its value in a slot and recomputes the stages the slot
-// feeds; prepare sends every slot again so the stages follow the new rate.
+// coefficient sets, and smoothingIndex for the band filters' drift
+// smoothing). Each handled index stores its value in a slot and recomputes the
+// stages the slot feeds; prepare sends every slot again so the stages follow
+// the new rate.
 //
 // Threads: setParameter and process are not meant to overlap; the owner
 // applies settings between blocks. process neither allocates nor locks: the
@@ -76,6 +77,9 @@ public:
 
     static constexpr int numBands = 4;
     static constexpr int maxIndex = 158;
+    // The setting that switches the drift smoothing of the band filters (the
+    // processor's smoothing switch).
+    static constexpr int smoothingIndex = 12;
 
     //==============================================================================
     DspContext context;

@@ -376,7 +376,7 @@ void EmulationModuleB::setParameter (int index, float value)
         case 157: store(); compressor->randomiseAttack = value != 0.0f; break;
         case 158: store(); compressor->randomiseRelease = value != 0.0f; break;
 
-        case 12:
+        case smoothingIndex:
         {
             const auto smooth = value != 0.0f;
             for (auto* group : { &shelves, &bandPasses, &lowerPeaks, &upperPeaks })
