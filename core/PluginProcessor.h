@@ -187,7 +187,7 @@ public:
     EmulationModuleA& emulationModuleA = chain.emulationModuleA;
     EmulationModuleB& emulationModuleB = chain.emulationModuleB;
     EmulationModuleC& emulationModuleC = chain.emulationModuleC;
-    juce::int32& selectedEmulationModule = chain.selectedEmulationModule;
+    EmulationModule::Number& selectedEmulationModule = chain.selectedEmulationModule;
     std::unique_ptr<StereoDelayLine>& sideChainDelay = chain.sideChainDelay;
     std::unique_ptr<StereoDelayLine>& dryDelay = chain.dryDelay;
     std::array<std::atomic<juce::int32>, 2>& peakHoldReleased = meters.peakHoldReleased;
@@ -227,9 +227,8 @@ private:
     // asked for on the message thread, otherwise by the meter timer.
     void requestMessageTasks (std::uint32_t tasks);
     void runMessageTasks();
-    // Asks the chain for settings; before the first preparation the message
-    // thread applies them at once, and runs the tasks that raises.
-    void requestSettings (std::uint32_t settings);
+    // One tick of a fade timer: runs the timers the transition asks for.
+    void stepModelFade (int timerID);
     void reportLatency();
     bool isMessageThread() const noexcept { return chain.isMessageThread(); }
     float mirrorValue (mirror::Index index) const noexcept { return parameterMirror[(size_t) index].load(); }
