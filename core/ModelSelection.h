@@ -19,18 +19,24 @@ EmulationModel chooseEmulationModel (float analog, float summing, float tla, flo
 // Internal Analog-stage step every model reports.
 constexpr float emulationAnalogFilterStep = 2.0f;
 
+// The three emulation modules, numbered as the model data numbers them.
+struct EmulationModule
+{
+    enum Number : int { none = -1, a = 0, c = 1, b = 2 };
+};
+
 // Applies one coefficient set to the module its mode code names. Returns the
-// module as the processor records it (0 for A, 2 for B, 1 for C), or -1 for an
-// unknown mode code, which changes nothing.
+// module, or none for an unknown mode code, which changes nothing.
 template <typename ModuleA, typename ModuleB, typename ModuleC>
-int applyCoefficientSet (const std::int32_t* indices, const float* values, ModuleA& a, ModuleB& b, ModuleC& c)
+EmulationModule::Number applyCoefficientSet (const std::int32_t* indices, const float* values, ModuleA& a,
+                                             ModuleB& b, ModuleC& c)
 {
     switch (indices[0])
     {
-        case coefficientSets::moduleACode: coefficientSets::apply (a, indices, values); return 0;
-        case coefficientSets::moduleBCode: coefficientSets::apply (b, indices, values); return 2;
-        case coefficientSets::moduleCCode: coefficientSets::apply (c, indices, values); return 1;
-        default: return -1;
+        case coefficientSets::moduleACode: coefficientSets::apply (a, indices, values); return EmulationModule::a;
+        case coefficientSets::moduleBCode: coefficientSets::apply (b, indices, values); return EmulationModule::b;
+        case coefficientSets::moduleCCode: coefficientSets::apply (c, indices, values); return EmulationModule::c;
+        default: return EmulationModule::none;
     }
 }
 

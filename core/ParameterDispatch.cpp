@@ -26,10 +26,7 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     if (row->band.role == params::BandRole::multiplier)
         eqMultiplierFactor.store (eqMultiplierStepToFactor (truncatedStep (newValue, 0, 2)), std::memory_order_relaxed);
 
-    // Before the first preparation the chain applied the change at once on
-    // the message thread, which may have left tasks of its own.
-    if (tasks != 0 || ! chain.isPrepared())
-        requestMessageTasks (tasks);
+    requestMessageTasks (tasks);
 }
 
 //==============================================================================

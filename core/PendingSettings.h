@@ -24,8 +24,7 @@ public:
         pendingAnalogStage     = 1u << 7,
         pendingEqPrepare       = 1u << 8,
         pendingLatencyDelays   = 1u << 9,
-        pendingClearReduction  = 1u << 10,
-        pendingModelSelection  = 1u << 11
+        pendingClearReduction  = 1u << 10
     };
 
     enum MessageTask : std::uint32_t
@@ -39,7 +38,6 @@ public:
     void raiseSettings (std::uint32_t settings) noexcept { pendingSettings.fetch_or (settings, std::memory_order_acq_rel); }
     std::uint32_t takeSettings() noexcept { return pendingSettings.exchange (0, std::memory_order_acq_rel); }
     bool anySettings() const noexcept { return pendingSettings.load (std::memory_order_acquire) != 0; }
-    bool isPending (Setting setting) const noexcept { return (pendingSettings.load (std::memory_order_acquire) & setting) != 0; }
 
     void raiseTasks (std::uint32_t tasks) noexcept { pendingMessageTasks.fetch_or (tasks, std::memory_order_acq_rel); }
     std::uint32_t takeTasks() noexcept { return pendingMessageTasks.exchange (0, std::memory_order_acq_rel); }

@@ -177,9 +177,8 @@ private:
     // asked for on the message thread, otherwise by the meter timer.
     void requestMessageTasks (std::uint32_t tasks);
     void runMessageTasks();
-    // Asks the chain for settings; before the first preparation the message
-    // thread applies them at once, and runs the tasks that raises.
-    void requestSettings (std::uint32_t settings);
+    // One tick of a fade timer: runs the timers the transition asks for.
+    void stepModelFade (int timerID);
     void reportLatency();
     bool isMessageThread() const noexcept { return chain.isMessageThread(); }
     float mirrorValue (mirror::Index index) const noexcept { return chain.mirrorValue (index); }

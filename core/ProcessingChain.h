@@ -73,9 +73,12 @@ public:
     // for what it changes; it returns the message tasks the change needs.
     std::uint32_t setParameter (const params::Row& row, float newValue);
     void requestSettings (std::uint32_t settings);
+    // Whether what is asked for is applied at once, on this thread: before
+    // the first preparation, on the message thread.
+    bool appliesAtOnce() const noexcept;
     void requestBandUpdate (int band, PendingSettings::BandRequest request);
-    // Asks for the model the switches select; returns the message tasks
-    // the switch needs (the fade), or 0.
+    // Asks the transition for the model the switches select; returns the
+    // message tasks the switch needs (the fade), or 0.
     std::uint32_t requestModelSwitch();
     void setNonRealtime (bool isOffline) noexcept { offline = isOffline; }
     void setMessageThread (juce::Thread::ThreadID id) noexcept { messageThreadId.store (id); }
@@ -91,7 +94,7 @@ public:
     // Between blocks (audio thread, or where no block can run).
     void applyPendingSettings();
     // Makes a switch the fade would not hide, or one that has waited for the
-    // fade longer than it should, at once.
+    // fade longer than it should, at once (see ModelTransition.h).
     void landModelSwitch (int numSamples) noexcept;
     void runModelSelection();
     void loadCoefficientSet (const std::int32_t* indices, const float* values);
@@ -173,7 +176,7 @@ private:
     EmulationModuleC emulationModuleC;
     // Plays module C's model switches out (audio thread).
     ModuleCrossfade<EmulationModuleC> moduleCCrossfade;
-    juce::int32 selectedEmulationModule = 0; // module of the last set loaded: 0 A, 2 B, 1 C
+    EmulationModule::Number selectedEmulationModule = EmulationModule::a; // module of the last set loaded
     std::unique_ptr<StereoDelayLine> sideChainDelay, dryDelay;
     StateVariableFilter<double> lBand { "LBand" }, lmBand { "LMBand" }, mhBand { "MHBand" }, hBand { "HBand" };
     std::unique_ptr<HalfBandOversampler> eqOversampler;

@@ -1,8 +1,7 @@
 // How the chain's settings change: the cheap setters store values and raise
 // pending bits on any thread; applyPendingSettings applies them between
-// blocks (see ProcessBlock.cpp). The model selection belongs here: a change
-// of model re-sends the Analog-stage values, and the pending bits make the
-// switch.
+// blocks (see ProcessBlock.cpp). A change of model is handed to the model
+// transition (see ModelTransition.h).
 
 #include "core/ProcessingChain.h"
 #include "core/BandCalibration.h"
@@ -109,13 +108,18 @@ ProcessingChain::DrivenRamps ProcessingChain::rampsOf (params::GainRamps ramps) 
     return {};
 }
 
+bool ProcessingChain::appliesAtOnce() const noexcept
+{
+    // Before the first preparation no block can run, so the message thread
+    // may set the objects itself.
+    return ! isPrepared() && isMessageThread();
+}
+
 void ProcessingChain::requestSettings (std::uint32_t settings)
 {
     pending.raiseSettings (settings);
 
-    // Before the first preparation no block can run, so the message thread
-    // may set the objects itself.
-    if (! prepared.load (std::memory_order_acquire) && isMessageThread())
+    if (appliesAtOnce())
         applyPendingSettings();
 }
 
@@ -128,16 +132,15 @@ void ProcessingChain::requestBandUpdate (int band, PendingSettings::BandRequest 
 //==============================================================================
 void ProcessingChain::applyPendingSettings()
 {
-    // A model selection re-dispatches the Analog-stage values, which raises
-    // further bits; a second pass picks them up.
-    for (int pass = 0; pass < 3; ++pass)
+    // A switch asked for before the block comes first. The Analog-stage
+    // values it sets follow the block's other settings, in a second pass.
+    const auto switching = transition.takeAskedSwitch();
+
+    for (int pass = 0; pass < (switching ? 2 : 1); ++pass)
     {
         const auto settings = pending.takeSettings();
 
-        // The fade's bottom asks for the model even when the audio thread
-        // has switched to it already; loading it again would be a change at
-        // a time set by the message thread.
-        if ((settings & Pending::pendingModelSelection) != 0 && ! transition.wantedModelIsLoaded())
+        if (switching && pass == 0)
             runModelSelection();
 
         if ((settings & Pending::pendingCompAttack) != 0)
@@ -243,92 +246,4 @@ void ProcessingChain::recomputeEqBand (int band)
                    mirrorValue ((mirror::Index) params::bandEntry (band, BandRole::frequency)),
                    mirrorValue ((mirror::Index) params::bandEntry (band, BandRole::gain)),
                    mirrorValue (mirror::eqMultiplier), shape);
-}
-
-//==============================================================================
-EmulationModel ProcessingChain::wantedModel() const noexcept
-{
-    return chooseEmulationModel (mirrorValue (mirror::analog), mirrorValue (mirror::summing),
-                                 mirrorValue (mirror::tla), mirrorValue (mirror::tlaMode));
-}
-
-std::uint32_t ProcessingChain::requestModelSwitch()
-{
-    // Only a different model is worth reloading the three modules, or dipping
-    // the output through the transition: every preparation re-sends the four
-    // switches, and "TLA Mode" does not count while "TLA" is off. Switches
-    // that select no model would load nothing.
-    if (! transition.request (wantedModel().number))
-        return 0;
-
-    if (mirrorValue (mirror::fxSwitch) == 0.0f)
-    {
-        requestSettings (PendingSettings::pendingModelSelection);
-        return 0;
-    }
-
-    return PendingSettings::taskModelFade;
-}
-
-bool ProcessingChain::modelFadeHeard() const noexcept
-{
-    return mirrorValue (mirror::fxSwitch) != 0.0f && ! offline && editorShowing.load (std::memory_order_relaxed);
-}
-
-void ProcessingChain::landModelSwitch (int numSamples) noexcept
-{
-    // Where the fade is heard, its timers make the switch at its bottom,
-    // 150 ms after the change; a message thread that is late or absent must
-    // not hold the switch back longer than the transition's bound of audio.
-    if (transition.switchNow (numSamples, modelFadeHeard(), lastSampleRate.load (std::memory_order_relaxed)))
-        runModelSelection();
-}
-
-void ProcessingChain::runModelSelection()
-{
-    transition.noteSelection (wantedModel().number);
-    selectEmulationModel();
-}
-
-void ProcessingChain::loadCoefficientSet (const std::int32_t* indices, const float* values)
-{
-    const auto module = applyCoefficientSet (indices, values, emulationModuleA, emulationModuleB, emulationModuleC);
-
-    if (module >= 0)
-        selectedEmulationModule = module;
-}
-
-void ProcessingChain::selectEmulationModel()
-{
-    const auto model = wantedModel();
-
-    if (model.number != 0)
-    {
-        const auto previousTrimDb = emulationModuleA.getSetting (EmulationModuleA::inputTrimIndex);
-
-        // A switch within a running stream: the old settings of modules A and
-        // C play on beside the new ones for a moment (module B's do not need
-        // to). A preparation prepares the crossfades afterwards, which ends
-        // them.
-        if (model.number != transition.currentEmulationModel.load() && isPrepared())
-        {
-            moduleACrossfade.begin (emulationModuleA);
-            moduleCCrossfade.begin (emulationModuleC);
-        }
-
-        loadEmulationModelSets (model.number, [this] (const std::int32_t* indices, const float* values)
-                                { loadCoefficientSet (indices, values); });
-
-        // Models differ in module A's input trim by up to 21 dB.
-        emulationModuleA.followInputTrim (previousTrimDb);
-
-        saturationStage->setCutoff (model.saturationCutoff);
-        parameterMirror[mirror::analogFilterType].exchange (model.analogFilterType);
-        parameterMirror[mirror::analogFilterStep].exchange (emulationAnalogFilterStep);
-        transition.noteLoaded (model.number);
-    }
-
-    // Reported in any case: the Analog-stage filters follow the two values.
-    setParameter (params::rowOf (mirror::analogFilterType), mirrorValue (mirror::analogFilterType));
-    setParameter (params::rowOf (mirror::analogFilterStep), mirrorValue (mirror::analogFilterStep));
 }

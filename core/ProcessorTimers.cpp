@@ -54,24 +54,8 @@ void PluginProcessor::timerCallback (int timerID)
         }
 
         case fadeDownTimer:
-            if (chain.modelTransition().stepDown())
-            {
-                // The selection itself is made between blocks.
-                requestSettings (PendingSettings::pendingModelSelection);
-                stopTimer (fadeDownTimer);
-                startTimer (fadeUpTimer, 30);
-            }
-            break;
-
         case fadeUpTimer:
-            // Rise only once the audio thread has taken the new model: a
-            // starved audio thread would otherwise play the first steps up
-            // under the old model.
-            if (chain.pendingSettings().isPending (PendingSettings::pendingModelSelection))
-                break;
-
-            if (chain.modelTransition().stepUp())
-                stopTimer (fadeUpTimer);
+            stepModelFade (timerID);
             break;
 
         default:
@@ -98,22 +82,38 @@ void PluginProcessor::stopTimer (int timerID)
 void PluginProcessor::startModelFade()
 {
     stopTimer (fadeUpTimer);
-    startTimer (fadeDownTimer, 30);
+    startTimer (fadeDownTimer, ModelTransition::fadeTickMs);
+}
+
+void PluginProcessor::stepModelFade (int timerID)
+{
+    using Fade = ModelTransition::Fade;
+    const auto running = timerID == fadeDownTimer ? Fade::down : Fade::up;
+    const auto next = chain.modelTransition().step (running);
+
+    if (next == running)
+        return;
+
+    stopTimer (timerID);
+
+    if (next == Fade::up)
+    {
+        // The floor asked for the switch: where no block can run yet, it is
+        // made now.
+        chain.requestSettings (0);
+        requestMessageTasks (0);
+        startTimer (fadeUpTimer, ModelTransition::fadeTickMs);
+    }
 }
 
 void PluginProcessor::requestMessageTasks (std::uint32_t tasks)
 {
-    chain.pendingSettings().raiseTasks (tasks);
+    if (tasks != 0)
+        chain.pendingSettings().raiseTasks (tasks);
 
-    if (isMessageThread())
-        runMessageTasks();
-}
-
-void PluginProcessor::requestSettings (std::uint32_t settings)
-{
-    chain.requestSettings (settings);
-
-    if (! chain.isPrepared() && isMessageThread())
+    // Where the chain applies settings at once it may have left tasks of its
+    // own, asked for or not.
+    if (isMessageThread() && (tasks != 0 || chain.appliesAtOnce()))
         runMessageTasks();
 }
 
