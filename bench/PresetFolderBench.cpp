@@ -64,7 +64,7 @@ void NewInstance (benchmark::State& state)
     for (auto _ : state)
     {
         PluginProcessor processor;
-        benchmark::DoNotOptimize (processor.presetFiles.size());
+        benchmark::DoNotOptimize (processor.getPresetFiles().size());
     }
 }
 

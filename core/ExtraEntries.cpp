@@ -5,6 +5,7 @@ namespace extraentries
 {
 const juce::Identifier keyAttribute ("id");
 const juce::Identifier valueAttribute ("value");
+const juce::String missingText ("InvalidTree");
 
 namespace
 {
@@ -22,7 +23,7 @@ bool isEntryOfType (const juce::ValueTree& child, const juce::String& childType)
 //==============================================================================
 juce::var get (const juce::ValueTree& state, const juce::String& key, const juce::String& childType)
 {
-    const juce::var invalid ("InvalidTree");
+    const juce::var invalid (missingText);
 
     if (childType.isEmpty() || ! state.getChildWithName (juce::Identifier (childType)).isValid())
         return invalid;

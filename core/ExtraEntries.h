@@ -18,6 +18,10 @@ namespace extraentries
 extern const juce::Identifier keyAttribute;   // "id"
 extern const juce::Identifier valueAttribute; // "value"
 
+// What a reader gets for an entry that is not there, from the live state and
+// from the preset files alike; the text older states and hosts already hold.
+extern const juce::String missingText; // "InvalidTree"
+
 enum class KeyCase
 {
     exact,
@@ -28,8 +32,7 @@ enum class KeyCase
 // The live state (a value tree).
 
 // The value of the first entry of the type whose key matches ignoring case, or
-// the text "InvalidTree" when there is none (also when no child has exactly
-// the type).
+// missingText when there is none (also when no child has exactly the type).
 juce::var get (const juce::ValueTree& state, const juce::String& key, const juce::String& childType);
 
 // Sets every entry of the type whose key matches ignoring case; appends one

@@ -125,7 +125,7 @@ int PluginProcessor::takeMeterLevels()
 
     for (int channel = 0; channel < 2; ++channel)
         if ((restartedHolds & (1 << channel)) != 0)
-            juce::MultiTimer::startTimer (holdTimerLeft + channel, (int) peakHoldMs);
+            startTimer (holdTimerLeft + channel, (int) peakHoldMs);
 
     return restartedHolds;
 }

@@ -63,12 +63,19 @@ public:
         fadeUpTimer = 13       // fades it back up afterwards
     };
 
-    // The modified-mark timer paces the modified mark: starting and stopping
-    // it through these tells every thread at once whether changes mark the
-    // state. They hide juce::MultiTimer's own, which the processor's users
-    // call by name.
-    void startTimer (int timerID, int intervalMs);
-    void stopTimer (int timerID);
+    // The modified mark: while marking runs, every change of a parameter
+    // that marks the state sets the pending mark, and the modified-mark timer
+    // writes it into the state once a second. Starting and stopping tells
+    // every thread at once whether changes mark the state (message thread).
+    void startMarkingModified();
+    void stopMarkingModified();
+    // A change the dispatch does not see (theme, window size) marks the state
+    // too, whether marking runs or not.
+    void markStateModified() noexcept { stateModified.store (true, std::memory_order_relaxed); }
+    // The state now matches its preset: clears the mark in the state and the
+    // pending one.
+    void clearModifiedMark();
+    bool isStateModified() const noexcept { return stateModified.load (std::memory_order_relaxed); }
 
     // The hold meters hold a new maximum this long.
     static constexpr juce::uint32 peakHoldMs = LevelMeters::peakHoldMs;
@@ -126,8 +133,45 @@ public:
     // Message thread only (the preset bar's reload).
     void replaceStateAndPrepare (const std::function<void()>& replaceState);
 
+    // Loads a preset file's state (a block setStateInformation accepts) at
+    // that position of the preset list, bypassed until the preparation that
+    // follows; message thread only.
+    void loadPreset (const juce::MemoryBlock& data, int position);
+
+    // The global settings kept in the preset files of the folder (see
+    // core/GlobalSettings.h); message thread only.
+    juce::var getGlobalSetting (const juce::String& section, const juce::String& key) const;
+    void setGlobalSetting (const juce::String& section, const juce::String& key, const juce::var& value,
+                           const juce::var& initialValue);
+    void saveDefaultWindowSize (float width, float height);
+    // Takes the audio-dimming setting from the preset files (absent is on).
+    void applyDimmingSetting();
+
+    // Remembers the version the state was saved with and stamps it with this
+    // build's, which the editor knows (it does so when it opens).
+    void recordStateVersion (const juce::String& thisVersion);
+    const juce::String& getStateVersionText() const noexcept { return stateVersionText; }
+
+    // The editor's menu, panel and preset bar ask for a refresh of the panel
+    // (the hidden info-dump click); the panel's refresh timer takes the
+    // request. Kept here, the one object all three hold.
+    void requestGuiRefresh() noexcept { guiRefreshPending.store (true); }
+    bool takeGuiRefreshRequest() noexcept { return guiRefreshPending.exchange (false); }
+    bool isGuiRefreshPending() const noexcept { return guiRefreshPending.load(); }
+
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
+    const juce::String& getWrapperTypeText() const noexcept { return wrapperTypeText; }
+    const juce::String& getOsNameText() const noexcept { return osNameText; }
+    // The folder the constructor listed, and the list its passes left.
+    const juce::File& getListedPresetFolder() const noexcept { return presetFolder; }
+    const juce::StringArray& getPresetFiles() const noexcept { return presetFiles; }
+    const std::array<juce::int32, 8>& getEqBandSwitches() const noexcept { return eqBandActive; }
+    int getLastBlockSize() const noexcept { return lastBlockSize.load(); }
+    // The factor "EQ Mult." gives the band gains' texts; the dispatch sets it
+    // from the parameter, tests set factors no step gives.
+    void setEqMultiplierFactor (float factor) noexcept { eqMultiplierFactor.store (factor, std::memory_order_relaxed); }
 
 private:
     // The tests and the benchmarks reach the chain, the meters and the slots
@@ -141,25 +185,6 @@ private:
     LevelMeters meters;
     StateSlots stateSlots;
 
-public:
-    //==============================================================================
-    // Members in declared order; the editor reads and writes several directly.
-    juce::StringArray parameterIds;
-    std::array<juce::int32, 8> eqBandActive { 1, 1, 1, 1, 1, 1, 1, 1 };
-    juce::String wrapperTypeText, osNameText;
-    juce::String stateVersionText;
-    juce::File presetFolder;
-    juce::StringArray presetFiles;
-    std::atomic<bool> stateModified { false };
-    juce::UndoManager undoManager;
-    juce::AudioProcessorValueTreeState valueTreeState;
-    std::atomic<bool> guiRefreshPending { false };
-    // Written by whichever thread the host prepares on; read by preset
-    // reloads on the message thread.
-    std::atomic<juce::int32> lastBlockSize { 512 };
-    std::atomic<float> eqMultiplierFactor { 1.0f };
-
-private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
@@ -186,6 +211,21 @@ private:
     // thread.
     void prepareMeters();
     void startModelFade();
+
+    // Declared before the value-tree state, which the constructor builds from
+    // the parameter layout (which fills parameterIds and reads the factor).
+    juce::StringArray parameterIds;
+    std::array<juce::int32, 8> eqBandActive { 1, 1, 1, 1, 1, 1, 1, 1 };
+    juce::String wrapperTypeText, osNameText;
+    juce::String stateVersionText;
+    juce::File presetFolder;
+    juce::StringArray presetFiles;
+    std::atomic<bool> stateModified { false };
+    juce::UndoManager undoManager;
+    std::atomic<float> eqMultiplierFactor { 1.0f };
+    juce::AudioProcessorValueTreeState valueTreeState;
+    std::atomic<bool> guiRefreshPending { false };
+    std::atomic<juce::int32> lastBlockSize { 512 };
 
     std::atomic<bool> modifiedMarkActive { false };
     bool reloadInProgress = false;

@@ -98,3 +98,15 @@ void PluginProcessor::setExtraProperty (const juce::var& value, const juce::Stri
 {
     extraentries::set (valueTreeState.state, value, key, childType, &undoManager);
 }
+
+void PluginProcessor::clearModifiedMark()
+{
+    setExtraProperty (0, ids::redDotState, extraChildType);
+    stateModified = false;
+}
+
+void PluginProcessor::recordStateVersion (const juce::String& thisVersion)
+{
+    stateVersionText = getExtraProperty (ids::version, extraChildType).toString();
+    setExtraProperty (thisVersion, ids::version, extraChildType);
+}

@@ -63,20 +63,16 @@ void PluginProcessor::timerCallback (int timerID)
     }
 }
 
-void PluginProcessor::startTimer (int timerID, int intervalMs)
+void PluginProcessor::startMarkingModified()
 {
-    juce::MultiTimer::startTimer (timerID, intervalMs);
-
-    if (timerID == modifiedMarkTimer)
-        modifiedMarkActive.store (true, std::memory_order_release);
+    startTimer (modifiedMarkTimer, 1000);
+    modifiedMarkActive.store (true, std::memory_order_release);
 }
 
-void PluginProcessor::stopTimer (int timerID)
+void PluginProcessor::stopMarkingModified()
 {
-    if (timerID == modifiedMarkTimer)
-        modifiedMarkActive.store (false, std::memory_order_release);
-
-    juce::MultiTimer::stopTimer (timerID);
+    modifiedMarkActive.store (false, std::memory_order_release);
+    stopTimer (modifiedMarkTimer);
 }
 
 void PluginProcessor::startModelFade()

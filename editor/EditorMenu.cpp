@@ -120,14 +120,14 @@ void PluginEditor::handleMenuResult (int result)
     {
         saveDefaultSize ((float) getWidth(), (float) getHeight());
         mainPanel.saveCurrentSize();
-        processor.guiRefreshPending = true;
+        processor.requestGuiRefresh();
     }
     else if (result == dimmingItem)
     {
         const auto wasOn = isDimmingOn();
         setSetting (extraChildType, ids::fxSwitch, ! wasOn, 1);
         processor.parameterChanged (ids::fxSwitch, wasOn ? 0.0f : 1.0f);
-        processor.guiRefreshPending = true;
+        processor.requestGuiRefresh();
     }
     else if (result >= newThemeItem && result <= presetThemeItem)
     {
@@ -137,7 +137,7 @@ void PluginEditor::handleMenuResult (int result)
         processor.setExtraProperty (option, ids::globalTheme, extraChildType);
         setSetting (extraChildType, ids::globalTheme, option, themes::preset);
         loadThemeImages();
-        processor.guiRefreshPending = true;
+        processor.requestGuiRefresh();
     }
 }
 

@@ -1,9 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
-#include "core/PresetFiles.h"
 #include "editor/EmbeddedImages.h"
-#include "editor/GlobalSettings.h"
 
 #include <cmath>
 
@@ -23,11 +21,8 @@ PluginEditor::PluginEditor (PluginProcessor& processorIn)
 
     startTimer (aboutTimer, 100);
 
-    processor.stateVersionText = processor.getExtraProperty (ids::version, extraChildType).toString();
-    processor.setExtraProperty (Q718_VERSION_STRING, ids::version, extraChildType);
-
-    const auto dimming = getSetting (extraChildType, ids::fxSwitch);
-    processor.setDimming (dimming.toString() != "InvalidTree" ? dimming.toString().getFloatValue() : 1.0f);
+    processor.recordStateVersion (Q718_VERSION_STRING);
+    processor.applyDimmingSetting();
 
     addMouseListener (this, true);
 }
@@ -219,16 +214,16 @@ int PluginEditor::getControlParameterIndex (juce::Component& component)
 //==============================================================================
 juce::var PluginEditor::getSetting (const juce::String& section, const juce::String& key)
 {
-    return globalsettings::get (listPresetFiles (processor.presetFolder), section, key);
+    return processor.getGlobalSetting (section, key);
 }
 
 void PluginEditor::setSetting (const juce::String& section, const juce::String& key, const juce::var& value,
                                const juce::var& initialValue)
 {
-    globalsettings::set (listPresetFiles (processor.presetFolder), section, key, value, initialValue);
+    processor.setGlobalSetting (section, key, value, initialValue);
 }
 
 void PluginEditor::saveDefaultSize (float width, float height)
 {
-    globalsettings::saveDefaultSize (listPresetFiles (processor.presetFolder), width, height);
+    processor.saveDefaultWindowSize (width, height);
 }

@@ -134,7 +134,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     createStepButtons (highMidGainSteps, "MHGain", eqGainSteps);
     createStepButtons (highGainSteps, "HGain", eqGainSteps);
 
-    processor->valueTreeState.state.addListener (&stateLoadWatcher);
+    processor->getValueTreeState().state.addListener (&stateLoadWatcher);
 
     timerCallback (refreshTimer);
 }
@@ -147,7 +147,7 @@ PluginGUI::~PluginGUI()
         stopTimer (firstFlashTimer + flash);
 
     processor->setEditorShowing (false);
-    processor->valueTreeState.state.removeListener (&stateLoadWatcher);
+    processor->getValueTreeState().state.removeListener (&stateLoadWatcher);
     stateLoadWatcher.cancelPendingUpdate();
 
     while (! attachments.empty())
@@ -212,7 +212,7 @@ void PluginGUI::createAttachments()
     meterTapButtonL.setName (ids::meterLPos);
     meterTapButtonR.setName (ids::meterRPos);
 
-    auto& state = processor->valueTreeState;
+    auto& state = processor->getValueTreeState();
     attachments.reserve (std::size (bindings));
 
     for (const auto& b : bindings)

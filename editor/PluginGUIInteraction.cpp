@@ -26,8 +26,8 @@ void PluginGUI::buttonClicked (juce::Button* button)
         themeIsNew = on ? 1 : 0;
         processor->setExtraProperty (on ? themes::newTheme : themes::oldTheme, ids::theme, extraChildType);
         resized();
-        processor->stateModified = true;
-        processor->guiRefreshPending = true;
+        processor->markStateModified();
+        processor->requestGuiRefresh();
         repaint();
     }
     else if (button == &analogZeroZone)  { setZoneValue (analogKnob, 0.0);  flashAnalogZero(); }
@@ -60,7 +60,7 @@ void PluginGUI::buttonClicked (juce::Button* button)
         const auto left = button == &meterTapButtonL;
         processor->setExtraProperty (on, left ? ids::meterLPos : ids::meterRPos, extraChildType);
         processor->setMeterTap (left ? 0 : 1, on);
-        processor->guiRefreshPending = true;
+        processor->requestGuiRefresh();
 
         if (juce::ModifierKeys::currentModifiers.isShiftDown())
             (left ? meterTapButtonR : meterTapButtonL).setToggleState (on, juce::sendNotification);
@@ -68,8 +68,8 @@ void PluginGUI::buttonClicked (juce::Button* button)
     else if (button == &sizeButton)
     {
         saveCurrentSize();
-        processor->guiRefreshPending = true;
-        processor->stateModified = true;
+        processor->requestGuiRefresh();
+        processor->markStateModified();
     }
     else if (button == &powerButton)
     {
@@ -200,11 +200,8 @@ void PluginGUI::timerCallback (int timerId)
 {
     if (timerId == refreshTimer)
     {
-        if (processor->guiRefreshPending)
-        {
-            processor->guiRefreshPending = false;
+        if (processor->takeGuiRefreshRequest())
             infoDumpButton.triggerClick();
-        }
 
         const auto summingOn = summingSwitch.getValue() != 0.0, tlaOn = tlaKnob.getValue() != 0.0;
 
@@ -302,7 +299,7 @@ void PluginGUI::saveCurrentSize()
 {
     processor->setExtraProperty (getWidth(), ids::width, extraChildType);
     processor->setExtraProperty (getHeight(), ids::height, extraChildType);
-    processor->guiRefreshPending = true;
+    processor->requestGuiRefresh();
 }
 
 //==============================================================================

@@ -4,7 +4,7 @@
 #include "core/PluginProcessor.h"
 #include "core/PresetFiles.h"
 #include "core/StateBlock.h"
-#include "editor/GlobalSettings.h"
+#include "core/GlobalSettings.h"
 #include "editor/SaveDialogs.h"
 
 #include <cmath>
@@ -115,7 +115,7 @@ PresetManagerGui::PresetManagerGui (PluginProcessor& processorIn)
 PresetManagerGui::~PresetManagerGui()
 {
     presetCombo.setLookAndFeel (nullptr);
-    processor->stopTimer (PluginProcessor::modifiedMarkTimer);
+    processor->stopMarkingModified();
     fileChooser.reset();
 }
 
@@ -189,7 +189,7 @@ void PresetManagerGui::timerCallback (int timerId)
     else if (timerId == startMarkingTimer)
     {
         stopTimer (startMarkingTimer);
-        processor->startTimer (PluginProcessor::modifiedMarkTimer, 1000);
+        processor->startMarkingModified();
     }
 }
 
@@ -204,7 +204,7 @@ void PresetManagerGui::refreshPresetList()
 {
     repaint();
 
-    auto list = listPresetFiles (processor->presetFolder);
+    auto list = listPresetFiles (processor->getListedPresetFolder());
     list = moveDefaultPresetFirst (list);
     list = sortPresetFiles (list);
     list = renumberPresetIndices (list);
@@ -272,7 +272,7 @@ juce::String PresetManagerGui::getPresetName()
 void PresetManagerGui::setPresetName (juce::String name)
 {
     auto& state = processor->getValueTreeState().state;
-    auto* undo = &processor->undoManager;
+    auto* undo = &processor->getUndoManager();
     bool anyExtra = false;
 
     for (auto child : state)
@@ -297,8 +297,7 @@ void PresetManagerGui::setPresetName (juce::String name)
 
 void PresetManagerGui::clearRedDot()
 {
-    processor->setExtraProperty (0, ids::redDotState, extraChildType);
-    processor->stateModified = false;
+    processor->clearModifiedMark();
 }
 
 //==============================================================================
@@ -462,7 +461,7 @@ void PresetManagerGui::saveAs (const juce::File& chosen)
                 bar.processor->setStateInformation (data.getData(), (int) data.getSize());
 
             bar.processor->setExtraProperty (presetIndexValue (i), ids::presetIndex, extraChildType);
-            bar.processor->guiRefreshPending = true;
+            bar.processor->requestGuiRefresh();
             bar.selectByBar (i + 1);
             bar.clearRedDot();
         }
@@ -484,7 +483,7 @@ void PresetManagerGui::saveAs (const juce::File& chosen)
 
 int PresetManagerGui::listPositionOf (const juce::File& file) const
 {
-    const auto& folder = processor->presetFolder;
+    const auto& folder = processor->getListedPresetFolder();
 
     // Only files the listing finds are numbered by the passes.
     if (folder == juce::File() || file.getParentDirectory() != folder || ! hasPresetExtension (file)
@@ -577,20 +576,7 @@ void PresetManagerGui::loadSelectedPreset (bool chosenByUser)
 
     if (comboSkin.popupShown != 0)
     {
-        // The callback lock keeps the replacement and the re-preparation out
-        // of a block in progress; a block that starts before it is taken
-        // hears the bypass and passes the delayed dry signal.
-        processor->replaceStateAndPrepare ([this, &data, position]
-        {
-            processor->bypassUntilPrepared();
-            processor->setExtraProperty (0, ids::version, extraChildType);
-            processor->setStateInformation (data.getData(), (int) data.getSize());
-
-            // A preset written elsewhere may carry no position of its own;
-            // without one the editor would open on the first preset next time.
-            processor->setExtraProperty (presetIndexValue (position), ids::presetIndex, extraChildType);
-        });
-
+        processor->loadPreset (data, position);
         clearRedDot();
         presetChangedFlag = 1;
     }

@@ -35,7 +35,7 @@ juce::String VersionWindowGui::aboutText() const
 {
     return productName + " v" + versionText + "\n\nBuild date: " + buildDate + "\n\n"
            + juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 ")) + yearText + " Varnel Kestrin. All rights reserved."
-           + "\n\n" + processor.wrapperTypeText + " plug-in for " + processor.osNameText.substring (0, 7);
+           + "\n\n" + processor.getWrapperTypeText() + " plug-in for " + processor.getOsNameText().substring (0, 7);
 }
 
 void VersionWindowGui::paint (juce::Graphics& g)

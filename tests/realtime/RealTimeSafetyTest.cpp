@@ -133,7 +133,7 @@ TEST (RealTime, ProcessBlockNeitherAllocatesNorLocksUnderAutomation)
         PluginProcessor processor;
         processor.prepareToPlay (rate, preparedSize);
         testView (processor).editorShowing() = true;
-        processor.startTimer (PluginProcessor::modifiedMarkTimer, 1000);
+        processor.startMarkingModified();
 
         const auto values = everyAutomatedValue (processor);
         std::atomic<bool> audioDone { false };
@@ -216,7 +216,7 @@ TEST (RealTime, ProcessBlockNeitherAllocatesNorLocksUnderAutomation)
 
         audio.join();
         automation.join();
-        processor.stopTimer (PluginProcessor::modifiedMarkTimer);
+        processor.stopMarkingModified();
 
         EXPECT_GE (blocks, 1200);
         EXPECT_EQ (counts.allocations, 0u);

@@ -166,9 +166,9 @@ TEST_F (Dispatch, SwitchingCompressorOrBypassOffClearsTheGainReduction)
 TEST_F (Dispatch, ChangesMarkTheStateModifiedOnlyWhileTheMarkTimerRuns)
 {
     processor.parameterChanged (ids::input, 3.0f);
-    EXPECT_FALSE (processor.stateModified);
+    EXPECT_FALSE (processor.isStateModified());
 
-    processor.startTimer (PluginProcessor::modifiedMarkTimer, 1000);
+    processor.startMarkingModified();
 
     struct Case { const juce::String* id; bool marks; };
     for (const auto& c : { Case { &ids::input, true }, Case { &ids::infoDump, true }, Case { &ids::widener, true },
@@ -176,20 +176,20 @@ TEST_F (Dispatch, ChangesMarkTheStateModifiedOnlyWhileTheMarkTimerRuns)
                            Case { &ids::gainReduction, false } })
     {
         SCOPED_TRACE (*c.id);
-        processor.stateModified = false;
+        processor.clearModifiedMark();
         processor.parameterChanged (*c.id, 1.0f);
-        EXPECT_EQ (processor.stateModified.load(), c.marks);
+        EXPECT_EQ (processor.isStateModified(), c.marks);
     }
 
     // The re-send at the end of a preparation counts as a change too.
-    processor.stateModified = false;
+    processor.clearModifiedMark();
     processor.prepareToPlay (44100.0, 64);
-    EXPECT_TRUE (processor.stateModified);
+    EXPECT_TRUE (processor.isStateModified());
 
     // The modified-mark timer turns the mark into the extra property and clears it.
     processor.timerCallback (PluginProcessor::modifiedMarkTimer);
-    EXPECT_FALSE (processor.stateModified);
-    processor.stopTimer (PluginProcessor::modifiedMarkTimer);
+    EXPECT_FALSE (processor.isStateModified());
+    processor.stopMarkingModified();
 }
 
 // Automation arrives on the host's threads: a change right after the
@@ -202,14 +202,14 @@ TEST_F (Dispatch, ChangesFromAnotherThreadFollowTheMarkTimerAtOnce)
         automation.join();
     };
 
-    processor.startTimer (PluginProcessor::modifiedMarkTimer, 1000);
+    processor.startMarkingModified();
     changeOnAnotherThread();
-    EXPECT_TRUE (processor.stateModified.load());
+    EXPECT_TRUE (processor.isStateModified());
 
-    processor.stopTimer (PluginProcessor::modifiedMarkTimer);
-    processor.stateModified = false;
+    processor.stopMarkingModified();
+    processor.clearModifiedMark();
     changeOnAnotherThread();
-    EXPECT_FALSE (processor.stateModified.load());
+    EXPECT_FALSE (processor.isStateModified());
 }
 
 TEST (DispatchAax, GainReductionFeedFollowsTheReductionAndMarksNothing)
@@ -222,21 +222,21 @@ TEST (DispatchAax, GainReductionFeedFollowsTheReductionAndMarksNothing)
     ASSERT_NE (meter, nullptr);
 
     processor.prepareToPlay (48000.0, 64);
-    processor.startTimer (PluginProcessor::modifiedMarkTimer, 1000);
+    processor.startMarkingModified();
 
     struct Case { float reduction; float normalised; };
     for (const auto& c : { Case { 35.0f, 1.0f }, Case { 50.0f, 1.0f }, Case { 0.0f, 0.0f },
                            Case { 10.0f, std::pow (10.0f / 35.0f, 0.43f) } })
     {
         SCOPED_TRACE (c.reduction);
-        processor.stateModified = false;
+        processor.clearModifiedMark();
         testView (processor).gainReductionDb() = c.reduction;
         processor.timerCallback (PluginProcessor::meterTimer);
         EXPECT_NEAR (meter->getValue(), c.normalised, 1e-3f);
-        EXPECT_FALSE (processor.stateModified);
+        EXPECT_FALSE (processor.isStateModified());
     }
 
-    processor.stopTimer (PluginProcessor::modifiedMarkTimer);
+    processor.stopMarkingModified();
 }
 
 TEST (DispatchVst3, MeterTimerLeavesTheGainReductionParameterAlone)
@@ -438,9 +438,9 @@ TEST_F (Dispatch, EqBandSwitchAnswersForTheEightBandControlsOnly)
     processor.setEqBandActive (ids::eqLowMidGain, 1);
     EXPECT_TRUE (processor.isEqBandActive (ids::eqLowMidGain));
 
-    const auto before = processor.eqBandActive;
+    const auto before = processor.getEqBandSwitches();
     processor.setEqBandActive (ids::input, 0);
-    EXPECT_EQ (processor.eqBandActive, before);
+    EXPECT_EQ (processor.getEqBandSwitches(), before);
     EXPECT_TRUE (processor.isEqBandActive (ids::input));
     EXPECT_TRUE (processor.isEqBandActive (ids::eqTrim));
 }

@@ -6,7 +6,7 @@
 #include "StateTestSupport.h"
 #include "core/PresetFiles.h"
 #include "editor/EmbeddedImages.h"
-#include "editor/GlobalSettings.h"
+#include "core/GlobalSettings.h"
 #include "editor/PluginEditor.h"
 
 #include <cmath>
@@ -130,7 +130,7 @@ TEST_F (EditorSettings, ConstructionStampsVersionAndReadsDimmingFromDefault)
 
     {
         PluginEditor editor (*processor);
-        EXPECT_EQ (processor->stateVersionText, "1.1.0");
+        EXPECT_EQ (processor->getStateVersionText(), "1.1.0");
         EXPECT_EQ (processor->getExtraProperty (ids::version, extraChildType).toString(), "1.2.0");
         EXPECT_TRUE (editor.aboutWindow.aboutText().startsWith ("Q718 HVX Tandrel v1.2.0\n")) << editor.aboutWindow.aboutText();
         EXPECT_EQ (testView (*processor).parameterMirror()[mirror::fxSwitch].load(), 1.0f) << "no setting reads as on";
@@ -140,7 +140,7 @@ TEST_F (EditorSettings, ConstructionStampsVersionAndReadsDimmingFromDefault)
     globalsettings::set (list(), extraChildType, ids::fxSwitch, false, 1);
     PluginEditor editor (*processor);
     EXPECT_EQ (testView (*processor).parameterMirror()[mirror::fxSwitch].load(), 0.0f);
-    EXPECT_EQ (processor->stateVersionText, "1.2.0");
+    EXPECT_EQ (processor->getStateVersionText(), "1.2.0");
 }
 
 TEST_F (EditorSettings, ControlParameterIndexFollowsComponentName)

@@ -7,7 +7,7 @@
 
 #include "StateTestSupport.h"
 #include "core/PresetFiles.h"
-#include "editor/GlobalSettings.h"
+#include "core/GlobalSettings.h"
 #include "editor/PresetManagerGui.h"
 
 #include <functional>

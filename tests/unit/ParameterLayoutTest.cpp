@@ -106,7 +106,7 @@ TEST (ParameterLayout, AaxBuildAddsGainReductionMeterBeforePunch)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_AAX);
     PluginProcessor processor;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    EXPECT_EQ (processor.wrapperTypeText, "AAX");
+    EXPECT_EQ (processor.getWrapperTypeText(), "AAX");
     checkLayout (processor, true);
     EXPECT_EQ (processor.getParameterIds()[35], "vk_q718_gainreduction_val");
 }

@@ -110,7 +110,7 @@ TEST (ParameterTexts, BandGainFollowsTheMultiplierFactor)
 
     for (const auto& c : cases)
     {
-        processor.eqMultiplierFactor = c.factor;
+        processor.setEqMultiplierFactor (c.factor);
         for (auto* id : { "vk_q718_eq_lgain_sldr", "vk_q718_eq_lmgain_sldr", "vk_q718_eq_mhgain_sldr", "vk_q718_eq_hgain_sldr" })
             for (int step = -5; step <= 5; ++step)
             {
@@ -277,6 +277,6 @@ TEST (ParameterTexts, NegativeZeroIsNeverShown)
             EXPECT_FALSE (text.startsWith ("-0.00")) << id << " shows " << text;
         }
 
-    processor.eqMultiplierFactor = -0.0f;
+    processor.setEqMultiplierFactor (-0.0f);
     EXPECT_EQ (textFor (processor, "vk_q718_eq_lgain_sldr", 0.0f), "0.00");
 }

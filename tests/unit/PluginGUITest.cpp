@@ -488,7 +488,7 @@ TEST (PluginGUI, MeterTapsFollowEachOtherWithShift)
         EXPECT_EQ (p.meterTapButtonR.getToggleState(), c.otherFollows);
         EXPECT_EQ (testView (f.processor).meterRPos().load(), c.otherFollows ? 1.0f : 0.0f);
         EXPECT_EQ ((bool) f.processor.getExtraProperty ("vk_q718_meterrpos_btn", "EXTRA"), c.otherFollows);
-        EXPECT_TRUE (f.processor.guiRefreshPending);
+        EXPECT_TRUE (f.processor.isGuiRefreshPending());
 
         // A panel opened later restores both taps from the state.
         f.panel = std::make_unique<PluginGUI> (f.processor);
@@ -505,24 +505,24 @@ TEST (PluginGUI, ThemeSizeAndRefreshBookkeeping)
     const struct { bool on; int flag; const char* property; } themes[] = { { true, 1, "newtheme" }, { false, 0, "oldtheme" } };
     for (const auto& t : themes)
     {
-        f.processor.stateModified = false;
+        f.processor.clearModifiedMark();
         p.backgroundImage = juce::Image();
         p.themeButton.setToggleState (t.on, juce::sendNotificationSync);
         EXPECT_EQ (p.themeIsNew, t.flag);
         EXPECT_EQ (f.processor.getExtraProperty ("vk_q718_theme_btn", "EXTRA").toString(), t.property);
         EXPECT_EQ (p.backgroundImage.getWidth(), 1617);
-        EXPECT_TRUE (f.processor.stateModified);
+        EXPECT_TRUE (f.processor.isStateModified());
     }
 
-    f.processor.guiRefreshPending = false;
+    f.processor.takeGuiRefreshRequest();
     p.sizeButton.setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ ((int) f.processor.getExtraProperty ("vk_q718_width", "EXTRA"), 1000);
     EXPECT_EQ ((int) f.processor.getExtraProperty ("vk_q718_height", "EXTRA"), 746);
-    EXPECT_TRUE (f.processor.guiRefreshPending);
+    EXPECT_TRUE (f.processor.isGuiRefreshPending());
 
     // The refresh timer consumes the flag and sends the hidden click.
     p.timerCallback (PluginGUI::refreshTimer);
-    EXPECT_FALSE (f.processor.guiRefreshPending);
+    EXPECT_FALSE (f.processor.isGuiRefreshPending());
 
     // The 200 ms timer marks the editor as showing.
     testView (f.processor).editorShowing() = false;

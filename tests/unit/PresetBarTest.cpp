@@ -6,7 +6,7 @@
 
 #include "StateTestSupport.h"
 #include "core/PresetFiles.h"
-#include "editor/GlobalSettings.h"
+#include "core/GlobalSettings.h"
 #include "editor/PresetManagerGui.h"
 #include "editor/SaveDialogs.h"
 #include "support/AllocationCounter.h"
@@ -144,7 +144,7 @@ TEST_F (PresetBar, SelectionLoadsOnlyOnceTheListWasOpened)
     EXPECT_FLOAT_EQ (inputDb (*processor), -4.0f);
     EXPECT_EQ (presetIndex(), 1.0f);
     EXPECT_FALSE ((bool) redDot());
-    EXPECT_FALSE (processor->stateModified);
+    EXPECT_FALSE (processor->isStateModified());
     EXPECT_EQ (bar.presetChangedFlag, 1);
     EXPECT_EQ (testView (*processor).parameterMirror()[mirror::bypass].load(), 0.0f) << "bypass comes back from the loaded state";
     EXPECT_EQ (bar.presetCombo.getText(), "Alpha");

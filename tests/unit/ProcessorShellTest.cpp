@@ -74,8 +74,8 @@ TEST (ProcessorShell, InfoStringsNameTheWrapper)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
     PluginProcessor processor;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    EXPECT_EQ (processor.wrapperTypeText, "VST3");
-    EXPECT_EQ (processor.osNameText, juce::SystemStats::getOperatingSystemName());
+    EXPECT_EQ (processor.getWrapperTypeText(), "VST3");
+    EXPECT_EQ (processor.getOsNameText(), juce::SystemStats::getOperatingSystemName());
 }
 
 TEST (ProcessorShell, IdentifiersAreDistinct)

@@ -497,17 +497,17 @@ TEST (ExtraProperties, WritesGoThroughTheUndoManagerAndLoadingClearsIt)
     const auto fresh = stateOf (*processor);
 
     processor->setExtraProperty ("first", ids::presetName, extraChildType);
-    processor->undoManager.beginNewTransaction();
+    processor->getUndoManager().beginNewTransaction();
     processor->setExtraProperty ("second", ids::presetName, extraChildType);
 
-    ASSERT_TRUE (processor->undoManager.undo());
+    ASSERT_TRUE (processor->getUndoManager().undo());
     EXPECT_EQ (processor->getExtraProperty (ids::presetName, extraChildType).toString(), "first");
-    ASSERT_TRUE (processor->undoManager.undo());
+    ASSERT_TRUE (processor->getUndoManager().undo());
     EXPECT_EQ (processor->getExtraProperty (ids::presetName, extraChildType).toString(), "InvalidTree");
 
     processor->setExtraProperty ("third", ids::presetName, extraChildType);
     setState (*processor, fresh);
-    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_FALSE (processor->getUndoManager().canUndo());
     EXPECT_EQ (processor->getExtraProperty (ids::presetName, extraChildType).toString(), "InvalidTree")
         << "loading replaces the extra properties with the block's";
 }

@@ -7,7 +7,7 @@
 #include "SkinTestSupport.h"
 #include "StateTestSupport.h"
 #include "core/PresetFiles.h"
-#include "editor/GlobalSettings.h"
+#include "core/GlobalSettings.h"
 #include "editor/PluginEditor.h"
 #include "tools/artwork/PanelGeometry.h"
 
@@ -215,12 +215,12 @@ TEST_F (EditorWindow, MenuActionsChangeSettingsThemeAndSize)
     // every preset file and in the processor, the second on again.
     for (const auto& [text, mirrorValue] : { std::pair { "0", 0.0f }, std::pair { "1", 1.0f } })
     {
-        processor->guiRefreshPending = false;
+        processor->takeGuiRefreshRequest();
         editor.handleMenuResult (13);
         EXPECT_EQ (testView (*processor).parameterMirror()[mirror::fxSwitch].load(), mirrorValue);
         EXPECT_EQ (globalsettings::get (presetList(), extraChildType, ids::fxSwitch).toString(), text);
         EXPECT_EQ (globalsettings::get (juce::StringArray (alpha.getFullPathName()), extraChildType, ids::fxSwitch).toString(), text);
-        EXPECT_TRUE (processor->guiRefreshPending);
+        EXPECT_TRUE (processor->isGuiRefreshPending());
 
         // The tick follows.
         editor.buildMenu();
@@ -392,11 +392,11 @@ TEST_F (EditorWindow, SizeButtonAndResizeGripBothTakeClicksAtEverySize)
         EXPECT_EQ (editor.getComponentAt (onButton), &editor.mainPanel.sizeButton);
         EXPECT_TRUE (editor.resizeCorner.isVisible());
         EXPECT_FALSE (editor.resizeCorner.getBounds().intersects (button));
-        processor->stateModified = false;
+        processor->clearModifiedMark();
         press (*peer, onButton, onButton);
         EXPECT_EQ ((int) processor->getExtraProperty (ids::width, extraChildType), w);
         EXPECT_EQ ((int) processor->getExtraProperty (ids::height, extraChildType), h);
-        EXPECT_TRUE (processor->stateModified);
+        EXPECT_TRUE (processor->isStateModified());
 
         // The grip, dragged, resizes the window at the design's aspect.
         const auto grip = editor.resizeCorner.getBounds();

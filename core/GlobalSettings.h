@@ -12,7 +12,8 @@
 namespace globalsettings
 {
 // The value text of the setting in the preset "Default" (the first entry once
-// "Default" is brought to the front), or "InvalidTree" when it is not there.
+// "Default" is brought to the front), or extraentries::missingText when it is
+// not there.
 juce::var get (const juce::StringArray& presetFiles, const juce::String& section, const juce::String& key);
 
 // Writes the setting into every preset file, appending it with the initial

@@ -1,4 +1,4 @@
-#include "editor/GlobalSettings.h"
+#include "core/GlobalSettings.h"
 #include "core/ExtraEntries.h"
 #include "core/Identifiers.h"
 #include "core/PresetFiles.h"
@@ -10,8 +10,6 @@ namespace globalsettings
 {
 namespace
 {
-const juce::String invalidTree ("InvalidTree");
-
 // The state held by one list entry; null when the file cannot be read, does
 // not parse or is not a state of this plug-in.
 std::unique_ptr<juce::XmlElement> readState (const juce::StringArray& list, int index, juce::MemoryBlock& data)
@@ -89,13 +87,13 @@ juce::var get (const juce::StringArray& presetFiles, const juce::String& section
     const auto state = readState (list, 0);
 
     if (state == nullptr || ! hasKey (*state, key))
-        return invalidTree;
+        return extraentries::missingText;
 
     for (auto* child : state->getChildIterator())
         if (child->getTagName().equalsIgnoreCase (section) && extraentries::firstAttributeIs (*child, key))
             return extraentries::secondAttribute (*child);
 
-    return invalidTree;
+    return extraentries::missingText;
 }
 
 void set (const juce::StringArray& presetFiles, const juce::String& section, const juce::String& key,
