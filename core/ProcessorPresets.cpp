@@ -13,7 +13,7 @@ void PluginProcessor::loadPreset (const juce::MemoryBlock& data, int position)
     // bypass and passes the delayed dry signal.
     replaceStateAndPrepare ([this, &data, position]
     {
-        chain.parameterMirror[mirror::bypass].store (1.0f);
+        bypassUntilPrepared();
         setExtraProperty (0, ids::version, extraChildType);
         setStateInformation (data.getData(), (int) data.getSize());
 
@@ -45,5 +45,5 @@ void PluginProcessor::saveDefaultWindowSize (float width, float height)
 void PluginProcessor::applyDimmingSetting()
 {
     const auto dimming = getGlobalSetting (extraChildType, ids::fxSwitch).toString();
-    chain.parameterMirror[mirror::fxSwitch].exchange (dimming != extraentries::missingText ? dimming.getFloatValue() : 1.0f);
+    setDimming (dimming != extraentries::missingText ? dimming.getFloatValue() : 1.0f);
 }
