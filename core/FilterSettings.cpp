@@ -84,9 +84,9 @@ void prepareOutputFilters (StateVariableFilter<double>& lpFilter, StateVariableF
 {
     lpFilter.prepare (baseSpec);
     hpFilter.prepare (baseSpec);
-    hpFilter.mode = 1;
-    lpFilter.mode = 0;
-    ultrasonicLpfFilter.mode = 0;
+    hpFilter.mode = StateVariableFilter<double>::highPass;
+    lpFilter.mode = StateVariableFilter<double>::lowPass;
+    ultrasonicLpfFilter.mode = StateVariableFilter<double>::lowPass;
     ultrasonicLpfFilter.prepare (baseSpec);
     ultrasonicLpfFilter.setResonance (0.707);
     ultrasonicLpfFilter.setCutoffFrequency (40000.0);

@@ -106,8 +106,8 @@ void ProcessingChain::prepareEqFilters (bool outputFiltersToo)
     for (auto* band : eqBands)
         band->prepare (eqSpec);
 
-    txTrFilter.mode = 5;
-    txHpFilter.mode = 1;
+    txTrFilter.mode = StateVariableFilter<double>::bell;
+    txHpFilter.mode = StateVariableFilter<double>::highPass;
     txTrFilter.prepare (eqSpec);
     txHpFilter.prepare (eqSpec);
 

@@ -49,6 +49,10 @@ template <typename SampleType>
 class StateVariableFilter
 {
 public:
+    // The output modes of the table above, for the code that chooses one;
+    // `mode` holds their numbers.
+    enum OutputMode : int { lowPass = 0, highPass = 1, lowShelf = 2, highShelf = 3, bandPass = 4, bell = 5 };
+
     explicit StateVariableFilter (const juce::String& nameIn)
         : name (nameIn)
     {
@@ -363,7 +367,7 @@ public:
     std::vector<double> bandState;
     std::vector<double> lowState;
     double sampleRate = 44100.0;
-    std::atomic<int> mode { 5 };
+    std::atomic<int> mode { bell };
     double cutoff = 1000.0;
     double resonance = 0.5;
     std::atomic<double> driftScale { 1.0 };
