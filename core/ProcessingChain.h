@@ -51,7 +51,6 @@ public:
     // are the owner's.
     void prepare (double sampleRate, int samplesPerBlock, int inputBusChannels, int totalInputChannels,
                   int totalOutputChannels);
-    void prepareOversampling (const juce::dsp::ProcessSpec& spec);
     void reconfigureEqBands();
     // Each ramp a parameter drives jumps to the gain of `valueOf (row)`.
     template <typename ValueOf>
@@ -64,8 +63,6 @@ public:
 
     // The latency the current settings give, in samples.
     int latencyForCurrentSettings() const noexcept;
-    // Sets the two latency delays to it.
-    void applyLatencyDelays();
 
     //==============================================================================
     // Cheap setters, any thread: never touch a processing object once
@@ -77,9 +74,6 @@ public:
     // the first preparation, on the message thread.
     bool appliesAtOnce() const noexcept;
     void requestBandUpdate (int band, PendingSettings::BandRequest request);
-    // Asks the transition for the model the switches select; returns the
-    // message tasks the switch needs (the fade), or 0.
-    std::uint32_t requestModelSwitch();
     void setNonRealtime (bool isOffline) noexcept { offline = isOffline; }
     void setMessageThread (juce::Thread::ThreadID id) noexcept { messageThreadId.store (id); }
     bool isMessageThread() const noexcept { return juce::Thread::getCurrentThreadId() == messageThreadId.load(); }
@@ -88,7 +82,6 @@ public:
     // of the dB value it follows; unused entries hold no ramp.
     struct DrivenRamp { GainRamp* ramp = nullptr; float sign = 1.0f; };
     using DrivenRamps = std::array<DrivenRamp, 2>;
-    DrivenRamps rampsOf (params::GainRamps ramps) const noexcept;
 
     //==============================================================================
     // Between blocks (audio thread, or where no block can run).
@@ -96,28 +89,15 @@ public:
     // Makes a switch the fade would not hide, or one that has waited for the
     // fade longer than it should, at once (see ModelTransition.h).
     void landModelSwitch (int numSamples) noexcept;
-    void runModelSelection();
-    void loadCoefficientSet (const std::int32_t* indices, const float* values);
     void selectEmulationModel();
-    // The model the switches select now.
-    EmulationModel wantedModel() const noexcept;
-    // Whether the output is dimmed through a model switch (the setting on,
-    // the editor showing, the host rendering in real time).
-    bool modelFadeHeard() const noexcept;
 
-    // The bands' drift clocks start a new period at the equaliser's
-    // intervals, each after one draw (the equaliser is being prepared). Between
-    // blocks, or where no block can run.
-    void restartBandDriftClocks() noexcept;
 
     //==============================================================================
     // Audio path (audio thread). process runs a host block of any length in
     // chunks of the prepared size and leaves its levels in the block levels.
     void process (juce::AudioBuffer<float>& buffer);
     void processDoubleBlock (juce::AudioBuffer<double>& buffer);
-    void processChain (juce::AudioBuffer<double>& buffer);
     void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer);
-    void clearBlockLevels() noexcept;
 
     //==============================================================================
     // What the owner reads and sets besides the parameters (any thread unless
@@ -148,6 +128,30 @@ private:
     // The tests and the benchmarks set up and inspect the processing objects
     // through this view (tests/support/ProcessingChainTestView.h).
     friend struct ProcessingChainTestView;
+
+    // The steps of preparation, settings, model loading and the block that
+    // only the chain itself takes.
+    void prepareOversampling (const juce::dsp::ProcessSpec& spec);
+    // Sets the two latency delays to it.
+    void applyLatencyDelays();
+    // Asks the transition for the model the switches select; returns the
+    // message tasks the switch needs (the fade), or 0.
+    std::uint32_t requestModelSwitch();
+    // The ramps a row of the parameter table drives.
+    DrivenRamps rampsOf (params::GainRamps ramps) const noexcept;
+    void runModelSelection();
+    void loadCoefficientSet (const std::int32_t* indices, const float* values);
+    // The model the switches select now.
+    EmulationModel wantedModel() const noexcept;
+    // Whether the output is dimmed through a model switch (the setting on,
+    // the editor showing, the host rendering in real time).
+    bool modelFadeHeard() const noexcept;
+    // The bands' drift clocks start a new period at the equaliser's
+    // intervals, each after one draw (the equaliser is being prepared). Between
+    // blocks, or where no block can run.
+    void restartBandDriftClocks() noexcept;
+    void processChain (juce::AudioBuffer<double>& buffer);
+    void clearBlockLevels() noexcept;
 
     params::Mirror parameterMirror = params::initialMirror();
     PendingSettings pending;
