@@ -76,8 +76,10 @@ void ProcessingChain::prepare (double sampleRate, int samplesPerBlock, int input
 
     sideChainHighPass->prepare (spec);
 
+    // Playback after a preparation starts as it does after a pause, whatever
+    // the compressor heard before it.
     compressor->prepare (spec);
-    std::fill (compressor->envelope.begin(), compressor->envelope.end(), 0.0);
+    compressor->settleOnSilence();
     compressor->autoAttack = true;
     compressor->autoRelease = true;
     compressor->timeFactor = 178.3f;

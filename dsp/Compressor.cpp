@@ -476,18 +476,37 @@ void CrestFactorDetector::prepare (double sampleRate) noexcept
     smoothCoefComplement = 1.0 - smoothCoef;
 }
 
+void CrestFactorDetector::settleOnSilence() noexcept
+{
+    // Silence decays both envelopes towards 0 together, so the mean of the
+    // next onset starts far below its peak: a high crest factor and short
+    // times, which bring the compressor's envelope up to the signal at once.
+    // Seeding the mean from the first sample instead would hold the times
+    // long for the whole rise of the mean (its 0.2 s time constant), and the
+    // compressor would come in late.
+    peakEnv = rmsEnv = 0.0;
+    crestFactor = 0.0;
+    meanAttackS = meanReleaseS = 0.0;
+    attackSum = releaseSum = 0.0;
+    startsFromFirstSample = false;
+}
+
 void CrestFactorDetector::beginBlock (double firstSample) noexcept
 {
-    // A detector that has never seen signal starts from the power of the first
-    // sample, the quantity both envelopes track. Starting from the raw sample
-    // would give a negative mean for a negative first sample, hence a crest
-    // factor of 0 and instant times until the mean climbed back above 0.
+    // A detector that has never seen signal (and was not settled on silence)
+    // starts from the power of the first sample, the quantity both envelopes
+    // track. Starting from the raw sample would give a negative mean for a
+    // negative first sample, hence a crest factor of 0 and instant times
+    // until the mean climbed back above 0.
     const auto power = firstSample * firstSample;
 
-    if (peakEnv == 0.0)
-        peakEnv = power;
-    if (rmsEnv == 0.0)
-        rmsEnv = power;
+    if (startsFromFirstSample)
+    {
+        if (peakEnv == 0.0)
+            peakEnv = power;
+        if (rmsEnv == 0.0)
+            rmsEnv = power;
+    }
 
     attackSum = 0.0;
     releaseSum = 0.0;
@@ -546,6 +565,12 @@ void ChannelCompressor::prepare (const juce::dsp::ProcessSpec& spec)
     secondLogEnvelope.assign (secondEnvelope.size(), 0.0);
     blockGainDb.assign (2 * secondEnvelope.size(), 0.0f);
     update();
+}
+
+void ChannelCompressor::settleOnSilence() noexcept
+{
+    std::fill (envelope.begin(), envelope.end(), 0.0);
+    crest.settleOnSilence();
 }
 
 double ChannelCompressor::timeCoefficient (double ms) const noexcept

@@ -16,6 +16,12 @@ public:
 
     void prepare (double sampleRate) noexcept;
 
+    // The state a long silence leaves: both envelopes, the crest factor and
+    // the mean times at nothing, and the next block continues from there
+    // instead of starting from its first sample's power. Signal that follows
+    // then gets the short times of an onset, as it does after a pause.
+    void settleOnSilence() noexcept;
+
     // A block is run in three steps so that callers can feed it in pieces
     // (a mono mean built chunk by chunk) without a block-sized buffer.
     void beginBlock (double firstSample) noexcept;
@@ -34,6 +40,10 @@ public:
     double maxReleaseS = 1.0;
     double crestFactor = 0.0;
 
+    // Whether an envelope at exactly 0 is taken for one that has never seen
+    // signal, and starts from the next block's first sample (see beginBlock).
+    bool startsFromFirstSample = true;
+
 private:
     double attackSum = 0.0, releaseSum = 0.0;
 };
@@ -50,6 +60,11 @@ public:
 
     // Derived gains and the times in use from the settings.
     void update() noexcept;
+
+    // The detectors as a long silence leaves them: every envelope at 0 and
+    // the crest detector settled (see CrestFactorDetector::settleOnSilence),
+    // so that a signal starts as it does after a pause.
+    void settleOnSilence() noexcept;
 
     // expFactor from timeFactor and the rate, then both coefficients.
     void updateTimeConstants() noexcept;

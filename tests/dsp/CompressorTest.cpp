@@ -309,6 +309,74 @@ TEST (ChannelCompressorAutoTimes, SilenceOnAFreshDetectorGivesInstantTimes)
     EXPECT_EQ (comp.releaseCoef, 0.0);
 }
 
+// A settled detector (what a preparation leaves the processor's compressor)
+// takes an onset as one takes it after a long pause: the mean of x^2 rises
+// from nothing under the peak, so the times start short. A detector whose
+// envelopes were only zeroed would start both from the first sample's power
+// and hold long times while the mean rises. Whatever the detector heard
+// before it settled, and whatever silence follows, makes no difference.
+TEST (ChannelCompressorAutoTimes, SettledDetectorStartsAsAfterALongPause)
+{
+    constexpr int blockSize = 512, onsetBlocks = 8;
+    const auto second = (int) rate;
+    const auto noise = equivalence::makeSignal (equivalence::Signal::noise, rate, second + onsetBlocks * blockSize, 0.17);
+    const auto* earlier = noise.getReadPointer (0);
+    const auto* onset = earlier + second;
+    const auto loud = sine (second, 0.9, 1000.0);
+    const std::vector<double> silence ((size_t) (5 * second), 0.0);
+
+    auto feed = [&] (ChannelCompressor& comp, const double* x, int numSamples)
+    {
+        for (int start = 0; start < numSamples; start += blockSize)
+            comp.updateAutoTimes (x + start, std::min (blockSize, numSamples - start));
+    };
+
+    // A second of noise, then five of silence: the envelopes are down by e^-25.
+    ChannelCompressor paused;
+    setUpLikeProcessor (paused);
+    feed (paused, earlier, second);
+    feed (paused, silence.data(), (int) silence.size());
+
+    struct Case
+    {
+        const char* heardBefore;
+        const double* before;
+        int silentAfter;
+    };
+
+    const Case cases[] = {
+        { "nothing", nullptr, 0 },
+        { "noise", earlier, 0 },
+        { "a loud sine", loud.data(), 0 },
+        { "a loud sine, then a second of silence", loud.data(), second },
+    };
+
+    std::vector<ChannelCompressor> settled (std::size (cases));
+
+    for (size_t c = 0; c < std::size (cases); ++c)
+    {
+        setUpLikeProcessor (settled[c]);
+        if (cases[c].before != nullptr)
+            feed (settled[c], cases[c].before, second);
+        settled[c].settleOnSilence();
+        feed (settled[c], silence.data(), cases[c].silentAfter);
+    }
+
+    for (int b = 0; b < onsetBlocks; ++b)
+    {
+        feed (paused, onset + b * blockSize, blockSize);
+
+        for (size_t c = 0; c < std::size (cases); ++c)
+        {
+            SCOPED_TRACE (std::string ("heard ") + cases[c].heardBefore + ", onset block " + std::to_string (b));
+            feed (settled[c], onset + b * blockSize, blockSize);
+
+            EXPECT_NEAR (settled[c].attackMs / paused.attackMs, 1.0, 1.0e-6);
+            EXPECT_NEAR (settled[c].releaseMs / paused.releaseMs, 1.0, 1.0e-6);
+        }
+    }
+}
+
 //==============================================================================
 // Random timing: only with fixed times, only on level turns, and by less than
 // 10 % (release) or 1 % (attack).
