@@ -209,13 +209,18 @@ juce::PopupMenu::Options ComboBoxLAF::getOptionsForComboBoxPopupMenu (juce::Comb
     box.setColour (juce::ComboBox::backgroundColourId, boxColour);
     // Inside the editor the framework places the popup within the editor's
     // bounds, moving it left of the box when it is wider than the room there.
+    // A long list spreads over up to nine columns, a column per fifteen
+    // presets; the framework takes the minimum over the maximum, so the
+    // minimum stays within it. A list that is still too tall for the editor
+    // scrolls.
+    constexpr int maxColumns = 9;
     return juce::PopupMenu::Options()
         .withTargetComponent (&box)
         .withParentComponent (popupParentFor (box))
         .withItemThatMustBeVisible (box.getSelectedId())
         .withMinimumWidth (box.getWidth())
-        .withMinimumNumColumns (box.getNumItems() / 15 + 1)
-        .withMaximumNumColumns (9)
+        .withMinimumNumColumns (juce::jmin (maxColumns, box.getNumItems() / 15 + 1))
+        .withMaximumNumColumns (maxColumns)
         .withStandardItemHeight (itemHeight)
         .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards);
 }

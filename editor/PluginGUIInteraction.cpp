@@ -209,13 +209,18 @@ void PluginGUI::timerCallback (int timerId)
         {
             tlaModeSwitch.setAlpha (1.0f);
             tlaModeSkin.stepClicksEnabled = true;
+            tlaModeSwitch.setInterceptsMouseClicks (true, true);
             tlaModeSwitch.repaint();
         }
         // Hidden by its alpha; an already hidden switch is not repainted.
+        // While hidden it lets clicks and the wheel through to the panel
+        // behind it, so that a blank slot neither changes the mode nor sends
+        // the host an empty gesture.
         else if ((summingOn || ! tlaOn) && tlaModeSwitch.isVisible() && tlaModeSwitch.getAlpha() > 0.0f)
         {
             tlaModeSwitch.setAlpha (0.0f);
             tlaModeSkin.stepClicksEnabled = false;
+            tlaModeSwitch.setInterceptsMouseClicks (false, false);
             tlaModeSwitch.repaint();
         }
 

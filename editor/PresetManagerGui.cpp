@@ -365,15 +365,13 @@ void PresetManagerGui::saveOverSelectedPreset()
     }
 
     // The list may be older than the folder: another instance or the file
-    // manager may have removed the file since. Writing by position into a
-    // fresh listing could hit another preset.
+    // manager may have added or removed files since. The save goes to the
+    // selected preset's own path, never to whatever a fresh listing holds at
+    // its position. A selected file that was removed meanwhile is written
+    // again under its name, so the edits are kept and the preset returns to
+    // its place in the list; the live state is never replaced here.
     const juce::File target (presetPaths[position]);
-
-    if (! target.existsAsFile())
-    {
-        refreshPresetList();
-        return;
-    }
+    const auto removed = ! target.exists();
 
     // A file that does not load may be anything (a damaged preset another
     // tool could still rescue, another plug-in's state); it is written over
@@ -381,7 +379,7 @@ void PresetManagerGui::saveOverSelectedPreset()
     // did not load. Otherwise the user is asked for a file.
     const auto choseThisUnloadable = unloadableChosen && notLoadedPath == presetPaths[position];
 
-    if (! choseThisUnloadable && loadableDataAt (position).getSize() == 0)
+    if (! removed && ! choseThisUnloadable && loadableDataAt (position).getSize() == 0)
     {
         openSaveDialog ({});
         return;

@@ -14,7 +14,7 @@ juce::Colour pixel (const juce::Image& image, int x, int y) { return image.getPi
 TEST (ComboBoxLAF, PopupOptionsSpreadLongListsOverColumns)
 {
     struct Case { int items; int minColumns; };
-    for (auto c : { Case { 1, 1 }, Case { 14, 1 }, Case { 15, 2 }, Case { 29, 2 }, Case { 30, 3 }, Case { 200, 14 } })
+    for (auto c : { Case { 1, 1 }, Case { 14, 1 }, Case { 15, 2 }, Case { 29, 2 }, Case { 30, 3 }, Case { 134, 9 }, Case { 135, 9 }, Case { 200, 9 }, Case { 303, 9 } })
     {
         SCOPED_TRACE (c.items);
         ComboBoxLAF skin;

@@ -228,13 +228,20 @@ TEST_F (PresetBar, SaveWritesTheSelectedFileEvenAfterTheFolderChanged)
     processor->getStateInformation (live);
     EXPECT_EQ (bytesOf (delta), live) << "the file holds exactly the saved state";
 
-    // The selected file was removed meanwhile: nothing is written and the
-    // list is brought up to date.
+    // The selected file was removed meanwhile: the edits are written under
+    // its own name again, nothing is loaded over them and no other file is
+    // written.
     delta.deleteFile();
+    setInputDb (*processor, -4.0f);
+    processor->setExtraProperty (1, ids::redDotState, extraChildType);
     bar.buttonClicked (&bar.saveButton);
     runLoop();
-    EXPECT_FALSE (delta.exists());
-    EXPECT_EQ (itemTexts (bar.presetCombo), juce::StringArray ({ "Default", "Bravo", "Charlie" }));
+    EXPECT_FLOAT_EQ (inputDbIn (delta), -4.0f);
+    EXPECT_FLOAT_EQ (inputDb (*processor), -4.0f);
+    EXPECT_EQ (bytesOf (charlie), charlieBefore);
+    EXPECT_FALSE ((bool) redDot());
+    EXPECT_EQ (bar.presetCombo.getText(), "Delta");
+    EXPECT_EQ (itemTexts (bar.presetCombo), juce::StringArray ({ "Default", "Bravo", "Delta" }));
 }
 
 TEST_F (PresetBar, SavingOverDefaultKeepsItsGlobalSettings)

@@ -7,6 +7,7 @@
 
 #include "SkinTestSupport.h"
 #include "StateTestSupport.h"
+#include "editor/PanelLayout.h"
 #include "editor/PluginEditor.h"
 
 #include <functional>
@@ -256,5 +257,64 @@ TEST_F (EditGestures, EveryEditReachesTheHostInsideItsOwnGesture)
         // Nothing else reached the host.
         for (const auto& [id, events] : recorder.events)
             EXPECT_NE (std::find (changed.begin(), changed.end(), id), changed.end()) << id << ": " << events;
+    }
+}
+
+TEST_F (EditGestures, AHiddenTlaModeSwitchTakesNoInputAndWorksAgainWhenShown)
+{
+    const auto mode = "vk_q718_emu_lineampmode_sldr";
+
+    // The MODE slot of the top bar: the panel, at the switch's centre.
+    const Target panel = [] (PluginGUI& p) -> juce::Component& { return p; };
+    const juce::Point<float> slot { panelLayout::tlaModeSwitch.getCentreX() / panelLayout::backgroundWidth,
+                                    panelLayout::tlaModeSwitch.getCentreY() / panelLayout::backgroundHeight };
+
+    const struct { const char* name; float summing, tla; } hiddenBy[] = { { "TLA off", 0.0f, 0.0f }, { "Summing on", 1.0f, 1.0f } };
+
+    for (const auto& hidden : hiddenBy)
+    {
+        SCOPED_TRACE (hidden.name);
+        PluginEditor editor (*processor);
+        editor.addToDesktop (0);
+        editor.setBounds (0, 0, 808, 603);
+        editor.setVisible (true);
+        runLoop (100);
+        ASSERT_NE (editor.getPeer(), nullptr);
+        auto& gui = editor.mainPanel;
+
+        set (mode, 0.0f);
+        set ("vk_q718_emu_x2x8_sldr", hidden.summing);
+        set ("vk_q718_emu_lineamp_sldr", hidden.tla);
+        gui.timerCallback (PluginGUI::refreshTimer);
+        runLoop (50);
+        ASSERT_EQ (gui.tlaModeSwitch.getAlpha(), 0.0f) << "the slot is blank";
+
+        {
+            Recorder recorder (*processor);
+            for (const auto& action : { Action { Action::wheel, panel, slot }, click (panel, slot) })
+                perform (editor, action, {}, recorder);
+
+            for (const auto& [id, events] : recorder.events)
+                ADD_FAILURE() << "the blank slot sent " << id << ": " << events;
+        }
+
+        // Shown again, the switch takes the wheel and clicks as before.
+        set ("vk_q718_emu_x2x8_sldr", 0.0f);
+        set ("vk_q718_emu_lineamp_sldr", 1.0f);
+        gui.timerCallback (PluginGUI::refreshTimer);
+        runLoop (50);
+        ASSERT_EQ (gui.tlaModeSwitch.getAlpha(), 1.0f);
+
+        {
+            Recorder recorder (*processor);
+            for (const auto& action : { wheel (member (&PluginGUI::tlaModeSwitch)), click (member (&PluginGUI::tlaModeSwitch)) })
+                perform (editor, action, { mode }, recorder);
+
+            const auto it = recorder.events.find (mode);
+            EXPECT_TRUE (it != recorder.events.end() && isGestures (it->second, 2))
+                << (it != recorder.events.end() ? it->second : std::string ("nothing"));
+            for (const auto& [id, events] : recorder.events)
+                EXPECT_EQ (id, mode) << events;
+        }
     }
 }
