@@ -184,6 +184,10 @@ TEST (HostSwitchBlockPattern, SwitchesCrossfadeWhateverTheBlockSizes)
             for (const auto& s : switches())
                 for (const auto from : { 0.0f, 1.0f })
                 {
+                    // Below 88.2 kHz the equaliser runs oversampled either way.
+                    if (rate < 88200.0 && juce::String (s.parameter) == "OS SW")
+                        continue;
+
                     SCOPED_TRACE (juce::String (s.parameter) + " to " + juce::String (1.0f - from) + " at "
                                   + juce::String (rate) + " Hz, blocks of " + patternName (pattern));
                     const auto smallest = (size_t) (std::min_element (pattern.begin(), pattern.end()) - pattern.begin());
@@ -223,10 +227,20 @@ TEST (HostSwitchBlockPattern, ASecondSwitchDuringTheCrossfadeMovesOnFromWhatIsHe
     for (const auto& setting : settings)
         for (const auto& s : switches())
             for (const auto from : { 0.0f, 1.0f })
+            {
+                // Between the switches the other path is heard, whose steady
+                // sound may have more above 8 kHz (the dry input has more
+                // than the compressed chain): the steady level is the louder
+                // of the two paths'.
+                const auto rate = setting.rate;
+                const auto first = (int) (0.6 * rate);
+                const auto otherPath = render (s, from, rate, setting.pattern, { { first, 1.0f - from } },
+                                               first + (int) (0.5 * rate));
+                ASSERT_FALSE (otherPath.empty());
+                const auto otherSteadyDb = clicks::measure (otherPath, first, rate).steadyDb;
+
                 for (const auto backAfterMs : { 1.5, 10.0, -1.0 })
                 {
-                    const auto rate = setting.rate;
-                    const auto first = (int) (0.6 * rate);
                     std::vector<Event> events;
 
                     if (backAfterMs > 0.0)
@@ -255,16 +269,10 @@ TEST (HostSwitchBlockPattern, ASecondSwitchDuringTheCrossfadeMovesOnFromWhatIsHe
                     const auto left = render (s, from, rate, setting.pattern, events, total);
                     ASSERT_EQ ((int) left.size(), total);
 
-                    // Between the switches the other path is heard, whose
-                    // steady sound may have more above 8 kHz (the dry input
-                    // has more than the compressed chain): the steady level
-                    // is the louder of the two paths'.
-                    const auto otherPath = render (s, from, rate, setting.pattern, { events.front() }, total);
-                    ASSERT_EQ ((int) otherPath.size(), total);
-
                     auto m = measureSpan (left, first, last, rate);
-                    m.steadyDb = std::max (m.steadyDb, clicks::measure (otherPath, first, rate).steadyDb);
+                    m.steadyDb = std::max (m.steadyDb, otherSteadyDb);
                     EXPECT_LE (m.aroundDb, m.steadyDb + clicks::allowanceDb)
                         << "peak " << m.peakMs << " ms after the first switch";
                 }
+            }
 }
