@@ -185,8 +185,9 @@ void ProcessingChain::processDoubleBlock (juce::AudioBuffer<double>& buffer, boo
     if (bypassed != bypassOn)
     {
         // The chain stopped while bypassed: it resumes unheard before it is
-        // faded in. Going into bypass it is warm, and fades out at once.
-        bypassCrossfade.begin (! bypassed);
+        // faded in. Going into bypass it is warm, and fades out at once. A
+        // switch during the crossfade turns it round: both paths still run.
+        bypassCrossfade.toggle (! bypassed);
         bypassOn = bypassed;
     }
 
@@ -357,14 +358,19 @@ void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
 
+    if (eqPathWaits && ! eqPathCrossfade.isRunning())
+        applyEqPath();
+
     // The compressor's side-chain is the block as it enters the chain; it is
     // only needed when the compressor runs.
     const auto compActive = isOn (mirror::compActive);
 
     if (compActive != compressorOn)
     {
-        // A compressor that comes in resumes on its detector's old state.
-        compressorCrossfade.begin (compActive);
+        // A compressor that comes in resumes on its detector's old state. A
+        // switch during the crossfade turns it round: the compressor still
+        // runs.
+        compressorCrossfade.toggle (compActive);
         compressorOn = compActive;
     }
 

@@ -129,6 +129,7 @@ void ProcessingChain::finishPreparation() noexcept
     dryAlignmentCrossfade.end();
     dryDelaySamples = previousDryDelaySamples = (int) dryDelay->getDelay (0);
     eqPath = wantedEqPath();
+    eqPathWaits = false;
     compressorOn = isOn (mirror::compActive);
     bypassOn = isOn (mirror::bypass);
     preparing = false;

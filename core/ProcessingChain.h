@@ -200,6 +200,8 @@ private:
     int dryDelaySamples = 0, previousDryDelaySamples = 0;
     EqPathCrossfade::Path eqPath = EqPathCrossfade::Path::off;
     bool eqBandsOversampled = true;
+    // An equaliser path switch that waits for the crossfade in progress.
+    bool eqPathWaits = false;
     bool compressorOn = false, bypassOn = false;
     std::unique_ptr<GainRamp> inputRamp, biasPreRamp, biasPostRamp, compOutRamp, eqTrimRamp,
                               leftFaderRamp, rightFaderRamp;

@@ -50,6 +50,13 @@ void ProcessingChain::applyEqPath()
     const auto to = wantedEqPath();
     const auto streaming = isPrepared() && ! preparing;
 
+    // A third path while a crossfade plays two others waits for its end
+    // (processChain makes it then).
+    eqPathWaits = streaming && ! eqPathCrossfade.canBegin (eqPath, to);
+
+    if (eqPathWaits)
+        return;
+
     // Within a running stream the old path plays on beside the new one.
     if (streaming && to != eqPath)
         eqPathCrossfade.begin (eqPath, to, eqBands);
@@ -65,6 +72,10 @@ void ProcessingChain::applyEqPath()
         // The output filters run at the base rate, which stays.
         prepareEqFilters (! streaming);
     }
+
+    // Back to the path going out: the bands go on from where it is.
+    if (streaming)
+        eqPathCrossfade.handBack (eqBands);
 
     eqPath = to;
 }

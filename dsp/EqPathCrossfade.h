@@ -5,6 +5,7 @@
 #include "dsp/SwitchCrossfade.h"
 
 #include <array>
+#include <utility>
 
 // The equaliser switched in or out, or between its base-rate and its
 // oversampled form, without a click. The oversampled form delays its output
@@ -30,10 +31,24 @@ public:
     // `bufferChannels`; a crossfade in progress ends.
     void prepare (const juce::dsp::ProcessSpec& spec, int bufferChannels);
 
+    // Whether a switch from `from` (the path the bands run) to `to` can be
+    // made now. It can unless a crossfade in progress has let the new path
+    // be heard and `to` is a third path: the owner makes that switch once
+    // the crossfade is over.
+    bool canBegin (Path from, Path to) const noexcept;
+
     // Called before the bands change for the new path: the path that ran,
     // the one that follows and the bands with the old path's settings and
-    // state.
+    // state. A switch back to the path going out, while the crossfade runs,
+    // turns it round from what is heard (or ends it, when nothing of the
+    // new path was heard yet); a switch to a third path before the new one
+    // was heard crossfades from the path going out to it.
     void begin (Path from, Path to, const Bands& bands) noexcept;
+
+    // Called after the bands were prepared for the new path: when the
+    // switch went back to the path going out, which kept running in the
+    // copies, the bands take over its settings and state.
+    void handBack (const Bands& bands) noexcept;
 
     bool isRunning() const noexcept { return fade.isRunning(); }
     void end() noexcept { fade.end(); }
@@ -50,11 +65,22 @@ public:
     void mix (juce::AudioBuffer<double>& buffer) noexcept { fade.mixNewInBuffer (buffer); }
 
 private:
+    // Two sets of copies: the path going out plays on one; the other takes
+    // the path coming in when a crossfade turns round.
     StateVariableFilter<double> outgoingLow { "LBand" }, outgoingLowMid { "LMBand" }, outgoingMidHigh { "MHBand" },
                     outgoingHigh { "HBand" };
-    const Bands outgoingBands { &outgoingLow, &outgoingLowMid, &outgoingMidHigh, &outgoingHigh };
+    StateVariableFilter<double> spareLow { "LBand" }, spareLowMid { "LMBand" }, spareMidHigh { "MHBand" },
+                    spareHigh { "HBand" };
+    Bands outgoingBands { &outgoingLow, &outgoingLowMid, &outgoingMidHigh, &outgoingHigh };
+    Bands spareBands { &spareLow, &spareLowMid, &spareMidHigh, &spareHigh };
+    // The copies the bands take over in handBack, if any.
+    const Bands* handBackFrom = nullptr;
     Path outgoing = Path::off;
     SwitchCrossfade fade;
+
+    // Whether the copies can take `bands`' state.
+    bool matches (const Bands& bands) const noexcept;
+    static void copyBands (const Bands& to, const Bands& from) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (EqPathCrossfade)
 };

@@ -10,6 +10,10 @@
 // may hold the share at 0 for a number of samples first, while a path that
 // starts running settles unheard. Audio thread: neither mixing nor starting
 // allocates.
+//
+// A fade may also be turned round while it runs (turnRound): the old sound
+// becomes the new one and the share moves back from where it is heard,
+// smoothly, never faster in its bend than a raised cosine of the set length.
 class RaisedCosineFade
 {
 public:
@@ -20,17 +24,58 @@ public:
         remaining = 0;
         held = 0;
         holdTotal = 0;
+        steered = false;
     }
 
     void start (int holdSamples = 0) noexcept
     {
         remaining = length;
         held = holdTotal = juce::jmax (0, holdSamples);
+        steered = false;
     }
 
     bool isRunning() const noexcept { return remaining > 0; }
     // Started, and no sample mixed yet.
-    bool isAtStart() const noexcept { return remaining > 0 && remaining == length && held == holdTotal; }
+    bool isAtStart() const noexcept { return remaining > 0 && ! steered && remaining == length && held == holdTotal; }
+    // Whether any of the new sound has been mixed in: false while the share
+    // is held at 0, or before the first sample.
+    bool newSoundHeard() const noexcept
+    {
+        return remaining > 0 && (steered || (held == 0 && remaining < length));
+    }
+
+    // The owner swaps its two sounds while the fade runs: what was the old
+    // sound is the new one from the next sample on. A fade that has mixed
+    // nothing of the new sound yet ends (the old sound goes on alone, as if
+    // nothing had started); any other moves from the share heard last back
+    // to the old sound, first braking the share's movement, then along a
+    // piece of raised cosine that starts at the speed it has, so that the
+    // share's slope never jumps.
+    void turnRound() noexcept
+    {
+        if (! newSoundHeard())
+        {
+            setLength (length);
+            return;
+        }
+
+        if (! steered)
+        {
+            const auto done = length - remaining;
+            heardShare = shareAt (done);
+            heardSpeed = heardShare - shareAt (done - 1);
+        }
+
+        heardShare = 1.0 - heardShare;
+        heardSpeed = -heardSpeed;
+        held = holdTotal = 0;
+        remaining = 1;
+        steered = true;
+        braking = heardSpeed < 0.0;
+
+        if (! braking)
+            planApproach();
+    }
     int getLength() const noexcept { return length; }
 
     // buffer := old + share * (buffer - old), sample by sample, over the first
@@ -39,6 +84,12 @@ public:
     void mix (juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>& old, int numChannels,
               int numSamples) noexcept
     {
+        if (steered)
+        {
+            mixSteered (buffer, old, numChannels, numSamples);
+            return;
+        }
+
         if (held > 0 && remaining > 0)
         {
             const auto holding = juce::jmin (numSamples, held);
@@ -82,4 +133,101 @@ private:
     int length = 1;
     int remaining = 0;
     int held = 0, holdTotal = 0;
+
+    // After a turn: the share heard last and its last step, and how it moves
+    // on: braking (moving away from the new sound, it slows down by at most
+    // the raised cosine's largest bend a sample, or by what still stops it
+    // short of the old sound), then a piece of raised cosine from that share
+    // and speed to 1 (angle, step and amplitude, and the samples left).
+    bool steered = false, braking = false;
+    double heardShare = 0.0, heardSpeed = 0.0;
+    double angle = 0.0, angleStep = 0.0, amplitude = 0.0;
+    int approachLeft = 0;
+
+    double angleStepOfLength() const noexcept { return juce::MathConstants<double>::pi / (double) (length + 1); }
+
+    double shareAt (int done) const noexcept
+    {
+        return done <= 0 ? 0.0 : 0.5 - 0.5 * std::cos (angleStepOfLength() * (double) done);
+    }
+
+    // The piece of raised cosine 1 - amplitude * (1 + cos angle) through the
+    // share heard last with the speed it has, run at the fade's own angle
+    // step (rounded to land on 1 after a whole number of samples).
+    void planApproach() noexcept
+    {
+        constexpr auto pi = juce::MathConstants<double>::pi;
+        const auto step = angleStepOfLength();
+        const auto distance = 1.0 - heardShare;
+
+        if (distance <= 0.0)
+        {
+            approachLeft = 0;
+            return;
+        }
+
+        const auto startAngle = 2.0 * std::atan (juce::jmax (0.0, heardSpeed) / (distance * step));
+        approachLeft = juce::jmax (1, (int) std::ceil ((pi - startAngle) / step - 1.0e-9));
+        angleStep = (pi - startAngle) / (double) approachLeft;
+        angle = startAngle;
+        amplitude = distance / (1.0 + std::cos (startAngle));
+    }
+
+    // The next sample's share after a turn; false once the fade is over.
+    bool nextSteeredShare() noexcept
+    {
+        if (braking)
+        {
+            const auto step = angleStepOfLength();
+            const auto bend = juce::jmax (0.5 * step * step,
+                                          heardSpeed * heardSpeed / (2.0 * juce::jmax (heardShare, 1.0e-12)));
+
+            if (heardSpeed + bend < 0.0)
+            {
+                heardSpeed += bend;
+                heardShare = juce::jmax (0.0, heardShare + heardSpeed);
+                return true;
+            }
+
+            braking = false;
+            heardSpeed = 0.0;
+            planApproach();
+        }
+
+        if (approachLeft <= 0)
+            return false;
+
+        angle += angleStep;
+        --approachLeft;
+        const auto next = approachLeft == 0 ? 1.0 : 1.0 - amplitude * (1.0 + std::cos (angle));
+        heardSpeed = next - heardShare;
+        heardShare = next;
+        return true;
+    }
+
+    void mixSteered (juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>& old, int numChannels,
+                     int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (! nextSteeredShare())
+            {
+                setLength (length);
+                return;
+            }
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto* x = buffer.getWritePointer (ch);
+                const auto o = old.getReadPointer (ch)[i];
+                x[i] = o + heardShare * (x[i] - o);
+            }
+
+            if (approachLeft == 0 && ! braking)
+            {
+                setLength (length);
+                return;
+            }
+        }
+    }
 };

@@ -26,8 +26,9 @@ public:
     // `warmUp`: how long a path that starts running again runs unheard.
     void prepare (const juce::dsp::ProcessSpec& spec, double warmUp = warmUpSeconds)
     {
-        scratch.setSize ((int) juce::jmax (2u, spec.numChannels), (int) juce::jmax (1u, spec.maximumBlockSize),
-                         false, true, false);
+        capacityChannels = (int) juce::jmax (2u, spec.numChannels);
+        capacitySamples = (int) juce::jmax (1u, spec.maximumBlockSize);
+        scratch.setSize (capacityChannels, capacitySamples, false, true, false);
         fade.setLength ((int) std::lround (crossfadeSeconds * spec.sampleRate));
         warmUpSamples = (int) std::lround (warmUp * spec.sampleRate);
     }
@@ -35,20 +36,41 @@ public:
     // The switch: the new path is heard after its warm-up, or at once.
     void begin (bool newPathWarmsUp) noexcept
     {
-        if (scratch.getNumSamples() > 0)
+        if (capacitySamples > 0)
             fade.start (newPathWarmsUp ? warmUpSamples : 0);
     }
+
+    // A switch of a two-way switch: with no crossfade in progress it begins
+    // one; during one it goes back to the path going out, which is still
+    // running: the crossfade turns round from what is heard, or ends when
+    // nothing of the new path has been heard yet (its warm-up). Either way
+    // the owner's buffer and scratch buffer swap their roles from here on.
+    void toggle (bool newPathWarmsUp) noexcept
+    {
+        if (fade.isRunning())
+            fade.turnRound();
+        else
+            begin (newPathWarmsUp);
+    }
+
+    // A crossfade in progress goes back to the path going out (see toggle).
+    void turnRound() noexcept { fade.turnRound(); }
+
+    // Whether anything of the new path has been heard in the crossfade in
+    // progress.
+    bool newPathHeard() const noexcept { return fade.newSoundHeard(); }
 
     // Ends a crossfade in progress: the new path is heard alone.
     void end() noexcept { fade.setLength (fade.getLength()); }
 
     bool isRunning() const noexcept { return fade.isRunning(); }
 
-    // Whether a block fits the scratch buffer; a longer one (only a caller
-    // that bypasses the block driver's chunking passes one) ends the fade.
+    // Whether a block fits the scratch buffer's prepared capacity, whatever
+    // the blocks before it held; a longer one (only a caller that bypasses
+    // the block driver's chunking passes one) ends the fade.
     bool fits (const juce::AudioBuffer<double>& buffer) noexcept
     {
-        if (buffer.getNumSamples() <= scratch.getNumSamples() && buffer.getNumChannels() <= scratch.getNumChannels())
+        if (buffer.getNumSamples() <= capacitySamples && buffer.getNumChannels() <= capacityChannels)
             return true;
 
         end();
@@ -56,10 +78,12 @@ public:
     }
 
     // The scratch buffer as a copy of `input` (at most the prepared size).
+    // It takes the block's size within the memory of its prepared capacity:
+    // a longer block after a shorter one neither allocates nor is cut.
     juce::AudioBuffer<double>& copyToScratch (const juce::AudioBuffer<double>& input) noexcept
     {
-        const auto numChannels = juce::jmin (input.getNumChannels(), scratch.getNumChannels());
-        const auto numSamples = juce::jmin (input.getNumSamples(), scratch.getNumSamples());
+        const auto numChannels = juce::jmin (input.getNumChannels(), capacityChannels);
+        const auto numSamples = juce::jmin (input.getNumSamples(), capacitySamples);
         scratch.setSize (numChannels, numSamples, false, false, true);
 
         for (int ch = 0; ch < numChannels; ++ch)
@@ -98,6 +122,8 @@ public:
 
 private:
     juce::AudioBuffer<double> scratch;
+    // What prepare() sized the scratch buffer for.
+    int capacityChannels = 0, capacitySamples = 0;
     RaisedCosineFade fade;
     int warmUpSamples = 0;
 };

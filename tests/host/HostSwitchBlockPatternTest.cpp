@@ -1,0 +1,278 @@
+// The path switches ("EQ ACTV", "OS SW", "Bypass", "Comp Actv") through the
+// built VST3 bundle, as hosts that vary the block size from block to block
+// and automate quickly render them: every switch crossfades whatever the
+// sizes of the blocks around it (blocks of one sample and of the prepared
+// size included), and a switch that comes while a crossfade runs (back 1.5 ms
+// or 10 ms later, or at every block for a second) moves on from what is
+// heard. Each clicks no louder above 8 kHz than the steady sound there.
+
+#include <gtest/gtest.h>
+
+#include "host/ModelSwitching.h"
+#include "support/ClickMeasure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using namespace hosttest;
+
+namespace
+{
+void set (juce::AudioPluginInstance& plugin, const char* name, float normalised)
+{
+    auto* p = byName (plugin, name);
+    ASSERT_NE (p, nullptr) << name;
+    p->setValueNotifyingHost (normalised);
+}
+
+struct Switch
+{
+    const char* parameter;
+    std::function<void (juce::AudioPluginInstance&)> setup;
+};
+
+// Each switch with the stages that make it matter.
+std::vector<Switch> switches()
+{
+    const auto bands = [] (juce::AudioPluginInstance& p)
+    {
+        for (const auto* name : { "EQ L Gain", "EQ LM Gain", "EQ MH Gain", "EQ H Gain" })
+            set (p, name, 0.75f);
+    };
+    const auto eqIn = [bands] (juce::AudioPluginInstance& p) { set (p, "EQ ACTV", 1.0f); bands (p); };
+    const auto everything = [eqIn] (juce::AudioPluginInstance& p)
+    {
+        eqIn (p);
+        set (p, "Comp Actv", 1.0f);
+        set (p, "Threshold", 0.0f);
+        setModelSwitches (p, 10);
+    };
+
+    return { { "EQ ACTV", bands }, { "OS SW", eqIn }, { "Bypass", everything }, { "Comp Actv", everything } };
+}
+
+// A switch automated at a sample, to a value.
+struct Event
+{
+    int sample;
+    float value;
+};
+
+// The left channel of the tone rendered offline in blocks whose sizes follow
+// `pattern` round and round, prepared for the largest of them; a block that
+// holds an event is split there, as a host splits a block for automation at
+// a chosen sample.
+std::vector<double> render (const Switch& s, float from, double rate, const std::vector<int>& pattern,
+                            const std::vector<Event>& events, int total)
+{
+    const auto maxBlock = *std::max_element (pattern.begin(), pattern.end());
+    auto plugin = loadInstance (rate, maxBlock);
+
+    if (plugin == nullptr)
+        return {};
+
+    plugin->setNonRealtime (true);
+    s.setup (*plugin);
+    // With "Smooth" the drift glides to each new draw rather than stepping
+    // (see the constant-block switch test).
+    set (*plugin, "Smooth", 1.0f);
+    set (*plugin, s.parameter, from);
+    plugin->releaseResources();
+    plugin->prepareToPlay (rate, maxBlock);
+
+    auto* parameter = byName (*plugin, s.parameter);
+
+    if (parameter == nullptr)
+        return {};
+
+    clicks::ToneOverNoise tone { rate };
+    juce::AudioBuffer<float> block (2, maxBlock);
+    juce::MidiBuffer midi;
+    std::vector<double> left;
+    left.reserve ((size_t) total);
+    size_t next = 0;
+
+    for (int start = 0, b = 0; start < total; ++b)
+    {
+        auto n = std::min (pattern[(size_t) b % pattern.size()], total - start);
+
+        for (auto end = start + n; start < end;)
+        {
+            while (next < events.size() && events[next].sample <= start)
+                parameter->setValueNotifyingHost (events[next++].value);
+
+            auto piece = end - start;
+
+            if (next < events.size())
+                piece = std::min (piece, events[next].sample - start);
+
+            block.setSize (2, piece, false, false, true);
+            tone.fill (block);
+            plugin->processBlock (block, midi);
+
+            for (int i = 0; i < piece; ++i)
+                left.push_back (block.getSample (0, i));
+
+            start += piece;
+        }
+    }
+
+    // Leaves the latency report to the message thread before the instance goes.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    return left;
+}
+
+// The block starts of the pattern from sample 0 on.
+std::vector<int> blockStarts (const std::vector<int>& pattern, int total)
+{
+    std::vector<int> starts;
+
+    for (int start = 0, b = 0; start < total; start += pattern[(size_t) b++ % pattern.size()])
+        starts.push_back (start);
+
+    return starts;
+}
+
+// The peak above 8 kHz from 5 ms before the first event to `afterMs` after
+// the last, against the louder steady stretch before the first and after the
+// last (as clicks::measure).
+struct Span
+{
+    double aroundDb, steadyDb;
+    double peakMs; // where the span peaks, from the first event
+};
+
+Span measureSpan (const std::vector<double>& x, int first, int last, double rate, double afterMs = 80.0)
+{
+    const auto high = clicks::aboveEightKilohertz (x, rate);
+    const auto ms = [rate] (double t) { return (int) std::lround (t * rate / 1000.0); };
+    Span m { clicks::peakDb (high, first - ms (5.0), last + ms (afterMs)),
+             std::max (clicks::peakDb (high, first - ms (400.0), first - ms (100.0)),
+                       clicks::peakDb (high, last + ms (150.0), last + ms (450.0))),
+             0.0 };
+
+    for (int i = std::max (0, first - ms (5.0)); i < std::min ((int) high.size(), last + ms (afterMs)); ++i)
+        if (20.0 * std::log10 (std::abs (high[(size_t) i]) + 1.0e-12) >= m.aroundDb - 1.0e-9)
+        {
+            m.peakMs = (i - first) * 1000.0 / rate;
+            break;
+        }
+
+    return m;
+}
+
+juce::String patternName (const std::vector<int>& pattern)
+{
+    juce::StringArray sizes;
+    for (const auto n : pattern)
+        sizes.add (juce::String (n));
+    return sizes.joinIntoString ("/");
+}
+} // namespace
+
+TEST (HostSwitchBlockPattern, SwitchesCrossfadeWhateverTheBlockSizes)
+{
+    // Each switch thrown either way at the start of the pattern's smallest
+    // block, so that a larger one follows while the crossfade runs.
+    const std::vector<std::vector<int>> patterns = { { 512, 64 }, { 1024, 512 }, { 480, 512 }, { 256, 1024, 768 },
+                                                     { 1, 512 } };
+
+    for (const auto rate : { 44100.0, 96000.0 })
+        for (const auto& pattern : patterns)
+            for (const auto& s : switches())
+                for (const auto from : { 0.0f, 1.0f })
+                {
+                    // Below 88.2 kHz the equaliser runs oversampled either way.
+                    if (rate < 88200.0 && juce::String (s.parameter) == "OS SW")
+                        continue;
+
+                    SCOPED_TRACE (juce::String (s.parameter) + " to " + juce::String (1.0f - from) + " at "
+                                  + juce::String (rate) + " Hz, blocks of " + patternName (pattern));
+                    const auto smallest = (size_t) (std::min_element (pattern.begin(), pattern.end()) - pattern.begin());
+                    const auto total = (int) (1.1 * rate);
+                    const auto starts = blockStarts (pattern, total);
+                    auto at = -1;
+
+                    for (auto b = smallest; b < starts.size() && at < 0; b += pattern.size())
+                        if (starts[b] >= (int) (0.6 * rate))
+                            at = starts[b];
+
+                    ASSERT_GT (at, 0);
+                    const auto left = render (s, from, rate, pattern, { { at, 1.0f - from } }, total);
+                    ASSERT_EQ ((int) left.size(), total);
+
+                    // Over the crossfade: the longest warm-up ("Bypass" going
+                    // off) and the fade, and 10 ms more.
+                    const auto m = measureSpan (left, at, at, rate, 65.0);
+                    EXPECT_LE (m.aroundDb, m.steadyDb + clicks::allowanceDb)
+                        << "peak " << m.peakMs << " ms after the switch";
+                }
+}
+
+TEST (HostSwitchBlockPattern, ASecondSwitchDuringTheCrossfadeMovesOnFromWhatIsHeard)
+{
+    // Thrown and thrown back within the warm-up or the fade, or at every
+    // block for a second, from either side: in blocks of 64 at 44.1 kHz and
+    // in varying blocks at 96 kHz.
+    struct Setting
+    {
+        double rate;
+        std::vector<int> pattern;
+    };
+
+    const Setting settings[] = { { 44100.0, { 64 } }, { 96000.0, { 256, 1024, 768 } } };
+
+    for (const auto& setting : settings)
+        for (const auto& s : switches())
+            for (const auto from : { 0.0f, 1.0f })
+            {
+                // Between the switches the other path is heard, whose steady
+                // sound may have more above 8 kHz (the dry input has more
+                // than the compressed chain): the steady level is the louder
+                // of the two paths'.
+                const auto rate = setting.rate;
+                const auto first = (int) (0.6 * rate);
+                const auto otherPath = render (s, from, rate, setting.pattern, { { first, 1.0f - from } },
+                                               first + (int) (0.5 * rate));
+                ASSERT_FALSE (otherPath.empty());
+                const auto otherSteadyDb = clicks::measure (otherPath, first, rate).steadyDb;
+
+                for (const auto backAfterMs : { 1.5, 10.0, -1.0 })
+                {
+                    std::vector<Event> events;
+
+                    if (backAfterMs > 0.0)
+                    {
+                        events = { { first, 1.0f - from }, { first + (int) std::lround (backAfterMs * rate / 1000.0), from } };
+                    }
+                    else
+                    {
+                        auto value = from;
+                        for (const auto start : blockStarts (setting.pattern, (int) (1.6 * rate)))
+                            if (start >= first)
+                                events.push_back ({ start, value = 1.0f - value });
+
+                        // Ends where it started.
+                        if (value != from)
+                            events.pop_back();
+                    }
+
+                    const auto last = events.back().sample;
+                    const auto total = last + (int) (0.5 * rate);
+                    SCOPED_TRACE (juce::String (s.parameter) + " from " + juce::String (from) + " at "
+                                  + juce::String (rate) + " Hz, blocks of " + patternName (setting.pattern) + ", "
+                                  + (backAfterMs > 0.0 ? "back after " + juce::String (backAfterMs) + " ms"
+                                                       : "switched at every block for a second"));
+
+                    const auto left = render (s, from, rate, setting.pattern, events, total);
+                    ASSERT_EQ ((int) left.size(), total);
+
+                    auto m = measureSpan (left, first, last, rate);
+                    m.steadyDb = std::max (m.steadyDb, otherSteadyDb);
+                    EXPECT_LE (m.aroundDb, m.steadyDb + clicks::allowanceDb)
+                        << "peak " << m.peakMs << " ms after the first switch";
+                }
+            }
+}
