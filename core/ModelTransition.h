@@ -16,10 +16,12 @@
 // 3. The audio thread, before a block's settings: takeAskedSwitch() hands
 //    over a switch asked for (by the dispatch or at the fade's floor). Where
 //    no block can run yet, the message thread takes it itself.
-// 4. The audio thread, after a block's settings: switchNow() makes a switch
-//    the fade is not heard for (offline, no editor showing) in the block the
+// 4. The audio thread, at the same point: switchNow() makes a switch the
+//    fade is not heard for (offline, no editor showing) in the block the
 //    change arrives with, and one that has waited for the fade's floor longer
 //    than modelSwitchBoundSeconds of audio, whatever the message thread does.
+//    Either way the switch comes before the block's settings, so the Analog
+//    stage it sets changes in the same block as the modules.
 // 5. The chain loads the model (ProcessingChainModel.cpp) and reports it
 //    through noteSelection() and noteLoaded(); the processing chain dims its
 //    output by transitionGain while the editor shows and the host renders in
@@ -62,8 +64,8 @@ public:
     // message thread.
     bool takeAskedSwitch() noexcept { return switchAsked.exchange (false) && ! wantedModelIsLoaded(); }
 
-    // 4. Audio thread, between blocks: whether a switch still waiting is to
-    // be made now. A fade that is heard holds it back for at most the bound,
+    // 4. Audio thread, before a block's settings: whether a switch still
+    // waiting is to be made now. A fade that is heard holds it back for at most the bound,
     // counted in samples at `sampleRate`.
     bool switchNow (int numSamples, bool fadeHeard, double sampleRate) noexcept;
 

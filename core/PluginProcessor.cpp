@@ -94,8 +94,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         return;
 
     chain.setNonRealtime (isNonRealtime());
-    chain.applyPendingSettings();
-    chain.landModelSwitch (numSamples);
+    chain.beginBlock (numSamples);
     chain.process (buffer);
     meters.meterBlock (chain.getInputLevelsLeft(), chain.getInputLevelsRight(), chain.getOutputLevels());
 }

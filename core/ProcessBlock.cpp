@@ -17,10 +17,11 @@
 //   50 ms meter timer (or the dispatch itself, when it runs on the message
 //   thread) carries it out. The chain never calls back into the processor.
 // - A model switch never waits for the message thread where the audio stream
-//   sets the pace: landModelSwitch makes it at the start of the block the
-//   change arrives with when the fade is not heard (offline, no editor, the
-//   setting off), and where it is heard once the fade's bottom is later than
-//   a bound counted in samples.
+//   sets the pace: beginBlock makes it at the start of the block the change
+//   arrives with when the fade is not heard (offline, no editor, the setting
+//   off), and where it is heard once the fade's bottom is later than a bound
+//   counted in samples; the block's settings, the Analog stage's among them,
+//   follow it.
 // - prepareToPlay runs when no block can run (host activation); the preset
 //   bar's reload goes through replaceStateAndPrepare, which holds the
 //   framework's callback lock around the whole state replacement and
@@ -439,12 +440,26 @@ void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
     applyRamp (*leftFaderRamp, buffer, 0);
     applyRamp (*rightFaderRamp, buffer, 1);
 
+    // The audio-dimming dip, heard only while the editor shows and the host
+    // renders in real time. Its timers move it in steps of a tenth; each
+    // host block ramps from where the last one ended, so no step lands on a
+    // block edge (at a constant gain this is a plain gain). The first block
+    // after a preparation, like every gain ramp's, starts at the gain.
     if (! offline && editorShowing.load (std::memory_order_relaxed))
     {
         const auto gain = transition.transitionGain.load (std::memory_order_relaxed);
 
-        if (gain != 1.0f)
-            buffer.applyGain ((double) gain);
+        if (transitionRampStarts)
+            transitionRamp.jumpTo (gain);
+        else
+            transitionRamp.setTarget (gain);
+
+        transitionRampStarts = false;
+        applyRamp (transitionRamp, buffer);
+    }
+    else
+    {
+        transitionRamp.jumpTo (1.0f);
     }
 
     if (isOn (mirror::phaseFlip))

@@ -121,6 +121,8 @@ void ProcessingChain::finishPreparation() noexcept
     emulationModuleA.jumpToSettings();
     emulationModuleB.jumpToSettings();
     emulationModuleC.jumpToSettings();
+    transitionRamp.jumpTo (1.0f);
+    transitionRampStarts = true;
 
     // The switches as the re-send left them hold from the first block on.
     eqPathCrossfade.end();

@@ -84,11 +84,16 @@ public:
     using DrivenRamps = std::array<DrivenRamp, 2>;
 
     //==============================================================================
-    // Between blocks (audio thread, or where no block can run).
+    // Where no block can run: applies what is pending, with a model switch
+    // asked for.
     void applyPendingSettings();
-    // Makes a switch the fade would not hide, or one that has waited for the
-    // fade longer than it should, at once (see ModelTransition.h).
-    void landModelSwitch (int numSamples) noexcept;
+    // Audio thread, before a block of `numSamples`: the one place a model
+    // switch lands in a running stream. A switch asked for, one the fade
+    // would not hide, or one that has waited for the fade longer than it
+    // should (see ModelTransition.h) loads the model, and the block's pending
+    // settings follow, the Analog stage's it sets included: the stage and
+    // the modules change in the same block.
+    void beginBlock (int numSamples);
     void selectEmulationModel();
 
 
@@ -140,6 +145,8 @@ private:
     // The ramps a row of the parameter table drives.
     DrivenRamps rampsOf (params::GainRamps ramps) const noexcept;
     void runModelSelection();
+    // Applies what is pending; `switching`: a model switch first.
+    void applySettings (bool switching);
     void loadCoefficientSet (const std::int32_t* indices, const float* values);
     // The model the switches select now.
     EmulationModel wantedModel() const noexcept;
@@ -205,6 +212,13 @@ private:
     bool compressorOn = false, bypassOn = false;
     std::unique_ptr<GainRamp> inputRamp, biasPreRamp, biasPostRamp, compOutRamp, eqTrimRamp,
                               leftFaderRamp, rightFaderRamp;
+    // The audio-dimming dip as applied (audio thread): each host block ramps
+    // from the gain the last one ended at to the transition's gain now, so
+    // the fade's steps never land as steps; at 1 while the dip is not heard.
+    // Whether the next block is the first the dip is heard in since a
+    // preparation (it starts at the gain).
+    GainRamp transitionRamp;
+    bool transitionRampStarts = true;
 
     // The levels of the host block last processed (audio thread).
     BlockLevels inputLevelsLeft, inputLevelsRight, outputLevels;

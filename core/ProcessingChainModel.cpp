@@ -34,15 +34,6 @@ bool ProcessingChain::modelFadeHeard() const noexcept
     return isOn (mirror::fxSwitch) && ! offline && editorShowing.load (std::memory_order_relaxed);
 }
 
-void ProcessingChain::landModelSwitch (int numSamples) noexcept
-{
-    // Where the fade is heard, its timers ask for the switch at its floor,
-    // 150 ms after the change; a message thread that is late or absent must
-    // not hold the switch back longer than the transition's bound of audio.
-    if (transition.switchNow (numSamples, modelFadeHeard(), lastSampleRate.load (std::memory_order_relaxed)))
-        runModelSelection();
-}
-
 void ProcessingChain::runModelSelection()
 {
     transition.noteSelection (wantedModel().number);
@@ -66,10 +57,12 @@ void ProcessingChain::selectEmulationModel()
         const auto previousTrimDb = emulationModuleA.getSetting (EmulationModuleA::inputTrimIndex);
 
         // A switch within a running stream: the old settings of modules A and
-        // C play on beside the new ones for a moment (module B's do not need
-        // to). A preparation prepares the crossfades afterwards, which ends
-        // them.
-        if (model.number != transition.currentEmulationModel.load() && isPrepared())
+        // C play on beside the new ones for a moment (module B takes its new
+        // settings at once). A preparation prepares the crossfades
+        // afterwards, which ends them.
+        const auto crossfading = model.number != transition.currentEmulationModel.load() && isPrepared();
+
+        if (crossfading)
         {
             moduleACrossfade.begin (emulationModuleA);
             moduleCCrossfade.begin (emulationModuleC);
@@ -80,6 +73,16 @@ void ProcessingChain::selectEmulationModel()
 
         // Models differ in module A's input trim by up to 21 dB.
         emulationModuleA.followInputTrim (previousTrimDb);
+
+        // Under the crossfades, modules A and C play the new settings from
+        // the switch on: their ramps move a few steps a block, however long
+        // it is, so gliding there would take a number of blocks instead of
+        // a time, each block edge a step.
+        if (crossfading)
+        {
+            emulationModuleA.jumpToSettings();
+            emulationModuleC.jumpToSettings();
+        }
 
         saturationStage->setCutoff (model.saturationCutoff);
         parameterMirror[mirror::analogFilterType].exchange (model.analogFilterType);

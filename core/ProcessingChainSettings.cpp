@@ -132,10 +132,23 @@ void ProcessingChain::requestBandUpdate (int band, PendingSettings::BandRequest 
 //==============================================================================
 void ProcessingChain::applyPendingSettings()
 {
-    // A switch asked for before the block comes first. The Analog-stage
-    // values it sets follow the block's other settings, in a second pass.
-    const auto switching = transition.takeAskedSwitch();
+    applySettings (transition.takeAskedSwitch());
+}
 
+void ProcessingChain::beginBlock (int numSamples)
+{
+    // Where the fade is heard, its timers ask for the switch at its floor,
+    // 150 ms after the change; a message thread that is late or absent must
+    // not hold the switch back longer than the transition's bound of audio.
+    const auto asked = transition.takeAskedSwitch();
+    applySettings (asked
+                   || transition.switchNow (numSamples, modelFadeHeard(), lastSampleRate.load (std::memory_order_relaxed)));
+}
+
+void ProcessingChain::applySettings (bool switching)
+{
+    // A switch comes first. The Analog-stage values it sets follow the
+    // block's other settings, in a second pass.
     for (int pass = 0; pass < (switching ? 2 : 1); ++pass)
     {
         const auto settings = pending.takeSettings();

@@ -105,8 +105,9 @@ bool runLoopUntil (Condition&& condition)
 // took: tenths of the first model's level on the way down, half of either
 // model's at the bottom (the switch happens there, and the new model's
 // filters settle within a few blocks), tenths of the new model's on the way
-// up. A block on none of these steps is a failure; a jump straight to the
-// new model's level is a switch without the dip.
+// up, each step ramped over the block that follows it. A block on none of
+// these steps, nor between two neighbouring ones, is a failure; a jump
+// straight to the new model's level is a switch without the dip.
 struct Fade
 {
     bool dipped = false, fellOffTheSteps = false, endedUp = false;
@@ -137,6 +138,22 @@ Fade followFade (const LevelTrace& trace, size_t first, size_t end, double befor
         const auto upStep = phase != down && tenthsNew >= 6 && tenthsNew <= 10 && tenthsNew >= fade.lastTenths
                             && std::abs (onNew - tenthsNew / 10.0) < (settling ? 0.02 : 0.006);
         const auto tenths = downStep ? tenthsOld : (upStep ? tenthsNew : 5);
+
+        // The block that follows a step ramps from the last step to the
+        // next: its level lies between the two (of the first model's level
+        // on the way down and into the bottom, of the new one's on the way
+        // up); the next block is on the new step.
+        auto between = [] (double level, int fromTenths, int toTenths)
+        {
+            const auto low = std::min (fromTenths, toTenths) / 10.0, high = std::max (fromTenths, toTenths) / 10.0;
+            return level > low - 0.006 && level < high + 0.006;
+        };
+        const auto rampBlock = ! downStep && ! upStep && ! atBottom
+                               && ((phase == down && between (onOld, fade.lastTenths, fade.lastTenths - 1))
+                                   || (phase != down && between (onNew, fade.lastTenths, fade.lastTenths + 1)));
+
+        if (rampBlock)
+            continue;
 
         // A jump, without going down, towards the new level (a switch made
         // before the editor showed).

@@ -373,10 +373,13 @@ TEST (ModelSelection, TheTransitionDipsTheOutputBySixDecibelsAndReturns)
     setParameter (processor, ids::summing, 1.0f); // model 2 to model 5
     ASSERT_TRUE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
 
+    // Each step ramps over the block that follows its tick; the next block
+    // plays it.
     std::vector<double> dipped;
     for (int tick = 0; tick < 5; ++tick)
     {
         processor.timerCallback (PluginProcessor::fadeDownTimer);
+        blockLevel();
         dipped.push_back (blockLevel());
     }
 
@@ -389,6 +392,7 @@ TEST (ModelSelection, TheTransitionDipsTheOutputBySixDecibelsAndReturns)
     while (processor.isTimerRunning (PluginProcessor::fadeUpTimer) && ticksUp < 10)
     {
         processor.timerCallback (PluginProcessor::fadeUpTimer);
+        blockLevel();
         rising.push_back (blockLevel());
         ++ticksUp;
     }

@@ -220,3 +220,99 @@ TEST (ModelTransition, ASwitchWaitsForTheFadeOnlyWhereItIsHeardAndNoLongerThanAB
         EXPECT_EQ (landed, row.landsInBlock);
     }
 }
+
+// A switch that the fade does not hide (offline, or with no editor showing)
+// changes the Analog stage's filters to the new model's type in the block
+// that changes the modules, never a block later. Models 7 to 8 and 6 to 9
+// keep the stage on and change its type (0 to 1, 0 to 2).
+TEST (ModelTransition, TheAnalogStageChangesInTheBlockTheModulesDo)
+{
+    struct Row { const char* name; bool offline, editorShowing; };
+    struct Pair { int from, to; };
+
+    for (const auto& row : { Row { "offline", true, true }, Row { "no editor showing", false, false } })
+        for (const auto& pair : { Pair { 7, 8 }, Pair { 6, 9 } })
+        {
+            SCOPED_TRACE (juce::String (row.name) + ", model " + juce::String (pair.from) + " to "
+                          + juce::String (pair.to));
+
+            // The stage's settings as a preparation in the new model gives them.
+            PluginProcessor reference;
+            selectModel (reference, pair.to);
+            reference.prepareToPlay (48000.0, 480);
+
+            PluginProcessor processor;
+            processor.parameterChanged (ids::fxSwitch, 1.0f);
+            processor.setNonRealtime (row.offline);
+            selectModel (processor, pair.from);
+            processor.prepareToPlay (48000.0, 480);
+            testView (processor).editorShowing() = row.editorShowing;
+
+            auto block = sineBuffer (480, 50.0, 48000.0, 0.25f);
+            processBlock (processor, block);
+            ASSERT_NE (testView (processor).txHpFilter().cutoff, testView (reference).txHpFilter().cutoff);
+
+            selectModel (processor, pair.to);
+            processBlock (processor, block);
+            EXPECT_EQ (processor.getEmulationModel(), pair.to);
+
+            const auto view = testView (processor), expected = testView (reference);
+            EXPECT_EQ (view.txHpFilter().cutoff, expected.txHpFilter().cutoff);
+            EXPECT_EQ (view.txHpFilter().resonance, expected.txHpFilter().resonance);
+            EXPECT_EQ (view.txTrFilter().cutoff, expected.txTrFilter().cutoff);
+            EXPECT_EQ (view.txTrFilter().resonance, expected.txTrFilter().resonance);
+        }
+}
+
+// The dimming dip moves in steps of a tenth on the message thread's timers;
+// the chain ramps each step over the host block that follows, from the gain
+// the last block ended at, so no step lands on a block edge. Blocks of 480
+// and 64 in turn, a constant input of 0.25 with every stage that shapes it
+// out of the way: each sample's gain is the output over the steady output.
+TEST (ModelTransition, TheDipRampsWithinEachBlockFromTheLastGain)
+{
+    // The same stream twice: one instance dipped, the other not.
+    PluginProcessor processor, undimmed;
+
+    for (auto* p : { &processor, &undimmed })
+    {
+        holdEmulationDrift (*p);
+        p->parameterChanged (ids::fxSwitch, 1.0f);
+        p->prepareToPlay (48000.0, 480);
+        redrawFilterDrift (*p);
+        testView (*p).editorShowing() = true;
+    }
+
+    const int sizes[] = { 480, 64 };
+    // The dip's gain as the timers leave it before each block.
+    const float gains[] = { 1.0f, 0.9f, 0.9f, 0.5f, 0.6f, 1.0f, 1.0f };
+    std::vector<float> heard, expected;
+    float last = 1.0f;
+
+    for (size_t b = 0; b < std::size (gains); ++b)
+    {
+        const auto n = sizes[b % 2];
+        auto block = noiseBuffer (n, 40 + (int) b, 0.25f);
+        auto plain = block;
+
+        testView (processor).transitionGain() = gains[b];
+        processBlock (processor, block);
+        processBlock (undimmed, plain);
+
+        for (int i = 0; i < n; ++i)
+        {
+            // The framework's ramp: the block's first sample at the last
+            // gain, a step of (new - last) / n after each sample.
+            const auto gain = (double) last + ((double) gains[b] - (double) last) * i / n;
+            heard.push_back (block.getSample (0, i));
+            expected.push_back ((float) (plain.getSample (0, i) * gain));
+        }
+
+        last = gains[b];
+    }
+
+    ASSERT_EQ (heard.size(), expected.size());
+
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_NEAR (heard[i], expected[i], 1.0e-5f) << "sample " << i;
+}

@@ -57,8 +57,7 @@ void prepareChain (ProcessingChain& chain, double rate, int blockSize)
 void processChainBlock (ProcessingChain& chain, juce::AudioBuffer<float>& buffer)
 {
     juce::ScopedNoDenormals noDenormals;
-    chain.applyPendingSettings();
-    chain.landModelSwitch (buffer.getNumSamples());
+    chain.beginBlock (buffer.getNumSamples());
     chain.process (buffer);
 }
 
