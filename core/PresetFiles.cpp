@@ -83,6 +83,10 @@ bool isTemporaryNumber (const juce::String& tail)
     return lastLetter >= 0 && lastLetter < 8;
 }
 
+// Reads the file through one open handle to its end. Another instance may
+// replace the file (a rename over its path) while it is read: the handle
+// keeps the file it opened, complete, whatever the path names by then. No
+// size is asked for by path, since that may be the replacement's.
 bool readPresetFile (const juce::File& file, juce::MemoryBlock& data)
 {
     data.reset();
@@ -90,7 +94,37 @@ bool readPresetFile (const juce::File& file, juce::MemoryBlock& data)
     if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
         return false;
 
-    return file.loadFileAsData (data);
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return false;
+
+    char buffer[16384];
+
+    for (;;)
+    {
+        const auto count = in.read (buffer, (int) sizeof (buffer));
+
+        if (count <= 0)
+            break;
+
+        if ((juce::int64) data.getSize() + count > maxPresetFileBytes)
+        {
+            data.reset();
+            return false;
+        }
+
+        data.append (buffer, (size_t) count);
+    }
+
+    // A failed read ends the loop as the end of the file does.
+    if (in.getStatus().failed())
+    {
+        data.reset();
+        return false;
+    }
+
+    return true;
 }
 
 juce::File fileForPath (const juce::String& path)
