@@ -542,13 +542,26 @@ bool resolveLinks (const juce::File& file, juce::File& target)
     return true;
 }
 
+// True for a folder in which this process may create, replace and remove
+// files: the same rule as for a file, so a folder the user made read-only
+// stays so whoever runs the host. A file is replaced through a temporary
+// file and a rename in its folder, so this decides every write.
+bool folderLetsThisProcessWrite (const juce::File& folder)
+{
+    struct stat info;
+    const auto path = folder.getFullPathName().toRawUTF8();
+
+    return ::stat (path, &info) == 0 && S_ISDIR (info.st_mode) && modeLetsThisProcessWrite (info)
+           && ::access (path, W_OK | X_OK) == 0;
+}
+
 // True for a regular file this process may replace; info is its status.
 bool mayReplace (const juce::File& target, struct stat& info)
 {
     const auto path = target.getFullPathName().toRawUTF8();
 
     return ::stat (path, &info) == 0 && S_ISREG (info.st_mode) && modeLetsThisProcessWrite (info)
-           && ::access (path, W_OK) == 0;
+           && ::access (path, W_OK) == 0 && folderLetsThisProcessWrite (target.getParentDirectory());
 }
 
 // Gives the replacement the file's owner and mode. Only a privileged process
@@ -599,9 +612,16 @@ bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data)
     const auto exists = resolveLinks (file, target);
 
     if (! exists)
+    {
         target = file;
+
+        if (! folderLetsThisProcessWrite (target.getParentDirectory()))
+            return false;
+    }
     else if (! mayReplace (target, info))
+    {
         return false;
+    }
 
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     const auto& scratch = temporary.getFile();
@@ -625,8 +645,8 @@ bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlo
     juce::File target;
     struct stat info;
 
-    // A read-only preset is left as it is: replacing it through its folder
-    // would override that choice.
+    // A read-only preset, or one in a read-only folder, is left as it is:
+    // replacing it through its folder would override that choice.
     if (! resolveLinks (file, target) || ! mayReplace (target, info))
         return false;
 
@@ -679,6 +699,14 @@ bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlo
     return false;
 }
 #else
+namespace
+{
+bool folderLetsThisProcessWrite (const juce::File& folder)
+{
+    return folder.isDirectory() && folder.hasWriteAccess();
+}
+} // namespace
+
 bool isReadOnlyPresetFile (const juce::File& file)
 {
     return file != juce::File() && file.exists() && ! file.hasWriteAccess();
@@ -736,9 +764,11 @@ juce::File getPresetFolder()
 
 juce::StringArray listPresetFiles (const juce::File& folder)
 {
-    for (const auto& file : findPresetFiles (folder))
-        if (isInterruptedWriteLeftover (file.getFileName()) && isStaleLeftover (file))
-            file.deleteFile();
+    // A folder the user made read-only keeps its leftovers too.
+    if (folderLetsThisProcessWrite (folder))
+        for (const auto& file : findPresetFiles (folder))
+            if (isInterruptedWriteLeftover (file.getFileName()) && isStaleLeftover (file))
+                file.deleteFile();
 
     // Hidden files, the framework's writes in progress among them, belong to
     // someone else: they are neither listed nor, through the list, rewritten.
@@ -750,6 +780,19 @@ juce::StringArray listPresetFiles (const juce::File& folder)
 
     return list;
 }
+
+namespace
+{
+// The folder itself when it exists, otherwise the closest folder above it
+// that does: the one a new folder would be made in.
+juce::File nearestExistingFolder (juce::File folder)
+{
+    while (! folder.isDirectory() && folder.getParentDirectory() != folder)
+        folder = folder.getParentDirectory();
+
+    return folder;
+}
+} // namespace
 
 juce::StringArray ensureDefaultPreset (juce::StringArray list, juce::AudioProcessor& processor)
 {
@@ -765,8 +808,9 @@ juce::StringArray ensureDefaultPreset (juce::StringArray list, juce::AudioProces
     const auto file = folder.getChildFile (defaultPresetFileName());
 
     // Another instance may have written the default preset since the folder
-    // was listed; its file is kept.
-    if (! (file.existsAsFile() && file.getSize() > 0))
+    // was listed; its file is kept. A folder the user made read-only gets no
+    // new file, nor do the folders it would be made in.
+    if (! (file.existsAsFile() && file.getSize() > 0) && folderLetsThisProcessWrite (nearestExistingFolder (folder)))
     {
         file.create();
 
