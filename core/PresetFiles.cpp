@@ -1,4 +1,5 @@
 #include "core/PresetFiles.h"
+#include "core/PresetFolderLock.h"
 #include "core/ExtraEntries.h"
 #include "core/Identifiers.h"
 #include "core/Platform.h"
@@ -248,6 +249,7 @@ template <typename EditFunction>
 void rewritePresetFiles (const juce::StringArray& list, EditFunction&& edit)
 {
     auto& cache = entriesCache();
+    PresetLockWait wait;
 
     for (int i = 0; i < list.size(); ++i)
     {
@@ -290,7 +292,7 @@ void rewritePresetFiles (const juce::StringArray& list, EditFunction&& edit)
         juce::AudioProcessor::copyXmlToBinary (*xml, rewritten);
 
         if (rewritten != data)
-            replacePresetFileIfUnchanged (file, data, rewritten);
+            replacePresetFileIfUnchanged (file, data, rewritten, wait);
     }
 }
 
@@ -600,7 +602,7 @@ bool isReadOnlyPresetFile (const juce::File& file)
     return file != juce::File() && resolveLinks (file, target) && ! mayReplace (target, info);
 }
 
-bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data)
+bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data, int lockWaitMs)
 {
     if (data.isEmpty() || file == juce::File())
         return false;
@@ -632,11 +634,14 @@ bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data)
     if (exists && ! takeOwnerAndMode (scratch, info))
         return false;
 
-    return scratch.replaceFileIn (target);
+    PresetLockWait wait (lockWaitMs);
+    const PresetFolderLock lock (target.getParentDirectory(), wait);
+
+    return lock.mayWrite() && scratch.replaceFileIn (target);
 }
 
 bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
-                                   const juce::MemoryBlock& replacement)
+                                   const juce::MemoryBlock& replacement, PresetLockWait& wait)
 {
     if (replacement.isEmpty() || file == juce::File())
         return false;
@@ -659,10 +664,19 @@ bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlo
     if (! takeOwnerAndMode (scratch, info))
         return false;
 
+    // No save of this plug-in and no other pass lands from the check to the
+    // end of the exchange: they wait for this lock.
+    const PresetFolderLock lock (target.getParentDirectory(), wait);
+
+    if (! lock.mayWrite())
+        return false;
+
     // Another program may have saved over the file since it was read; its
     // save is newer than anything this pass would write.
     if (! holds (target, expected))
         return false;
+
+    presetwrites::notify (presetwrites::Step::checked, target);
 
     FileIdentity placed;
     bool unsupported = false;
@@ -673,11 +687,16 @@ bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlo
     if (! exchangeFiles (scratch, target, unsupported))
         return unsupported && scratch.moveFileTo (target);
 
+    presetwrites::notify (presetwrites::Step::exchanged, target);
+
     // The file swapped out is what the target held at the moment of the
-    // swap: when it is not what was read, a save landed in between and goes
-    // back in place. A further save may land over the rewritten file while
-    // that happens; whatever comes out that is not the file just put in is
-    // such a newer save, and goes back in turn.
+    // swap: when it is not what was read, a program that does not take the
+    // lock saved in between, and its save goes back in place. A further save
+    // of such a program may land over the rewritten file while that happens;
+    // whatever comes out that is not the file just put in is such a newer
+    // save, and goes back in turn. Every writer of this plug-in holds the
+    // lock for its exchanges, so nothing that comes out is another pass's
+    // rewrite.
     if (holds (scratch, expected))
         return true;
 
@@ -712,26 +731,40 @@ bool isReadOnlyPresetFile (const juce::File& file)
     return file != juce::File() && file.exists() && ! file.hasWriteAccess();
 }
 
-bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data)
+bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data, int lockWaitMs)
 {
     if (data.isEmpty() || file == juce::File() || isReadOnlyPresetFile (file))
         return false;
 
-    return file.replaceWithData (data.getData(), data.getSize());
+    PresetLockWait wait (lockWaitMs);
+    const PresetFolderLock lock (file.getParentDirectory(), wait);
+
+    return lock.mayWrite() && file.replaceWithData (data.getData(), data.getSize());
 }
 
 bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
-                                   const juce::MemoryBlock& replacement)
+                                   const juce::MemoryBlock& replacement, PresetLockWait& wait)
 {
     juce::MemoryBlock current;
 
-    if (replacement.isEmpty() || file == juce::File() || file.isSymbolicLink() || ! file.hasWriteAccess()
-        || ! readPresetFile (file, current) || current != expected)
+    if (replacement.isEmpty() || file == juce::File() || file.isSymbolicLink() || ! file.hasWriteAccess())
+        return false;
+
+    const PresetFolderLock lock (file.getParentDirectory(), wait);
+
+    if (! lock.mayWrite() || ! readPresetFile (file, current) || current != expected)
         return false;
 
     return file.replaceWithData (replacement.getData(), replacement.getSize());
 }
 #endif
+
+bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
+                                   const juce::MemoryBlock& replacement)
+{
+    PresetLockWait wait;
+    return replacePresetFileIfUnchanged (file, expected, replacement, wait);
+}
 
 //==============================================================================
 juce::String presetFileName (const juce::String& path)
@@ -806,21 +839,36 @@ juce::StringArray ensureDefaultPreset (juce::StringArray list, juce::AudioProces
         return list;
 
     const auto file = folder.getChildFile (defaultPresetFileName());
+    const auto isWritten = [&file] { return file.existsAsFile() && file.getSize() > 0; };
 
     // Another instance may have written the default preset since the folder
     // was listed; its file is kept. A folder the user made read-only gets no
     // new file, nor do the folders it would be made in.
-    if (! (file.existsAsFile() && file.getSize() > 0) && folderLetsThisProcessWrite (nearestExistingFolder (folder)))
+    if (! isWritten() && folderLetsThisProcessWrite (nearestExistingFolder (folder)))
     {
-        file.create();
-
         juce::MemoryBlock state;
         processor.getStateInformation (state);
 
-        if (state.getSize() > 0)
-            file.replaceWithData (state.getData(), state.getSize());
-        else
-            file.deleteFile();
+        if (state.getSize() > 0 && folder.createDirectory())
+        {
+            juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+            bool complete = false;
+
+            {
+                juce::FileOutputStream out (temporary.getFile());
+                complete = out.openedOk() && out.write (state.getData(), state.getSize());
+                out.flush();
+                complete = complete && ! out.getStatus().failed();
+            }
+
+            // Checked again under the folder's lock: another instance may
+            // have made the file, and the user saved over it, meanwhile.
+            PresetLockWait wait;
+            const PresetFolderLock lock (folder, wait);
+
+            if (complete && lock.mayWrite() && ! isWritten())
+                temporary.getFile().replaceFileIn (file);
+        }
     }
 
     list.add (file.getFullPathName());

@@ -990,7 +990,9 @@ TEST (PresetFiles, ReadOnlyFolderIsWhatItsModeBitsSayWhoeverAsks)
 
         ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), (mode_t) c.fileMode), 0);
         if (c.foreignFolder)
+        {
             ASSERT_EQ (::chown (folder.getFullPathName().toRawUTF8(), 54321, 54321), 0);
+        }
         ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), (mode_t) c.folderMode), 0);
 
         const auto before = statusOf (file);
@@ -1003,7 +1005,9 @@ TEST (PresetFiles, ReadOnlyFolderIsWhatItsModeBitsSayWhoeverAsks)
         globalsettings::set (listPresetFiles (folder), extraChildType, ids::fxSwitch, true, 1);
         EXPECT_EQ (statusOf (file) == before, ! c.saved) << "the passes write where a save may";
         if (c.saved)
+        {
             EXPECT_EQ (entryValues (*xmlOfFile (file), ids::fxSwitch), juce::StringArray ("1"));
+        }
         EXPECT_EQ (leftover.exists(), ! c.folderWritable) << "a leftover is removed only where files may be removed";
         EXPECT_EQ (entryValues (*xmlOfFile (elsewhere), ids::presetName), juce::StringArray ("Out"))
             << "a link out of the folder is written through in the writable folder it points to";
@@ -1018,7 +1022,9 @@ TEST (PresetFiles, ReadOnlyFolderIsWhatItsModeBitsSayWhoeverAsks)
         EXPECT_EQ (writePresetFile (linkIn, saved), c.saved);
         EXPECT_EQ (statusOf (file) == beforeSave, ! c.saved);
         if (c.saved)
+        {
             EXPECT_EQ (bytesOf (file), saved);
+        }
         EXPECT_EQ (statusOf (file).mode, (mode_t) c.fileMode);
 
         EXPECT_EQ (writePresetFile (fresh, saved), c.folderWritable) << "a new preset is created only where the folder may be written";
