@@ -8,7 +8,9 @@
 // state block as getStateInformation writes it. Each pass takes the list of
 // full paths by value and returns the new list; the passes report no file
 // errors. They run on the thread that constructs a processor or on the message
-// thread, and several instances may run them on the same folder at once.
+// thread, and several instances may run them on the same folder at once;
+// their writes and the saves are ordered by the folder's lock
+// (PresetFolderLock).
 
 // "Varnel Kestrin/Q718 HVX Tandrel/Presets" under the shared documents folder.
 juce::File getPresetFolder();
