@@ -1,9 +1,11 @@
 // A preset folder of 5,000 files: what a new instance and a refresh of the
-// preset list cost once the files are up to date, and the sort alone. The
-// folder lives in a temporary documents folder, never the user's.
+// preset list cost once the files are up to date, the sort alone, and a
+// global setting that rewrites every file. The folder lives in a temporary documents
+// folder, never the user's.
 
 #include <benchmark/benchmark.h>
 
+#include "core/GlobalSettings.h"
 #include "core/Identifiers.h"
 #include "core/Platform.h"
 #include "core/PluginProcessor.h"
@@ -86,8 +88,22 @@ void SortOnly (benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize (sortPresetFiles (list).size());
 }
+// A global setting switched back and forth: each switch writes all 5,000
+// files, each under the folder's lock.
+void SettingEveryFile (benchmark::State& state)
+{
+    const auto list = listPresetFiles (presetFolder().folder);
+    bool on = true;
+
+    for (auto _ : state)
+    {
+        globalsettings::set (list, extraChildType, ids::fxSwitch, on, 1);
+        on = ! on;
+    }
+}
 } // namespace
 
 BENCHMARK (NewInstance)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (ListRefresh)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (SortOnly)->Unit (benchmark::kMillisecond);
+BENCHMARK (SettingEveryFile)->Unit (benchmark::kMillisecond)->UseRealTime();

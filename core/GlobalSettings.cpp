@@ -34,14 +34,16 @@ std::unique_ptr<juce::XmlElement> readState (const juce::StringArray& list, int 
 }
 
 // Writes the state over the file when that changes its bytes, and only while
-// the file still holds what was read: a preset saved meanwhile is kept.
-void writeState (const juce::String& path, const juce::MemoryBlock& readBefore, const juce::XmlElement& state)
+// the file still holds what was read: a preset saved meanwhile is kept. The
+// writes of one setting share one wait for the folder's lock.
+void writeState (const juce::String& path, const juce::MemoryBlock& readBefore, const juce::XmlElement& state,
+                 PresetLockWait& wait)
 {
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (state, block);
 
     if (block != readBefore && juce::File::isAbsolutePath (path))
-        replacePresetFileIfUnchanged (juce::File (path), readBefore, block);
+        replacePresetFileIfUnchanged (juce::File (path), readBefore, block, wait);
 }
 
 // True when the entry already holds the value: the same text, or for a
@@ -99,6 +101,8 @@ juce::var get (const juce::StringArray& presetFiles, const juce::String& section
 void set (const juce::StringArray& presetFiles, const juce::String& section, const juce::String& key,
           const juce::var& value, const juce::var& initialValue)
 {
+    PresetLockWait wait;
+
     for (int i = 0; i < presetFiles.size(); ++i)
     {
         juce::MemoryBlock data;
@@ -121,7 +125,7 @@ void set (const juce::StringArray& presetFiles, const juce::String& section, con
                 changed = setValueIfDifferent (*child, value) || changed;
 
         if (changed)
-            writeState (presetFiles[i], data, *state);
+            writeState (presetFiles[i], data, *state, wait);
     }
 }
 
@@ -181,9 +185,11 @@ void saveDefaultSize (const juce::StringArray& presetFiles, float width, float h
     // Every other file named "Default" (a case variant) gets the same state,
     // guarded by what it holds itself; the first is written only when its
     // size changed.
+    PresetLockWait wait;
+
     for (int i = 0; i < presetFiles.size(); ++i)
         if (isDefaultPresetPath (presetFiles[i]) && (i != defaultIndex || changed))
-            writeState (presetFiles[i], i == defaultIndex ? data : loadPresetData (presetFiles, i), *state);
+            writeState (presetFiles[i], i == defaultIndex ? data : loadPresetData (presetFiles, i), *state, wait);
 }
 
 const juce::StringArray& keptInDefaultPreset()

@@ -1,4 +1,5 @@
 #include "core/PresetFiles.h"
+#include "core/PresetFolderLock.h"
 #include "core/ExtraEntries.h"
 #include "core/Identifiers.h"
 #include "core/Platform.h"
@@ -83,6 +84,10 @@ bool isTemporaryNumber (const juce::String& tail)
     return lastLetter >= 0 && lastLetter < 8;
 }
 
+// Reads the file through one open handle to its end. Another instance may
+// replace the file (a rename over its path) while it is read: the handle
+// keeps the file it opened, complete, whatever the path names by then. No
+// size is asked for by path, since that may be the replacement's.
 bool readPresetFile (const juce::File& file, juce::MemoryBlock& data)
 {
     data.reset();
@@ -90,7 +95,37 @@ bool readPresetFile (const juce::File& file, juce::MemoryBlock& data)
     if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
         return false;
 
-    return file.loadFileAsData (data);
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return false;
+
+    char buffer[16384];
+
+    for (;;)
+    {
+        const auto count = in.read (buffer, (int) sizeof (buffer));
+
+        if (count <= 0)
+            break;
+
+        if ((juce::int64) data.getSize() + count > maxPresetFileBytes)
+        {
+            data.reset();
+            return false;
+        }
+
+        data.append (buffer, (size_t) count);
+    }
+
+    // A failed read ends the loop as the end of the file does.
+    if (in.getStatus().failed())
+    {
+        data.reset();
+        return false;
+    }
+
+    return true;
 }
 
 juce::File fileForPath (const juce::String& path)
@@ -214,6 +249,7 @@ template <typename EditFunction>
 void rewritePresetFiles (const juce::StringArray& list, EditFunction&& edit)
 {
     auto& cache = entriesCache();
+    PresetLockWait wait;
 
     for (int i = 0; i < list.size(); ++i)
     {
@@ -256,7 +292,7 @@ void rewritePresetFiles (const juce::StringArray& list, EditFunction&& edit)
         juce::AudioProcessor::copyXmlToBinary (*xml, rewritten);
 
         if (rewritten != data)
-            replacePresetFileIfUnchanged (file, data, rewritten);
+            replacePresetFileIfUnchanged (file, data, rewritten, wait);
     }
 }
 
@@ -508,13 +544,26 @@ bool resolveLinks (const juce::File& file, juce::File& target)
     return true;
 }
 
+// True for a folder in which this process may create, replace and remove
+// files: the same rule as for a file, so a folder the user made read-only
+// stays so whoever runs the host. A file is replaced through a temporary
+// file and a rename in its folder, so this decides every write.
+bool folderLetsThisProcessWrite (const juce::File& folder)
+{
+    struct stat info;
+    const auto path = folder.getFullPathName().toRawUTF8();
+
+    return ::stat (path, &info) == 0 && S_ISDIR (info.st_mode) && modeLetsThisProcessWrite (info)
+           && ::access (path, W_OK | X_OK) == 0;
+}
+
 // True for a regular file this process may replace; info is its status.
 bool mayReplace (const juce::File& target, struct stat& info)
 {
     const auto path = target.getFullPathName().toRawUTF8();
 
     return ::stat (path, &info) == 0 && S_ISREG (info.st_mode) && modeLetsThisProcessWrite (info)
-           && ::access (path, W_OK) == 0;
+           && ::access (path, W_OK) == 0 && folderLetsThisProcessWrite (target.getParentDirectory());
 }
 
 // Gives the replacement the file's owner and mode. Only a privileged process
@@ -553,7 +602,7 @@ bool isReadOnlyPresetFile (const juce::File& file)
     return file != juce::File() && resolveLinks (file, target) && ! mayReplace (target, info);
 }
 
-bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data)
+bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data, int lockWaitMs)
 {
     if (data.isEmpty() || file == juce::File())
         return false;
@@ -565,9 +614,16 @@ bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data)
     const auto exists = resolveLinks (file, target);
 
     if (! exists)
+    {
         target = file;
+
+        if (! folderLetsThisProcessWrite (target.getParentDirectory()))
+            return false;
+    }
     else if (! mayReplace (target, info))
+    {
         return false;
+    }
 
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     const auto& scratch = temporary.getFile();
@@ -578,11 +634,14 @@ bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data)
     if (exists && ! takeOwnerAndMode (scratch, info))
         return false;
 
-    return scratch.replaceFileIn (target);
+    PresetLockWait wait (lockWaitMs);
+    const PresetFolderLock lock (target.getParentDirectory(), wait);
+
+    return lock.mayWrite() && scratch.replaceFileIn (target);
 }
 
 bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
-                                   const juce::MemoryBlock& replacement)
+                                   const juce::MemoryBlock& replacement, PresetLockWait& wait)
 {
     if (replacement.isEmpty() || file == juce::File())
         return false;
@@ -591,8 +650,8 @@ bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlo
     juce::File target;
     struct stat info;
 
-    // A read-only preset is left as it is: replacing it through its folder
-    // would override that choice.
+    // A read-only preset, or one in a read-only folder, is left as it is:
+    // replacing it through its folder would override that choice.
     if (! resolveLinks (file, target) || ! mayReplace (target, info))
         return false;
 
@@ -605,10 +664,19 @@ bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlo
     if (! takeOwnerAndMode (scratch, info))
         return false;
 
+    // No save of this plug-in and no other pass lands from the check to the
+    // end of the exchange: they wait for this lock.
+    const PresetFolderLock lock (target.getParentDirectory(), wait);
+
+    if (! lock.mayWrite())
+        return false;
+
     // Another program may have saved over the file since it was read; its
     // save is newer than anything this pass would write.
     if (! holds (target, expected))
         return false;
+
+    presetwrites::notify (presetwrites::Step::checked, target);
 
     FileIdentity placed;
     bool unsupported = false;
@@ -619,11 +687,16 @@ bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlo
     if (! exchangeFiles (scratch, target, unsupported))
         return unsupported && scratch.moveFileTo (target);
 
+    presetwrites::notify (presetwrites::Step::exchanged, target);
+
     // The file swapped out is what the target held at the moment of the
-    // swap: when it is not what was read, a save landed in between and goes
-    // back in place. A further save may land over the rewritten file while
-    // that happens; whatever comes out that is not the file just put in is
-    // such a newer save, and goes back in turn.
+    // swap: when it is not what was read, a program that does not take the
+    // lock saved in between, and its save goes back in place. A further save
+    // of such a program may land over the rewritten file while that happens;
+    // whatever comes out that is not the file just put in is such a newer
+    // save, and goes back in turn. Every writer of this plug-in holds the
+    // lock for its exchanges, so nothing that comes out is another pass's
+    // rewrite.
     if (holds (scratch, expected))
         return true;
 
@@ -645,31 +718,53 @@ bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlo
     return false;
 }
 #else
+namespace
+{
+bool folderLetsThisProcessWrite (const juce::File& folder)
+{
+    return folder.isDirectory() && folder.hasWriteAccess();
+}
+} // namespace
+
 bool isReadOnlyPresetFile (const juce::File& file)
 {
     return file != juce::File() && file.exists() && ! file.hasWriteAccess();
 }
 
-bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data)
+bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data, int lockWaitMs)
 {
     if (data.isEmpty() || file == juce::File() || isReadOnlyPresetFile (file))
         return false;
 
-    return file.replaceWithData (data.getData(), data.getSize());
+    PresetLockWait wait (lockWaitMs);
+    const PresetFolderLock lock (file.getParentDirectory(), wait);
+
+    return lock.mayWrite() && file.replaceWithData (data.getData(), data.getSize());
 }
 
 bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
-                                   const juce::MemoryBlock& replacement)
+                                   const juce::MemoryBlock& replacement, PresetLockWait& wait)
 {
     juce::MemoryBlock current;
 
-    if (replacement.isEmpty() || file == juce::File() || file.isSymbolicLink() || ! file.hasWriteAccess()
-        || ! readPresetFile (file, current) || current != expected)
+    if (replacement.isEmpty() || file == juce::File() || file.isSymbolicLink() || ! file.hasWriteAccess())
+        return false;
+
+    const PresetFolderLock lock (file.getParentDirectory(), wait);
+
+    if (! lock.mayWrite() || ! readPresetFile (file, current) || current != expected)
         return false;
 
     return file.replaceWithData (replacement.getData(), replacement.getSize());
 }
 #endif
+
+bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
+                                   const juce::MemoryBlock& replacement)
+{
+    PresetLockWait wait;
+    return replacePresetFileIfUnchanged (file, expected, replacement, wait);
+}
 
 //==============================================================================
 juce::String presetFileName (const juce::String& path)
@@ -702,9 +797,11 @@ juce::File getPresetFolder()
 
 juce::StringArray listPresetFiles (const juce::File& folder)
 {
-    for (const auto& file : findPresetFiles (folder))
-        if (isInterruptedWriteLeftover (file.getFileName()) && isStaleLeftover (file))
-            file.deleteFile();
+    // A folder the user made read-only keeps its leftovers too.
+    if (folderLetsThisProcessWrite (folder))
+        for (const auto& file : findPresetFiles (folder))
+            if (isInterruptedWriteLeftover (file.getFileName()) && isStaleLeftover (file))
+                file.deleteFile();
 
     // Hidden files, the framework's writes in progress among them, belong to
     // someone else: they are neither listed nor, through the list, rewritten.
@@ -716,6 +813,19 @@ juce::StringArray listPresetFiles (const juce::File& folder)
 
     return list;
 }
+
+namespace
+{
+// The folder itself when it exists, otherwise the closest folder above it
+// that does: the one a new folder would be made in.
+juce::File nearestExistingFolder (juce::File folder)
+{
+    while (! folder.isDirectory() && folder.getParentDirectory() != folder)
+        folder = folder.getParentDirectory();
+
+    return folder;
+}
+} // namespace
 
 juce::StringArray ensureDefaultPreset (juce::StringArray list, juce::AudioProcessor& processor)
 {
@@ -729,20 +839,36 @@ juce::StringArray ensureDefaultPreset (juce::StringArray list, juce::AudioProces
         return list;
 
     const auto file = folder.getChildFile (defaultPresetFileName());
+    const auto isWritten = [&file] { return file.existsAsFile() && file.getSize() > 0; };
 
     // Another instance may have written the default preset since the folder
-    // was listed; its file is kept.
-    if (! (file.existsAsFile() && file.getSize() > 0))
+    // was listed; its file is kept. A folder the user made read-only gets no
+    // new file, nor do the folders it would be made in.
+    if (! isWritten() && folderLetsThisProcessWrite (nearestExistingFolder (folder)))
     {
-        file.create();
-
         juce::MemoryBlock state;
         processor.getStateInformation (state);
 
-        if (state.getSize() > 0)
-            file.replaceWithData (state.getData(), state.getSize());
-        else
-            file.deleteFile();
+        if (state.getSize() > 0 && folder.createDirectory())
+        {
+            juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+            bool complete = false;
+
+            {
+                juce::FileOutputStream out (temporary.getFile());
+                complete = out.openedOk() && out.write (state.getData(), state.getSize());
+                out.flush();
+                complete = complete && ! out.getStatus().failed();
+            }
+
+            // Checked again under the folder's lock: another instance may
+            // have made the file, and the user saved over it, meanwhile.
+            PresetLockWait wait;
+            const PresetFolderLock lock (folder, wait);
+
+            if (complete && lock.mayWrite() && ! isWritten())
+                temporary.getFile().replaceFileIn (file);
+        }
     }
 
     list.add (file.getFullPathName());

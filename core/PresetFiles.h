@@ -1,12 +1,16 @@
 #pragma once
 
+#include "core/PresetFolderLock.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The preset folder and the passes over its files. Every preset file holds one
 // state block as getStateInformation writes it. Each pass takes the list of
 // full paths by value and returns the new list; the passes report no file
 // errors. They run on the thread that constructs a processor or on the message
-// thread, and several instances may run them on the same folder at once.
+// thread, and several instances may run them on the same folder at once;
+// their writes and the saves are ordered by the folder's lock
+// (PresetFolderLock).
 
 // "Varnel Kestrin/Q718 HVX Tandrel/Presets" under the shared documents folder.
 juce::File getPresetFolder();
@@ -51,24 +55,32 @@ bool setPresetNameEntries (juce::XmlElement& state, const juce::String& name);
 // True for an existing file (a link counts as the file it points to) that
 // this process must not replace: its owner may not write it (the user made it
 // read-only), the permission bits of the class this process falls in (owner,
-// group or others) deny writing, or the system refuses. The bits are read
-// rather than asked about, since a privileged process is told it may write
-// anything.
+// group or others) deny writing, or the system refuses; or the same holds
+// for the folder it is in, since a file is replaced through its folder. The
+// bits are read rather than asked about, since a privileged process is told
+// it may write anything.
 bool isReadOnlyPresetFile (const juce::File& file);
 
 // Writes a preset the user saves: the data replaces the file whatever it
 // holds, through a hidden temporary file beside it, keeping an existing
 // file's mode and writing through a link. A read-only file (see
-// isReadOnlyPresetFile) is left as it is. Returns true when the data is in
-// place.
-bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data);
+// isReadOnlyPresetFile), and a new file in a read-only folder, are left
+// undone, as is a save whose folder lock (PresetFolderLock) another holder
+// keeps for longer than lockWaitMs. Returns true when the data is in place.
+bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data,
+                      int lockWaitMs = presetFolderLockWaitMs);
 
 // Replaces the file with the replacement, keeping its mode, only when it still
 // holds exactly the expected bytes (what the caller read before editing
 // them): a save another instance or program made since then is never
-// overwritten with older content. A link is written through to the file it
-// points to, and a read-only file is left alone. Returns true
-// when the replacement is in place.
+// overwritten with older content. The check and the replacement happen
+// under the folder's lock, waiting for it no longer than the wait allows
+// (a pass shares one wait among all its files). A link is written through
+// to the file it points to, and a read-only file (see isReadOnlyPresetFile)
+// is left alone. Returns true when the replacement is in place.
+bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
+                                   const juce::MemoryBlock& replacement, PresetLockWait& wait);
+
 bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
                                    const juce::MemoryBlock& replacement);
 

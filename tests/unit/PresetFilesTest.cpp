@@ -941,3 +941,97 @@ TEST (PresetFiles, ReadOnlyIsWhatTheModeBitsSayWhoeverAsks)
         ::chmod (file.getFullPathName().toRawUTF8(), 0644);
     }
 }
+
+// A folder is read-only by the same rule as a file: what its permission bits
+// say, also to root. In a folder the user made read-only nothing is written:
+// no save (over a preset, which replaces it through the folder, or as a new
+// file), no pass, no global setting, no default preset, no removal of a
+// leftover; nothing fails loudly either. A linked preset is replaced in the
+// folder of the file it points to, so that folder decides.
+TEST (PresetFiles, ReadOnlyFolderIsWhatItsModeBitsSayWhoeverAsks)
+{
+    struct Case
+    {
+        int folderMode, fileMode;
+        bool foreignFolder; // the folder owned by another user (only root can arrange that)
+        bool folderWritable, saved;
+    };
+    std::vector<Case> cases = {
+        { 0755, 0644, false, true, true },   { 0700, 0600, false, true, true },
+        { 0555, 0644, false, false, false }, { 0575, 0644, false, false, false }, { 0500, 0644, false, false, false },
+        { 0755, 0444, false, true, false },  { 0555, 0444, false, false, false },
+    };
+
+    if (::geteuid() == 0)
+    {
+        // Root passes every access() check; the bits of "others" decide.
+        cases.push_back ({ 0775, 0666, true, false, false });
+        cases.push_back ({ 0757, 0666, true, true, true });
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::formatted ("folder %o, file %o", c.folderMode, c.fileMode) + (c.foreignFolder ? ", foreign folder" : ""));
+        ScopedDocumentsFolder documents;
+        const auto folder = documents.presetFolder();
+        const auto stale = presetText (extraText (ids::presetIndex, "9.0") + extraText (ids::presetName, "stale") + extraText (ids::fxSwitch, "0"));
+        const auto file = writePreset (folder, "File", stale);
+        const auto leftover = writeFile (folder, ".File_temp1a2b3c4d.Q718Preset", blockFromText (stale));
+        leftover.setLastModificationTime (longAgo);
+        const auto fresh = folder.getChildFile ("New" + presetExtension);
+        const auto defaultPreset = folder.getChildFile ("Default" + presetExtension);
+
+        // Links both ways between the preset folder and a writable one.
+        const auto elsewhere = writePreset (documents.root.getChildFile ("Elsewhere"), "Real", stale);
+        const auto linkOut = folder.getChildFile ("Out" + presetExtension);
+        const auto linkIn = documents.root.getChildFile ("Elsewhere").getChildFile ("In" + presetExtension);
+        ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), linkOut.getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::symlink (file.getFullPathName().toRawUTF8(), linkIn.getFullPathName().toRawUTF8()), 0);
+
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), (mode_t) c.fileMode), 0);
+        if (c.foreignFolder)
+        {
+            ASSERT_EQ (::chown (folder.getFullPathName().toRawUTF8(), 54321, 54321), 0);
+        }
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), (mode_t) c.folderMode), 0);
+
+        const auto before = statusOf (file);
+        EXPECT_EQ (isReadOnlyPresetFile (file), ! c.saved);
+        EXPECT_EQ (isReadOnlyPresetFile (linkIn), ! c.saved);
+
+        // The passes and a global setting leave the file alone (or bring it
+        // up to date where they may), and say nothing.
+        refreshList (folder);
+        globalsettings::set (listPresetFiles (folder), extraChildType, ids::fxSwitch, true, 1);
+        EXPECT_EQ (statusOf (file) == before, ! c.saved) << "the passes write where a save may";
+        if (c.saved)
+        {
+            EXPECT_EQ (entryValues (*xmlOfFile (file), ids::fxSwitch), juce::StringArray ("1"));
+        }
+        EXPECT_EQ (leftover.exists(), ! c.folderWritable) << "a leftover is removed only where files may be removed";
+        EXPECT_EQ (entryValues (*xmlOfFile (elsewhere), ids::presetName), juce::StringArray ("Out"))
+            << "a link out of the folder is written through in the writable folder it points to";
+
+        { PluginProcessor processor; }
+        EXPECT_EQ (defaultPreset.existsAsFile(), c.folderWritable)
+            << "the default preset is created only where the folder may be written";
+
+        const auto saved = blockFromText (presetText (""));
+        const auto beforeSave = statusOf (file);
+        EXPECT_EQ (writePresetFile (file, saved), c.saved);
+        EXPECT_EQ (writePresetFile (linkIn, saved), c.saved);
+        EXPECT_EQ (statusOf (file) == beforeSave, ! c.saved);
+        if (c.saved)
+        {
+            EXPECT_EQ (bytesOf (file), saved);
+        }
+        EXPECT_EQ (statusOf (file).mode, (mode_t) c.fileMode);
+
+        EXPECT_EQ (writePresetFile (fresh, saved), c.folderWritable) << "a new preset is created only where the folder may be written";
+        EXPECT_EQ (fresh.existsAsFile(), c.folderWritable);
+
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+        ::chmod (file.getFullPathName().toRawUTF8(), 0644);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".*_temp*"), c.folderWritable ? 0 : 1) << "no temporary file left";
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <functional>
+
+// The advisory lock that orders the writes of preset files among the
+// plug-in's instances, in one process or in several: a save's replacement
+// of a file, a pass's check that the file still holds what the pass read
+// together with the exchange that puts its rewrite in place, and the
+// creation of the default preset. Held around those steps only, it keeps a
+// save from landing between another writer's check and exchange, and two
+// exchanges from crossing, so no writer ever puts older content back over a
+// save.
+//
+// It is flock() on a descriptor of the folder the replacement happens in,
+// opened anew for each hold; no file is made for it. The system ties such a
+// lock to the open file description, so two holds exclude each other
+// between processes and equally between threads of one process. Where the
+// folder cannot be opened for reading or its file system refuses flock() on
+// it, the write goes ahead unordered, as it would without the lock; the
+// check before an exchange still keeps a pass from writing over a save it
+// can see.
+
+// How long one write waits for the lock. The lock is held for a read of one
+// file and a rename; only an instance stopped while it held it (a host
+// halted in a debugger) keeps it that long. The write is then left undone.
+constexpr int presetFolderLockWaitMs = 2000;
+
+// The wait of the writes of one save, pass or settings write: each write
+// waits for the lock up to the limit, until one has waited that long in
+// vain; from then on each tries the lock once and does not wait, so a stuck
+// holder costs a pass over many files one wait, not one per file.
+class PresetLockWait
+{
+public:
+    explicit PresetLockWait (int milliseconds = presetFolderLockWaitMs) noexcept
+        : limit (std::chrono::milliseconds (milliseconds)) {}
+
+    std::chrono::milliseconds limit;
+    bool timedOut = false;
+};
+
+class PresetFolderLock
+{
+public:
+    // Takes the folder's lock, waiting for it no longer than the wait allows.
+    PresetFolderLock (const juce::File& folder, PresetLockWait& wait);
+    ~PresetFolderLock();
+
+    PresetFolderLock (const PresetFolderLock&) = delete;
+    PresetFolderLock& operator= (const PresetFolderLock&) = delete;
+
+    // False when another holder kept the lock for longer than the wait
+    // allowed: the write is then left undone. True when the lock is held, or
+    // when the folder offers none.
+    bool mayWrite() const noexcept { return allowed; }
+
+private:
+    int descriptor = -1;
+    bool allowed = false;
+};
+
+// Steps of a preset write that an observer hears of, on the writing thread:
+// the folder's lock found taken (the writer then waits for it), a pass's
+// check that the file still holds what it read, and the pass's exchange.
+// They let a test run several writers through one interleaving.
+namespace presetwrites
+{
+enum class Step
+{
+    lockBusy,
+    checked,
+    exchanged
+};
+
+using Observer = std::function<void (Step, const juce::File&)>;
+
+// Installs the observer (none by default). Set it only while no preset
+// write runs.
+void setObserver (Observer observer);
+
+void notify (Step step, const juce::File& file);
+} // namespace presetwrites

@@ -1,0 +1,469 @@
+// Preset files that other instances replace while this one reads or
+// rewrites them: each race is replayed in a fixed order.
+
+#include <gtest/gtest.h>
+
+#include "core/GlobalSettings.h"
+#include "core/PresetFiles.h"
+#include "unit/StateTestSupport.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace statetest;
+
+namespace
+{
+juce::MemoryBlock presetBlock (int serial, int padding)
+{
+    return blockFromText ("<Q718><PARAM id=\"" + ids::input + "\" value=\"" + juce::String (serial) + "\"/>"
+                          + "<EXTRA id=\"" + ids::presetName + "\" value=\"" + juce::String::repeatedString ("x", padding)
+                          + "\"/></Q718>");
+}
+
+// Holds the first open of a file until another file has been renamed over
+// its path, then lets the open go on: the opener gets the file that was
+// there, while the path names the replacement from then on. The system's
+// file access notifications hold the open (fanotify, which needs the
+// administrator's capability); available() is false without it.
+class ReplaceWhenOpened
+{
+public:
+    ReplaceWhenOpened (const juce::File& file, const juce::File& replacement)
+        : path (file.getFullPathName()), replacementPath (replacement.getFullPathName())
+    {
+        group = ::fanotify_init (FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+
+        if (group < 0)
+        {
+            reason = "fanotify_init: " + juce::String (std::strerror (errno));
+            return;
+        }
+
+        if (::fanotify_mark (group, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, path.toRawUTF8()) != 0)
+        {
+            reason = "fanotify_mark: " + juce::String (std::strerror (errno));
+            ::close (group);
+            group = -1;
+            return;
+        }
+
+        watcher = std::thread ([this] { answerOpens(); });
+    }
+
+    ~ReplaceWhenOpened()
+    {
+        stop = true;
+
+        if (watcher.joinable())
+            watcher.join();
+
+        // Closing the group lets any open still held go on.
+        if (group >= 0)
+            ::close (group);
+    }
+
+    bool available() const { return group >= 0; }
+    bool replaced() const { return wasReplaced; }
+
+    juce::String reason;
+
+private:
+    void answerOpens()
+    {
+        alignas (fanotify_event_metadata) char buffer[4096];
+
+        while (! stop)
+        {
+            pollfd request { group, POLLIN, 0 };
+
+            if (::poll (&request, 1, 20) <= 0)
+                continue;
+
+            const auto length = ::read (group, buffer, sizeof (buffer));
+
+            if (length <= 0)
+                continue;
+
+            auto remaining = length;
+
+            for (auto* event = reinterpret_cast<fanotify_event_metadata*> (buffer); FAN_EVENT_OK (event, remaining);
+                 event = FAN_EVENT_NEXT (event, remaining))
+            {
+                if ((event->mask & FAN_OPEN_PERM) != 0 && ! wasReplaced)
+                    wasReplaced = ::rename (replacementPath.toRawUTF8(), path.toRawUTF8()) == 0;
+
+                fanotify_response response { event->fd, FAN_ALLOW };
+                juce::ignoreUnused (::write (group, &response, sizeof (response)));
+
+                if (event->fd >= 0)
+                    ::close (event->fd);
+            }
+        }
+    }
+
+    const juce::String path, replacementPath;
+    int group = -1;
+    std::atomic<bool> stop { false }, wasReplaced { false };
+    std::thread watcher;
+};
+} // namespace
+
+// Another instance replaces a preset (a complete file renamed over it) just
+// as this one opens it to read. The read is the file that was opened, whole;
+// it neither reads as missing (a replacement of another size) nor comes back
+// cut to the replacement's size.
+TEST (PresetFileRaces, APresetReplacedWhileReadReadsWhole)
+{
+    const struct
+    {
+        const char* what;
+        int paddingBefore, paddingAfter;
+    } cases[] = {
+        { "replaced by a larger file", 200, 2000 },
+        { "replaced by a smaller file", 2000, 200 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScopedDocumentsFolder documents;
+        const auto folder = documents.presetFolder();
+        ASSERT_TRUE (folder.createDirectory());
+        const auto file = folder.getChildFile ("A" + presetExtension);
+        const auto replacement = folder.getChildFile (".A_replacement");
+        const auto before = presetBlock (1, c.paddingBefore), after = presetBlock (2, c.paddingAfter);
+        ASSERT_TRUE (file.replaceWithData (before.getData(), before.getSize()));
+        ASSERT_TRUE (replacement.replaceWithData (after.getData(), after.getSize()));
+
+        juce::MemoryBlock read;
+        {
+            ReplaceWhenOpened replaceWhenOpened (file, replacement);
+
+            if (! replaceWhenOpened.available())
+                GTEST_SKIP() << "cannot hold a file's open: " << replaceWhenOpened.reason;
+
+            read = loadPresetData (juce::StringArray (file.getFullPathName()), 0);
+            ASSERT_TRUE (replaceWhenOpened.replaced()) << "the file was replaced while it was opened";
+        }
+
+        EXPECT_EQ (read.getSize(), before.getSize());
+        EXPECT_TRUE (read == before) << "the file as it was opened, whole";
+
+        juce::MemoryBlock now;
+        ASSERT_TRUE (file.loadFileAsData (now));
+        EXPECT_TRUE (now == after);
+    }
+}
+
+namespace
+{
+// Runs writers of preset files on threads of their own and moves them
+// through one interleaving: a writer stops at each step of a write it
+// reaches (presetwrites::Step) and goes on only when the script resumes it.
+// A writer that finds the folder's lock taken waits for it on its own; the
+// script cannot move it, and it goes on once the lock is free.
+class Interleaving
+{
+public:
+    enum class State { running, stopped, waitingForLock, done };
+
+    Interleaving()
+    {
+        presetwrites::setObserver ([this] (presetwrites::Step step, const juce::File&) { reached (step); });
+    }
+
+    ~Interleaving()
+    {
+        finish();
+        presetwrites::setObserver ({});
+    }
+
+    // Starts a writer and lets it run to its first step, its end, or a wait
+    // for the lock.
+    State start (const juce::String& name, std::function<void()> work)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        auto& writer = writers[name];
+
+        writer.thread = std::thread ([this, name, work]
+        {
+            current = name;
+            work();
+
+            const std::lock_guard<std::mutex> done (mutex);
+            writers[name].state = State::done;
+            log.add (name + " done");
+            changed.notify_all();
+        });
+
+        return settle (lock, name);
+    }
+
+    // Lets a stopped writer go on to its next step or its end.
+    State resume (const juce::String& name)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        auto& writer = writers[name];
+
+        if (writer.state == State::stopped)
+        {
+            writer.state = State::running;
+            changed.notify_all();
+        }
+
+        return settle (lock, name);
+    }
+
+    // Lets every writer run to its end.
+    void finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            freeRun = true;
+            changed.notify_all();
+        }
+
+        for (auto& writer : writers)
+            if (writer.second.thread.joinable())
+                writer.second.thread.join();
+    }
+
+    juce::StringArray log;
+
+private:
+    struct Writer
+    {
+        std::thread thread;
+        State state = State::running;
+    };
+
+    void reached (presetwrites::Step step)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        const auto found = writers.find (current);
+
+        if (found == writers.end())
+            return;
+
+        auto& writer = found->second;
+        log.add (current + (step == presetwrites::Step::lockBusy ? " waits for the lock"
+                            : step == presetwrites::Step::checked ? " checked"
+                                                                  : " exchanged"));
+
+        if (freeRun)
+            return;
+
+        if (step == presetwrites::Step::lockBusy)
+        {
+            writer.state = State::waitingForLock;
+            changed.notify_all();
+            return;
+        }
+
+        writer.state = State::stopped;
+        changed.notify_all();
+        changed.wait (lock, [&] { return writer.state == State::running || freeRun; });
+        writer.state = State::running;
+    }
+
+    // Waits until the writer stops, ends or waits for the lock; a writer
+    // that hangs fails the test and lets everything run free.
+    State settle (std::unique_lock<std::mutex>& lock, const juce::String& name)
+    {
+        auto& writer = writers[name];
+
+        if (! changed.wait_for (lock, std::chrono::seconds (30), [&] { return writer.state != State::running || freeRun; }))
+        {
+            ADD_FAILURE() << name << " neither stopped nor ended";
+            freeRun = true;
+            changed.notify_all();
+        }
+
+        return writer.state;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<juce::String, Writer> writers;
+    bool freeRun = false;
+    static thread_local juce::String current;
+};
+
+thread_local juce::String Interleaving::current;
+
+// A saved state numbered by its input value, with index and name entries
+// that every pass wants to correct and no dimming setting.
+juce::MemoryBlock numberedSave (int serial)
+{
+    return blockFromText ("<Q718><PARAM id=\"" + ids::input + "\" value=\"" + juce::String (serial) + "\"/>"
+                          + "<EXTRA id=\"" + ids::presetIndex + "\" value=\"99.0\"/>"
+                          + "<EXTRA id=\"" + ids::presetName + "\" value=\"stale\"/></Q718>");
+}
+
+int serialOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    auto xml = xmlOf (data);
+    auto* param = xml != nullptr ? xml->getChildByAttribute ("id", ids::input) : nullptr;
+    return param != nullptr ? param->getIntAttribute ("value", -1) : -1;
+}
+} // namespace
+
+// Two writers rewrite the same preset they read before the user saves it:
+// the first checks that the file still holds what it read, the save lands,
+// the first exchanges its rewrite in, the second (which checked before the
+// save too) exchanges its own in, and only then does the first look at what
+// it swapped out. No order of these steps may lose the save: every writer
+// takes the folder's lock for its check and exchange and the save for its
+// rename, so the steps that would cross wait instead.
+TEST (PresetFileRaces, TwoWritersAroundASaveKeepTheSave)
+{
+    using Writer = std::function<void (const juce::StringArray&)>;
+    const Writer renumber = [] (const juce::StringArray& list) { renumberPresetIndices (list); };
+    const Writer syncNames = [] (const juce::StringArray& list) { syncPresetNames (list); };
+    const Writer setting = [] (const juce::StringArray& list)
+    {
+        globalsettings::set (list, extraChildType, ids::fxSwitch, true, 1);
+    };
+
+    const struct
+    {
+        const char* what;
+        Writer first, second;
+    } cases[] = {
+        { "two passes", renumber, syncNames },
+        { "a pass, then a settings write", renumber, setting },
+        { "a settings write, then a pass", setting, syncNames },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScopedDocumentsFolder documents;
+        const auto folder = documents.presetFolder();
+        ASSERT_TRUE (folder.createDirectory());
+        const auto file = folder.getChildFile ("A" + presetExtension);
+        const auto old = numberedSave (0), saved = numberedSave (1);
+        ASSERT_TRUE (file.replaceWithData (old.getData(), old.getSize()));
+        const juce::StringArray list (file.getFullPathName());
+
+        bool savedOk = false;
+        {
+            Interleaving interleaving;
+            interleaving.start ("first", [&] { c.first (list); });
+            interleaving.start ("second", [&] { c.second (list); });
+            interleaving.start ("save", [&] { savedOk = writePresetFile (file, saved); });
+            interleaving.resume ("first");
+            interleaving.resume ("second");
+            interleaving.resume ("first");
+            interleaving.finish();
+            SCOPED_TRACE (interleaving.log.joinIntoString (", "));
+            RecordProperty (c.what, interleaving.log.joinIntoString (", ").toStdString());
+
+            EXPECT_TRUE (savedOk);
+            EXPECT_EQ (serialOf (file), 1) << "the file holds the save";
+        }
+
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
+    }
+}
+
+// Another holder keeps the folder's lock (an instance stopped while it held
+// it): a save gives up after its wait and writes nothing, and so does a pass
+// or a settings write over many files, after one wait for all of them, not
+// one per file. Once the lock is free they write. The bounds leave room for
+// a busy machine; the upper ones only tell one wait from twenty.
+TEST (PresetFileRaces, ALockHeldElsewhereDelaysWritesOnlyBoundedly)
+{
+    ScopedDocumentsFolder documents;
+    const auto folder = documents.presetFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    juce::StringArray list;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto file = folder.getChildFile ("P" + juce::String (i) + presetExtension);
+        const auto data = numberedSave (i);
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+        list.add (file.getFullPathName());
+    }
+
+    const auto snapshot = [&list]
+    {
+        juce::Array<juce::MemoryBlock> contents;
+        for (const auto& path : list)
+        {
+            juce::MemoryBlock data;
+            juce::File (path).loadFileAsData (data);
+            contents.add (data);
+        }
+        return contents;
+    };
+    const auto before = snapshot();
+
+    const auto holder = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE (holder, 0);
+    ASSERT_EQ (::flock (holder, LOCK_EX), 0);
+
+    using Clock = std::chrono::steady_clock;
+    const auto secondsFor = [] (const std::function<void()>& work)
+    {
+        const auto start = Clock::now();
+        work();
+        return std::chrono::duration<double> (Clock::now() - start).count();
+    };
+
+    const juce::File first (list[0]);
+    const auto saved = numberedSave (100);
+    bool savedOk = true;
+    const auto saveSeconds = secondsFor ([&] { savedOk = writePresetFile (first, saved, 300); });
+    EXPECT_FALSE (savedOk);
+    EXPECT_GE (saveSeconds, 0.3);
+    EXPECT_LT (saveSeconds, 20.0);
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> run;
+    } passes[] = {
+        { "pass", [&] { renumberPresetIndices (list); } },
+        { "settings write", [&] { globalsettings::set (list, extraChildType, ids::fxSwitch, true, 1); } },
+    };
+
+    for (const auto& pass : passes)
+    {
+        SCOPED_TRACE (pass.what);
+        const auto seconds = secondsFor (pass.run);
+        EXPECT_GE (seconds, presetFolderLockWaitMs / 1000.0);
+        EXPECT_LT (seconds, 10.0 * presetFolderLockWaitMs / 1000.0) << "one wait, not one per file (twenty)";
+    }
+
+    EXPECT_TRUE (snapshot() == before) << "nothing written while the lock was held elsewhere";
+
+    ::close (holder);
+
+    EXPECT_TRUE (writePresetFile (first, saved, 300));
+    EXPECT_EQ (serialOf (first), 100);
+    renumberPresetIndices (list);
+    juce::MemoryBlock data;
+    ASSERT_TRUE (juce::File (list[5]).loadFileAsData (data));
+    auto xml = xmlOf (data);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", ids::presetIndex)->getStringAttribute ("value"), "5.0");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 20) << "no temporary file left";
+}
