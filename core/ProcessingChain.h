@@ -89,15 +89,12 @@ public:
     // Makes a switch the fade would not hide, or one that has waited for the
     // fade longer than it should, at once (see ModelTransition.h).
     void landModelSwitch (int numSamples) noexcept;
-    void selectEmulationModel();
 
 
     //==============================================================================
     // Audio path (audio thread). process runs a host block of any length in
     // chunks of the prepared size and leaves its levels in the block levels.
     void process (juce::AudioBuffer<float>& buffer);
-    void processDoubleBlock (juce::AudioBuffer<double>& buffer);
-    void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer);
 
     //==============================================================================
     // What the owner reads and sets besides the parameters (any thread unless
@@ -140,6 +137,9 @@ private:
     // The ramps a row of the parameter table drives.
     DrivenRamps rampsOf (params::GainRamps ramps) const noexcept;
     void runModelSelection();
+    // Loads the model the switches select into the emulation modules (the
+    // tests also call it through the view).
+    void selectEmulationModel();
     void loadCoefficientSet (const std::int32_t* indices, const float* values);
     // The model the switches select now.
     EmulationModel wantedModel() const noexcept;
@@ -151,6 +151,10 @@ private:
     // blocks, or where no block can run.
     void restartBandDriftClocks() noexcept;
     void processChain (juce::AudioBuffer<double>& buffer);
+    // One chunk of the audio path with the stored "Bypass" (the tests'
+    // entry, through the view), and the compressor stage on its own.
+    void processDoubleBlock (juce::AudioBuffer<double>& buffer);
+    void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer);
     void clearBlockLevels() noexcept;
 
     params::Mirror parameterMirror = params::initialMirror();
