@@ -76,6 +76,10 @@ void ProcessingChain::prepare (double sampleRate, int samplesPerBlock, int input
 
     sideChainHighPass->prepare (spec);
 
+    // The compressor's voicing. Automatic attack and release from the crest
+    // factor; timeFactor 178.3 (1.12 times 1000 / 2 pi) makes each envelope's
+    // time constant the set time divided by 1.12. A soft knee 1.8 dB wide. The
+    // single-precision constants are held as such, bit for bit.
     compressor->prepare (spec);
     std::fill (compressor->envelope.begin(), compressor->envelope.end(), 0.0);
     compressor->autoAttack = true;
@@ -85,6 +89,9 @@ void ProcessingChain::prepare (double sampleRate, int samplesPerBlock, int input
     compressor->kneeDb = (double) 1.8f;
     compressor->update();
 
+    // The side-chain shelves tilt the detector towards the treble, +0.48 dB
+    // above 700 Hz and -0.41 dB below 440 Hz, so that the low end drives the
+    // gain reduction a little less.
     sideChainHighShelf->prepare (spec);
     sideChainLowShelf->prepare (spec);
     sideChainHighShelf->setFrequency (700.0f, -1.0f);
