@@ -60,7 +60,8 @@ struct Framework
     juce::File root;
 };
 
-EditorAtSize& editorAt (int w, int h)
+// The two sizes differ in width: the width picks the editor.
+EditorAtSize& editorAt (int w)
 {
     static Framework framework;
     static EditorAtSize small (808, 603), large (1617, 1206);
@@ -69,7 +70,7 @@ EditorAtSize& editorAt (int w, int h)
 
 void FullRepaint (benchmark::State& state)
 {
-    auto& e = editorAt ((int) state.range (0), (int) state.range (1));
+    auto& e = editorAt ((int) state.range (0));
     for (auto _ : state)
     {
         e.paint (e.canvas.getBounds());
@@ -80,7 +81,7 @@ void FullRepaint (benchmark::State& state)
 
 void KnobRepaint (benchmark::State& state)
 {
-    auto& e = editorAt ((int) state.range (0), (int) state.range (1));
+    auto& e = editorAt ((int) state.range (0));
     const auto area = e.knobArea();
     // Move the knob every time, as automation does.
     auto& knob = e.editor.mainPanel.thresholdKnob;

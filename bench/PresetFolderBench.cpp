@@ -9,6 +9,7 @@
 #include "core/Identifiers.h"
 #include "core/Platform.h"
 #include "core/PluginProcessor.h"
+#include "tests/support/ProcessingChainTestView.h"
 #include "core/PresetFiles.h"
 
 namespace
@@ -66,7 +67,7 @@ void NewInstance (benchmark::State& state)
     for (auto _ : state)
     {
         PluginProcessor processor;
-        benchmark::DoNotOptimize (processor.getPresetFiles().size());
+        benchmark::DoNotOptimize (testView (processor).getPresetFiles().size());
     }
 }
 

@@ -47,7 +47,9 @@ extern const juce::String punch;
 extern const juce::String widener;
 extern const juce::String smooth;
 
-// Internal values passed through parameterChanged but never host parameters.
+// Internal values, never host parameters. The model selection writes the
+// Analog stage's filter type and step straight into the parameter mirror and
+// asks for the stage's settings; the dispatch takes them like any other value.
 extern const juce::String analogFilterType;
 extern const juce::String analogFilterStep;
 

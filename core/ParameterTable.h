@@ -175,8 +175,8 @@ inline constexpr Row parameterTable[] = {
     { &ids::widener,         "Widener",       mirror::widener,         steps (0, 1),             1, shown (V::onOff),                   Reading::number,    A::storeOnly,     noBand,                      Exposure::everyBuild, G::none,       Marks::modified, C::generic },
     { &ids::smooth,          "Smooth",        mirror::smooth,          steps (0, 1),             0, shown (V::onOff),                   Reading::number,    A::smooth,        noBand,                      Exposure::everyBuild, G::none,       Marks::modified, C::generic },
 
-    // Internal values: the audio-dimming setting and the Analog-stage filter
-    // type and step that the model selection sends.
+    // Internal values: the audio-dimming setting, and the Analog-stage filter
+    // type and step, which the model selection writes into the mirror itself.
     { &ids::fxSwitch,         "",             mirror::fxSwitch,         steps (0, 1),            1, shown (V::plainNumber),             Reading::number,    A::storeOnly,     noBand,                      Exposure::internal,   G::none,       Marks::modified, C::generic },
     { &ids::analogFilterType, "",             mirror::analogFilterType, steps (0, 3),            3, shown (V::plainNumber),             Reading::number,    A::analogStage,   noBand,                      Exposure::internal,   G::none,       Marks::nothing,  C::generic },
     { &ids::analogFilterStep, "",             mirror::analogFilterStep, steps (0, 2),            0, shown (V::plainNumber),             Reading::number,    A::analogStage,   noBand,                      Exposure::internal,   G::none,       Marks::nothing,  C::generic },

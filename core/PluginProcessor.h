@@ -75,7 +75,6 @@ public:
     // The state now matches its preset: clears the mark in the state and the
     // pending one.
     void clearModifiedMark();
-    bool isStateModified() const noexcept { return stateModified.load (std::memory_order_relaxed); }
 
     // The hold meters hold a new maximum this long.
     static constexpr juce::uint32 peakHoldMs = LevelMeters::peakHoldMs;
@@ -121,13 +120,6 @@ public:
     // which brings the stored "Bypass" back (a preset reload).
     void bypassUntilPrepared() noexcept { chain.storeMirrorValue (mirror::bypass, 1.0f); }
 
-    // Model selection and the audio-dimming transition. Both run where no
-    // block is in progress: in prepareToPlay, or at the start of a block
-    // (see ProcessBlock.cpp).
-    int getModelSelectionCount() const noexcept { return chain.modelTransition().modelSelectionCount.load(); }
-    // The model last loaded into the emulation modules (0 before the first).
-    int getEmulationModel() const noexcept { return chain.modelTransition().currentEmulationModel.load(); }
-
     // Replaces the state and prepares again at the last rate and block size,
     // kept out of any block in progress by the framework's callback lock.
     // Message thread only (the preset bar's reload).
@@ -150,33 +142,45 @@ public:
     // Remembers the version the state was saved with and stamps it with this
     // build's, which the editor knows (it does so when it opens).
     void recordStateVersion (const juce::String& thisVersion);
-    const juce::String& getStateVersionText() const noexcept { return stateVersionText; }
 
     // The editor's menu, panel and preset bar ask for a refresh of the panel
     // (the hidden info-dump click); the panel's refresh timer takes the
     // request. Kept here, the one object all three hold.
     void requestGuiRefresh() noexcept { guiRefreshPending.store (true); }
     bool takeGuiRefreshRequest() noexcept { return guiRefreshPending.exchange (false); }
-    bool isGuiRefreshPending() const noexcept { return guiRefreshPending.load(); }
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
-    const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
     const juce::String& getWrapperTypeText() const noexcept { return wrapperTypeText; }
     const juce::String& getOsNameText() const noexcept { return osNameText; }
-    // The folder the constructor listed, and the list its passes left.
+    // The folder the constructor listed.
     const juce::File& getListedPresetFolder() const noexcept { return presetFolder; }
+
+private:
+    // The tests and the benchmarks reach the chain, the meters and the slots
+    // through this view (tests/support/ProcessingChainTestView.h).
+    friend struct ProcessingChainTestView;
+
+    // What only the tests and the benchmarks read or set, through the view.
+    bool isStateModified() const noexcept { return stateModified.load (std::memory_order_relaxed); }
+    bool isGuiRefreshPending() const noexcept { return guiRefreshPending.load(); }
+    const juce::String& getStateVersionText() const noexcept { return stateVersionText; }
+    const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
+    // The list the preset passes left.
     const juce::StringArray& getPresetFiles() const noexcept { return presetFiles; }
     const std::array<juce::int32, 8>& getEqBandSwitches() const noexcept { return eqBandActive; }
     int getLastBlockSize() const noexcept { return lastBlockSize.load(); }
     // The factor "EQ Mult." gives the band gains' texts; the dispatch sets it
     // from the parameter, tests set factors no step gives.
     void setEqMultiplierFactor (float factor) noexcept { eqMultiplierFactor.store (factor, std::memory_order_relaxed); }
-
-private:
-    // The tests and the benchmarks reach the chain, the meters and the slots
-    // through this view (tests/support/ProcessingChainTestView.h).
-    friend struct ProcessingChainTestView;
+    // Model selection and the audio-dimming transition (the chain's side is in
+    // core/ProcessingChainModel.cpp, the transition in core/ModelTransition.*):
+    // the fade's timers tick on the message thread while blocks run; the
+    // switch itself is made by the audio thread between blocks, or by the
+    // message thread where no block can run yet. How many selections ran, and
+    // the model last loaded into the emulation modules (0 before the first).
+    int getModelSelectionCount() const noexcept { return chain.modelTransition().modelSelectionCount.load(); }
+    int getEmulationModel() const noexcept { return chain.modelTransition().currentEmulationModel.load(); }
 
     // What the processor wraps: the processing chain, the level meters and
     // the A/B slots. Declared first: the parameter layout reads the chain's

@@ -175,9 +175,8 @@ void ProcessingChain::processDoubleBlock (juce::AudioBuffer<double>& buffer)
 void ProcessingChain::processDoubleBlock (juce::AudioBuffer<double>& buffer, bool bypassed, bool inputMeasured,
                                           bool outputMeasuredLater)
 {
-    // The filters drift in audio time, whether they are heard or not (as
-    // they drifted on the wall clock before), and never faster than the
-    // audio runs.
+    // The filters drift in audio time, whether they are heard or not, and
+    // never faster than the audio runs.
     advanceFilterDriftClocks (buffer.getNumSamples());
 
     // The dry path always takes the block in, so that switching "Bypass" on
@@ -491,6 +490,11 @@ void ProcessingChain::processCompressorSection (juce::AudioBuffer<double>& buffe
         // Going out, the compressor is not heard in the reading: it was
         // cleared when the switch went off.
         const juce::ScopedValueSetter<bool> metered (chainMetered, chainMetered && compActive);
+        // The compressor works 0.1 dB down, which sets its threshold and knee
+        // 0.1 dB higher against the input, and the level comes back up after
+        // it. The cut is rounded to single precision and the lift is not, so
+        // the two leave a gain 1 part in 10^8 off unity: part of the sound
+        // the tests hold bit for bit.
         buffer.applyGain ((double) std::pow (10.0f, -0.005f));
         processCompressor (sideChainBuffer, buffer);
         buffer.applyGain (std::pow (10.0, 0.005));

@@ -76,10 +76,14 @@ void ProcessingChain::prepare (double sampleRate, int samplesPerBlock, int input
 
     sideChainHighPass->prepare (spec);
 
+    compressor->prepare (spec);
     // Playback after a preparation starts as it does after a pause, whatever
     // the compressor heard before it.
-    compressor->prepare (spec);
     compressor->settleOnSilence();
+    // The compressor's voicing. Automatic attack and release from the crest
+    // factor; timeFactor 178.3 (1.12 times 1000 / 2 pi) makes each envelope's
+    // time constant the set time divided by 1.12. A soft knee 1.8 dB wide. The
+    // single-precision constants are held as such, bit for bit.
     compressor->autoAttack = true;
     compressor->autoRelease = true;
     compressor->timeFactor = 178.3f;
@@ -87,6 +91,9 @@ void ProcessingChain::prepare (double sampleRate, int samplesPerBlock, int input
     compressor->kneeDb = (double) 1.8f;
     compressor->update();
 
+    // The side-chain shelves tilt the detector towards the treble, +0.48 dB
+    // above 700 Hz and -0.41 dB below 440 Hz, so that the low end drives the
+    // gain reduction a little less.
     sideChainHighShelf->prepare (spec);
     sideChainLowShelf->prepare (spec);
     sideChainHighShelf->setFrequency (700.0f, -1.0f);

@@ -94,15 +94,12 @@ public:
     // settings follow, the Analog stage's it sets included: the stage and
     // the modules change in the same block.
     void beginBlock (int numSamples);
-    void selectEmulationModel();
 
 
     //==============================================================================
     // Audio path (audio thread). process runs a host block of any length in
     // chunks of the prepared size and leaves its levels in the block levels.
     void process (juce::AudioBuffer<float>& buffer);
-    void processDoubleBlock (juce::AudioBuffer<double>& buffer);
-    void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer);
 
     //==============================================================================
     // What the owner reads and sets besides the parameters (any thread unless
@@ -147,6 +144,9 @@ private:
     void runModelSelection();
     // Applies what is pending; `switching`: a model switch first.
     void applySettings (bool switching);
+    // Loads the model the switches select into the emulation modules (the
+    // tests also call it through the view).
+    void selectEmulationModel();
     void loadCoefficientSet (const std::int32_t* indices, const float* values);
     // The model the switches select now.
     EmulationModel wantedModel() const noexcept;
@@ -158,6 +158,10 @@ private:
     // blocks, or where no block can run.
     void restartBandDriftClocks() noexcept;
     void processChain (juce::AudioBuffer<double>& buffer);
+    // One chunk of the audio path with the stored "Bypass" (the tests'
+    // entry, through the view), and the compressor stage on its own.
+    void processDoubleBlock (juce::AudioBuffer<double>& buffer);
+    void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer);
     void clearBlockLevels() noexcept;
 
     params::Mirror parameterMirror = params::initialMirror();

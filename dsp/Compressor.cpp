@@ -8,7 +8,7 @@
 
 // The kernels' four-double vectors never cross a call between the baseline
 // and the AVX2 copies (their bodies are inlined into each copy).
-#if defined(__GNUC__) && ! defined(__clang__)
+#if defined(__GNUC__)
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
@@ -64,7 +64,7 @@ Q718_KERNEL_BODY void crestRunBody (CrestRun& run, const double* samples, int n)
 
     for (; i + 4 <= n; i += 4)
     {
-        Double4 peaks, means;
+        Double4 peaks {}, means {};
 
         for (int j = 0; j < 4; ++j)
         {
@@ -186,7 +186,7 @@ inline void lawGain (const LawPass& law, double lg, double power, float& gain, f
 
 #if Q718_HAS_VECTOR_TYPES
 template <typename To, typename From>
-inline __attribute__ ((always_inline)) To bitCastLanes (From v) noexcept
+inline __attribute__ ((always_inline)) To bitCastLanes (const From& v) noexcept
 {
     static_assert (sizeof (To) == sizeof (From), "same size");
     To t;
@@ -234,7 +234,7 @@ Q718_KERNEL_BODY void lawLevelsBody (const LawPass& law, const double* env, cons
         const auto turnFloor = broadcast<V> (-60.0);
         const auto signBit = bitCastLanes<Mask> (broadcast<V> (-0.0));
 
-        Mask laneIndex;
+        Mask laneIndex {};
         for (int j = 0; j < lanes; ++j)
             laneIndex[j] = j;
 
@@ -314,7 +314,7 @@ Q718_KERNEL_BODY void lawGainsBody (const LawPass& law, const double* log2Gain, 
     using F = typename L::Float;
     using FloatMask = typename L::FloatMask;
 
-    F one, zero, silence, floorGainValue, floorGainDbValue;
+    F one {}, zero {}, silence {}, floorGainValue {}, floorGainDbValue {};
     for (int j = 0; j < lanes; ++j)
     {
         one[j] = 1.0f;
@@ -790,7 +790,6 @@ double ChannelCompressor::processSample (int channel, double detectorInput, doub
     e = (e - d) * (d > e ? attackCoef : releaseCoef) + d;
 
     // One logarithm gives both the level and, scaled, the gain of the law.
-    constexpr double dbPerOctave = 6.020599913279624; // 20 log10 (2)
     const auto log2e = std::log2 (e);
     const auto levelDb = e > 0.0 ? std::max (log2e * dbPerOctave, -100.0) : -100.0;
     const auto log2Gain = lawLog2Gain (e, log2e, levelDb);

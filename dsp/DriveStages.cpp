@@ -8,7 +8,7 @@
 
 // The kernels' four-double vectors never cross a call between the baseline
 // and the AVX2 copies (their bodies are inlined into each copy).
-#if defined(__GNUC__) && ! defined(__clang__)
+#if defined(__GNUC__)
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
@@ -185,7 +185,7 @@ Q718_VECTOR_INLINE Float8 broadcast8 (float x) noexcept
     return Float8 { x, x, x, x, x, x, x, x };
 }
 
-Q718_VECTOR_INLINE Float8 abs8 (Float8 x) noexcept
+Q718_VECTOR_INLINE Float8 abs8 (const Float8& x) noexcept
 {
     return (Float8) ((Int8) x & 0x7fffffff);
 }
@@ -194,7 +194,7 @@ Q718_VECTOR_INLINE Float8 abs8 (Float8 x) noexcept
 // exactly as the scalar form does. The scalar form multiplies the folded
 // value by +-1 (x's sign); that product is exact, so flipping the sign bit
 // instead gives the same value and saves an operation.
-Q718_VECTOR_INLINE Float8 sinWithinPi8 (Float8 x) noexcept
+Q718_VECTOR_INLINE Float8 sinWithinPi8 (const Float8& x) noexcept
 {
     const auto ax = abs8 (x);
     const auto other = (broadcast8 (piHigh) - ax) + fastmath::piLow;
@@ -208,17 +208,17 @@ Q718_VECTOR_INLINE Float8 sinWithinPi8 (Float8 x) noexcept
 // equal factors is never negative (its sign is the product of theirs, even
 // when it is zero), and no NaN reaches these steps on the vector paths,
 // whose inputs are checked to lie within +-pi.
-Q718_VECTOR_INLINE Float8 eighthPowerStep (Float8 s) noexcept
+Q718_VECTOR_INLINE Float8 eighthPowerStep (const Float8& s) noexcept
 {
     return s * s * s * s * s * s * s * s + s - 0.1f;
 }
 
-Q718_VECTOR_INLINE Float8 fourthPowerStep (Float8 s) noexcept
+Q718_VECTOR_INLINE Float8 fourthPowerStep (const Float8& s) noexcept
 {
     return s * s * s * s + s - 0.1f;
 }
 
-Q718_VECTOR_INLINE Float8 squareStep (Float8 s) noexcept
+Q718_VECTOR_INLINE Float8 squareStep (const Float8& s) noexcept
 {
     return s * s + s - 0.1f;
 }
@@ -576,11 +576,14 @@ Q718_KERNEL_BODY void trackedSinesBody (const SineRun* runs, int n, bool& done) 
                 trackerStep (step);
         };
 
+        // Each operation updates a vector in place: a lambda is not forced
+        // inline, so no vector passes through its call by value (see the
+        // vector helpers in FastMath.h).
         auto stage = [&] (auto operation)
         {
             for (int r = 0; r < count; ++r)
                 for (int k = 0; k < vectorsPerRun; ++k)
-                    v[r][k] = operation (v[r][k]);
+                    operation (v[r][k]);
         };
 
         for (int r = 0; r < count; ++r)
@@ -588,17 +591,17 @@ Q718_KERNEL_BODY void trackedSinesBody (const SineRun* runs, int n, bool& done) 
 
         // The sines are the heavier stages, so more steps go beside them.
         trackerSteps (3);
-        stage ([] (Float8 x) { return sinWithinPi8 (x); });
+        stage ([] (Float8& x) { x = sinWithinPi8 (x); });
         trackerSteps (2);
-        stage ([] (Float8 x) { return eighthPowerStep (x); });
+        stage ([] (Float8& x) { x = eighthPowerStep (x); });
         trackerSteps (3);
-        stage ([] (Float8 x) { return sinWithinPi8 (x); });
+        stage ([] (Float8& x) { x = sinWithinPi8 (x); });
         trackerSteps (2);
-        stage ([] (Float8 x) { return fourthPowerStep (x); });
+        stage ([] (Float8& x) { x = fourthPowerStep (x); });
         trackerSteps (3);
-        stage ([] (Float8 x) { return sinWithinPi8 (x); });
+        stage ([] (Float8& x) { x = sinWithinPi8 (x); });
         trackerSteps (1);
-        stage ([] (Float8 x) { return squareStep (x); });
+        stage ([] (Float8& x) { x = squareStep (x); });
         trackerSteps (group - 14);
         storeGroup<count> (v, shaped, inputs, rest, g + 1);
     }

@@ -27,6 +27,8 @@ class SaturationStage
 {
 public:
     explicit SaturationStage (DspContext* ctx);
+    SaturationStage (const SaturationStage&) = default;
+    SaturationStage& operator= (const SaturationStage&) = default;
     virtual ~SaturationStage() = default;
 
     // Amounts above 1e-4 switch processing on (clamped to 1); anything else

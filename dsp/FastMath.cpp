@@ -8,7 +8,7 @@
 
 // The kernels' vectors never cross a call between the copies for different
 // instruction sets (their bodies are inlined into each copy).
-#if defined(__GNUC__) && ! defined(__clang__)
+#if defined(__GNUC__)
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 

@@ -21,10 +21,8 @@ constexpr float piLow = -8.74227766e-8f; // pi - piHigh
 
 #if defined(__GNUC__)
  #define Q718_ALWAYS_INLINE inline __attribute__ ((always_inline))
- #if ! defined(__clang__)
-  #pragma GCC diagnostic push
-  #pragma GCC diagnostic ignored "-Wpsabi"
- #endif
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wpsabi"
 #else
  #define Q718_ALWAYS_INLINE inline
 #endif
@@ -35,7 +33,7 @@ constexpr float piLow = -8.74227766e-8f; // pi - piHigh
 // the scalar form does. Always inlined, so that a kernel's wide copy keeps
 // it in its own registers.
 template <typename Lanes>
-Q718_ALWAYS_INLINE Lanes sineSeriesWithinHalfPi (Lanes r) noexcept
+Q718_ALWAYS_INLINE Lanes sineSeriesWithinHalfPi (const Lanes& r) noexcept
 {
     const auto r2 = r * r;
 
@@ -49,7 +47,7 @@ Q718_ALWAYS_INLINE Lanes sineSeriesWithinHalfPi (Lanes r) noexcept
     return r + r * r2 * p;
 }
 
-#if defined(__GNUC__) && ! defined(__clang__)
+#if defined(__GNUC__)
  #pragma GCC diagnostic pop
 #endif
 
@@ -80,16 +78,16 @@ constexpr double thirdTail = -(1.0 / 3.0) / 33554432.0;
 // double, never close to a halfway point, so that small error cannot change
 // the rounding. Also for vectors of doubles. Checked against the division
 // for every float mantissa (FastMath.ThirdOfFloatRoundsLikeTheDivision).
-#if defined(__GNUC__) && ! defined(__clang__)
+#if defined(__GNUC__)
  #pragma GCC diagnostic push
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 template <typename T>
-inline T thirdOfFloat (T x) noexcept
+Q718_ALWAYS_INLINE T thirdOfFloat (const T& x) noexcept
 {
     return x * thirdHead + x * thirdTail;
 }
-#if defined(__GNUC__) && ! defined(__clang__)
+#if defined(__GNUC__)
  #pragma GCC diagnostic pop
 #endif
 } // namespace fastmath
@@ -172,12 +170,14 @@ void useVectorLevel (VectorLevel level) noexcept;
 #if defined(__GNUC__)
  #define Q718_HAS_VECTOR_TYPES 1
 
-// The helpers below are inlined; the note that a 32-byte vector is passed
-// differently with and without AVX concerns calls across those builds only.
- #if ! defined(__clang__)
-  #pragma GCC diagnostic push
-  #pragma GCC diagnostic ignored "-Wpsabi"
- #endif
+// A vector of 32 or 64 bytes is passed and returned differently with and
+// without AVX. Every helper below with a vector in its signature is always
+// inlined and takes its vector arguments by reference, so no such vector
+// crosses a call, not even in a link-time-optimised link (which these
+// pragmas do not reach); they only quiet the compiler's note at the calls it
+// sees before inlining them.
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace vectortypes
 {
@@ -220,25 +220,25 @@ constexpr int lanesOf = (int) (sizeof (V) / sizeof (double));
 // Lane-wise conversions, each rounding like the scalar cast. The widening
 // one is spelled lane by lane: this compiler turns the vector conversion
 // into two half-width ones, where the lanes become one instruction.
-inline Float4 toFloat4 (Double4 v) noexcept { return __builtin_convertvector (v, Float4); }
-inline Double4 toDouble4 (Float4 v) noexcept
+inline __attribute__ ((always_inline)) Float4 toFloat4 (const Double4& v) noexcept { return __builtin_convertvector (v, Float4); }
+inline __attribute__ ((always_inline)) Double4 toDouble4 (Float4 v) noexcept
 {
     return Double4 { (double) v[0], (double) v[1], (double) v[2], (double) v[3] };
 }
 
-inline Double4 load4 (const double* p) noexcept
+inline __attribute__ ((always_inline)) Double4 load4 (const double* p) noexcept
 {
     Double4 v;
     std::memcpy (&v, p, sizeof (v));
     return v;
 }
 
-inline void store4 (double* p, Double4 v) noexcept
+inline __attribute__ ((always_inline)) void store4 (double* p, const Double4& v) noexcept
 {
     std::memcpy (p, &v, sizeof (v));
 }
 
-inline Double4 broadcast4 (double x) noexcept
+inline __attribute__ ((always_inline)) Double4 broadcast4 (double x) noexcept
 {
     return Double4 { x, x, x, x };
 }
@@ -257,7 +257,7 @@ inline __attribute__ ((always_inline)) V load (const double* p) noexcept
 }
 
 template <typename V>
-inline __attribute__ ((always_inline)) void store (double* p, V v) noexcept
+inline __attribute__ ((always_inline)) void store (double* p, const V& v) noexcept
 {
     std::memcpy (p, &v, sizeof (v));
 }
@@ -265,7 +265,7 @@ inline __attribute__ ((always_inline)) void store (double* p, V v) noexcept
 template <typename V>
 inline __attribute__ ((always_inline)) V broadcast (double x) noexcept
 {
-    V v;
+    V v {};
     for (int i = 0; i < lanesOf<V>; ++i)
         v[i] = x;
     return v;
@@ -274,16 +274,16 @@ inline __attribute__ ((always_inline)) V broadcast (double x) noexcept
 // Lane-wise widening of four or eight floats, spelled lane by lane (see
 // toDouble4).
 template <typename F>
-inline __attribute__ ((always_inline)) typename Lanes<(int) (sizeof (F) / sizeof (float))>::Double toDoubles (F v) noexcept
+inline __attribute__ ((always_inline)) typename Lanes<(int) (sizeof (F) / sizeof (float))>::Double toDoubles (const F& v) noexcept
 {
-    typename Lanes<(int) (sizeof (F) / sizeof (float))>::Double d;
+    typename Lanes<(int) (sizeof (F) / sizeof (float))>::Double d {};
     for (int i = 0; i < (int) (sizeof (F) / sizeof (float)); ++i)
         d[i] = (double) v[i];
     return d;
 }
 
 template <typename Vector>
-inline __attribute__ ((always_inline)) bool allLanes (Vector mask) noexcept
+inline __attribute__ ((always_inline)) bool allLanes (const Vector& mask) noexcept
 {
     auto all = true;
     for (int i = 0; i < (int) (sizeof (Vector) / sizeof (mask[0])); ++i)
@@ -304,9 +304,7 @@ inline Double2 selectGreater (Double2 x, Double2 y, Double2 a, Double2 b) noexce
 }
 } // namespace vectortypes
 
- #if ! defined(__clang__)
-  #pragma GCC diagnostic pop
- #endif
+ #pragma GCC diagnostic pop
 #else
  #define Q718_HAS_VECTOR_TYPES 0
 
@@ -388,17 +386,15 @@ constexpr double ex[] = { 1.0,
 } // namespace fastmath::detail
 
 #if Q718_HAS_VECTOR_TYPES
- #if ! defined(__clang__)
-  #pragma GCC diagnostic push
-  #pragma GCC diagnostic ignored "-Wpsabi"
- #endif
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace fastmath
 {
 // Whether log2Vector takes these values: normal numbers and zeros only.
 // Anything else (rare in a level detector) wants log2Array.
 template <typename V>
-inline __attribute__ ((always_inline)) bool log2VectorTakes (V x) noexcept
+inline __attribute__ ((always_inline)) bool log2VectorTakes (const V& x) noexcept
 {
     return vectortypes::allLanes (((x >= DBL_MIN) & (x <= DBL_MAX)) | (x == 0.0));
 }
@@ -407,7 +403,7 @@ inline __attribute__ ((always_inline)) bool log2VectorTakes (V x) noexcept
 // zero), for kernels that fuse it with other work; log2Array runs exactly
 // these operations, so the results are the same bit for bit.
 template <typename V>
-inline __attribute__ ((always_inline)) V log2Vector (V x) noexcept
+inline __attribute__ ((always_inline)) V log2Vector (const V& x) noexcept
 {
     using namespace vectortypes;
     using namespace detail;
@@ -441,14 +437,14 @@ inline __attribute__ ((always_inline)) V log2Vector (V x) noexcept
 // other work; exp2Array runs exactly these operations, so the results are
 // the same bit for bit. Below -1022 (and for NaN) it gives 2^-1022.
 template <typename V>
-inline __attribute__ ((always_inline)) V exp2Vector (V x) noexcept
+inline __attribute__ ((always_inline)) V exp2Vector (const V& value) noexcept
 {
     using namespace vectortypes;
     using namespace detail;
     using Bits = typename Lanes<lanesOf<V>>::Bits;
     constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
 
-    x = x > -1022.0 ? x : broadcast<V> (-1022.0);
+    const V x = value > -1022.0 ? value : broadcast<V> (-1022.0);
     const auto t = x + shifter;
     const auto k = t - shifter;
     const auto f = x - k;
@@ -468,7 +464,5 @@ inline __attribute__ ((always_inline)) V exp2Vector (V x) noexcept
 }
 } // namespace fastmath
 
- #if ! defined(__clang__)
-  #pragma GCC diagnostic pop
- #endif
+ #pragma GCC diagnostic pop
 #endif

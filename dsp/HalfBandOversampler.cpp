@@ -7,7 +7,7 @@
 
 // The kernels' four-double vectors never cross a call between the baseline
 // and the AVX2 copies (their bodies are inlined into each copy).
-#if defined(__GNUC__) && ! defined(__clang__)
+#if defined(__GNUC__)
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 

@@ -363,10 +363,8 @@ void runStereoSeries (Section* sections, int numSamples) noexcept
 }
 
 #if Q718_HAS_VECTOR_TYPES
- #if ! defined(__clang__)
-  #pragma GCC diagnostic push
-  #pragma GCC diagnostic ignored "-Wpsabi"
- #endif
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wpsabi"
 
 // Two stereo sections of two independent series side by side in one vector
 // (the first series' left and right, then the second's), for the pass that
@@ -593,9 +591,7 @@ bool runSeriesInPairs (Section* sections, int numSections, int numSamples) noexc
     return true;
 }
 
- #if ! defined(__clang__)
-  #pragma GCC diagnostic pop
- #endif
+ #pragma GCC diagnostic pop
 #endif
 } // namespace
 

@@ -286,13 +286,13 @@ private:
         double g, h, r2;
 
         template <Type outputType>
-        double tick (double x, double& s1, double& s2) const noexcept
+        double tick (double x, double& state1, double& state2) const noexcept
         {
-            const auto yHP = h * (x - s1 * (g + r2) - s2);
-            const auto yBP = yHP * g + s1;
-            s1 = yHP * g + yBP;
-            const auto yLP = yBP * g + s2;
-            s2 = yBP * g + yLP;
+            const auto yHP = h * (x - state1 * (g + r2) - state2);
+            const auto yBP = yHP * g + state1;
+            state1 = yHP * g + yBP;
+            const auto yLP = yBP * g + state2;
+            state2 = yBP * g + yLP;
 
             if constexpr (outputType == Type::highpass)
                 return yHP;

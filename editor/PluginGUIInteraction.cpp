@@ -333,14 +333,15 @@ void PluginGUI::paintOverChildren (juce::Graphics& g)
         overlayPictures.draw (g, meterOverlayImage,
                               juce::Rectangle<int> (0, 0, getWidth(), getWidth() * backgroundImage.getHeight() / backgroundImage.getWidth()).toFloat());
 
-    struct Flash
+    // A flash's icon as it is drawn now.
+    struct FlashIcon
     {
         float opacity;
         const juce::Image& icon;
         juce::Rectangle<float> area; // background pixels
     };
 
-    const Flash flashes[] = {
+    const FlashIcon flashIcons[] = {
         { analogZeroFlash, analogZeroIcon, panelLayout::flashAnalogZero },
         { analogOneFlash, analogOneIcon, panelLayout::flashAnalogOne },
         { tlaOnFlash, tlaOnIcon, panelLayout::flashTlaOn },
@@ -351,7 +352,7 @@ void PluginGUI::paintOverChildren (juce::Graphics& g)
 
     // Unlike the controls, the icons keep fractional edges.
     const auto inDesignUnits = [] (float v) { return v * 0.5f; };
-    for (const auto& f : flashes)
+    for (const auto& f : flashIcons)
     {
         // A dark icon draws nothing.
         if (! f.icon.isValid() || f.opacity <= 0.0f)

@@ -61,7 +61,9 @@ TEST (ModuleBProcess, RatioOneLeavesTheCompressorGainAtExactlyOne)
         // The gentlest of them (model 10, ratio 1.26) takes about 0.25 dB
         // off this signal.
         if (reduces)
+        {
             EXPECT_GT (largestReduction, 0.1f);
+        }
     }
 }
 

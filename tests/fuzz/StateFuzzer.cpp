@@ -9,6 +9,7 @@
 
 #include "core/Platform.h"
 #include "core/PluginProcessor.h"
+#include "tests/support/ProcessingChainTestView.h"
 
 #include <cmath>
 #include <cstdint>
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     processor.setStateInformation (data, (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max()));
 
-    for (const auto& id : processor.getParameterIds())
+    for (const auto& id : testView (processor).getParameterIds())
     {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.getValueTreeState().getParameter (id));
         const auto value = processor.getValueTreeState().getRawParameterValue (id)->load();

@@ -68,7 +68,14 @@ TEST_F (HostLevel, IdentityBusesAndParameters)
     // a name there fails VST3 validation.
     {
         using namespace Steinberg;
-        auto* component = static_cast<Vst::IComponent*> (plugin.getPlatformSpecificData());
+        struct ComponentOf : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+            Vst::IComponent* component = nullptr;
+        };
+        ComponentOf visitor;
+        plugin.getExtensions (visitor);
+        auto* component = visitor.component;
         ASSERT_NE (component, nullptr);
         Vst::IUnitInfo* unitInfo = nullptr;
         ASSERT_EQ (component->queryInterface (Vst::IUnitInfo::iid, (void**) &unitInfo), kResultOk);

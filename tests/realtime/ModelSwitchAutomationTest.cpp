@@ -48,7 +48,7 @@ TEST (RealTimeModelSwitch, SwitchesInsideTheStreamNeitherAllocateNorLock)
             processor.parameterChanged (ids::fxSwitch, transition ? 1.0f : 0.0f);
             processor.prepareToPlay (48000.0, preparedSize);
             testView (processor).editorShowing() = true;
-            ASSERT_EQ (processor.getEmulationModel(), 2);
+            ASSERT_EQ (testView (processor).getEmulationModel(), 2);
 
             rtcheck::Counts counts;
             std::array<int, std::size (automation)> modelAfterSwitch {};
@@ -85,7 +85,7 @@ TEST (RealTimeModelSwitch, SwitchesInsideTheStreamNeitherAllocateNorLock)
                     }
 
                     if (next < std::size (automation) && automation[next].block == block)
-                        modelAfterSwitch[next++] = processor.getEmulationModel();
+                        modelAfterSwitch[next++] = testView (processor).getEmulationModel();
 
                     for (int ch = 0; ch < 2; ++ch)
                         for (int i = 0; i < blockSize; ++i)
@@ -101,7 +101,7 @@ TEST (RealTimeModelSwitch, SwitchesInsideTheStreamNeitherAllocateNorLock)
 
             // The message thread runs the transition's timers meanwhile.
             const auto start = juce::Time::getMillisecondCounter();
-            while (! (streamDone.load() && processor.getEmulationModel() == 3)
+            while (! (streamDone.load() && testView (processor).getEmulationModel() == 3)
                    && juce::Time::getMillisecondCounter() - start < 20000)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
@@ -111,7 +111,7 @@ TEST (RealTimeModelSwitch, SwitchesInsideTheStreamNeitherAllocateNorLock)
             EXPECT_EQ (counts.allocations, 0u);
             EXPECT_EQ (counts.locks, 0u);
             EXPECT_TRUE (finite);
-            EXPECT_EQ (processor.getEmulationModel(), 3);
+            EXPECT_EQ (testView (processor).getEmulationModel(), 3);
 
             // Without the transition each switch lands in the block that
             // carries it.

@@ -29,7 +29,7 @@ std::vector<AutomatedValue> everyAutomatedValue (PluginProcessor& processor)
 {
     std::vector<AutomatedValue> values;
 
-    for (const auto& id : processor.getParameterIds())
+    for (const auto& id : testView (processor).getParameterIds())
         values.push_back ({ id, processor.getValueTreeState().getParameter (id) });
 
     for (const auto* id : { &ids::fxSwitch, &ids::analogFilterType, &ids::analogFilterStep })
@@ -232,7 +232,7 @@ TEST (RealTime, SilenceAndExtremeSettingsStayFinite)
         SCOPED_TRACE (rate);
         PluginProcessor processor;
 
-        for (const auto& id : processor.getParameterIds())
+        for (const auto& id : testView (processor).getParameterIds())
             setParameter (processor, id, processor.getValueTreeState().getParameter (id)->getNormalisableRange().end);
 
         processor.prepareToPlay (rate, 256);

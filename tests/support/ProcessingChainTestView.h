@@ -81,6 +81,26 @@ struct ProcessingChainTestView
         chain.processDoubleBlock (buffer);
     }
 
+    // The chain's steps that only the chain itself takes: the model loading
+    // and the compressor stage on its own.
+    void selectEmulationModel() const { chain.selectEmulationModel(); }
+    void processCompressor (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer) const
+    {
+        chain.processCompressor (sideChain, buffer);
+    }
+
+    // What the processor keeps for itself (a view of a processor only).
+    bool isStateModified() const noexcept { return ownerOf().isStateModified(); }
+    bool isGuiRefreshPending() const noexcept { return ownerOf().isGuiRefreshPending(); }
+    const juce::String& getStateVersionText() const noexcept { return ownerOf().getStateVersionText(); }
+    const juce::StringArray& getParameterIds() const noexcept { return ownerOf().getParameterIds(); }
+    const juce::StringArray& getPresetFiles() const noexcept { return ownerOf().getPresetFiles(); }
+    const std::array<juce::int32, 8>& getEqBandSwitches() const noexcept { return ownerOf().getEqBandSwitches(); }
+    int getLastBlockSize() const noexcept { return ownerOf().getLastBlockSize(); }
+    void setEqMultiplierFactor (float factor) const noexcept { ownerOf().setEqMultiplierFactor (factor); }
+    int getModelSelectionCount() const noexcept { return ownerOf().getModelSelectionCount(); }
+    int getEmulationModel() const noexcept { return ownerOf().getEmulationModel(); }
+
     // Hands a buffer's levels to the meters as the audio thread would.
     void measureInputLevelsLeft (const juce::AudioBuffer<double>& buffer) const { meters().meterInputLeft (levelsOf (buffer), meters().holdClock()); }
     void measureInputLevelsRight (const juce::AudioBuffer<double>& buffer) const { meters().meterInputRight (levelsOf (buffer), meters().holdClock()); }

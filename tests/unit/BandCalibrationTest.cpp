@@ -71,10 +71,9 @@ std::vector<Combination> everyRow()
 class Band
 {
 public:
-    explicit Band (double rate = bandRate)
+    explicit Band (double sampleRate = bandRate) : rate (sampleRate)
     {
         band.prepare ({ rate, 512, 1 });
-        this->rate = rate;
     }
 
     float set (const Combination& c)

@@ -79,7 +79,7 @@ TEST_F (ProcessCompressorTest, GainReductionIsTheNegatedMeanOfTheGainInDb)
         const auto sideCopy = sideChain;
         auto audio = constantPair (0.25, -0.5);
 
-        testView (processor).processingChain().processCompressor (sideChain, audio);
+        testView (processor).processCompressor (sideChain, audio);
 
         EXPECT_NEAR (testView (processor).gainReductionDb(), row.expectedReductionDb, 1.0e-4);
         EXPECT_NEAR (audio.getSample (0, 100), 0.25 * row.leftGain, 1.0e-7);
@@ -111,7 +111,7 @@ TEST_F (ProcessCompressorTest, AutomaticTimesFollowTheMonoMean)
             sideChain.applyGain (1, 0, 512, -1.0);
         audio.makeCopyOf (sideChain);
 
-        testView (fresh).processingChain().processCompressor (sideChain, audio);
+        testView (fresh).processCompressor (sideChain, audio);
 
         if (opposite)
             EXPECT_EQ (testView (fresh).compressor()->attackMs, 0.0);
@@ -127,7 +127,7 @@ TEST_F (ProcessCompressorTest, OutputRampScalesTheResultButNotTheReading)
 
     auto sideChain = constantPair (0.4, 0.4);
     auto audio = constantPair (0.25, 0.25);
-    testView (processor).processingChain().processCompressor (sideChain, audio);
+    testView (processor).processCompressor (sideChain, audio);
 
     EXPECT_NEAR (audio.getSample (0, 10), 0.25 * 0.5 * 0.5, 1.0e-7);
     EXPECT_NEAR (testView (processor).gainReductionDb(), 6.0206, 1.0e-4);
@@ -142,7 +142,7 @@ TEST_F (ProcessCompressorTest, SilentSideChainLeavesTheAudioAlone)
     testView (processor).compressor()->ratio = 4.0;
     testView (processor).compressor()->update();
 
-    testView (processor).processingChain().processCompressor (sideChain, audio);
+    testView (processor).processCompressor (sideChain, audio);
     EXPECT_EQ (audio.getSample (0, 255), 0.8);
     EXPECT_EQ (testView (processor).gainReductionDb(), 0.0f);
 }
@@ -207,7 +207,7 @@ TEST_F (ProcessCompressorTest, SineSettlesToTheReductionOfEachRatio)
             for (int ch = 0; ch < 2; ++ch)
                 sideChain.copyFrom (ch, 0, x.data() + start, 512);
             audio.makeCopyOf (sideChain);
-            testView (fresh).processingChain().processCompressor (sideChain, audio);
+            testView (fresh).processCompressor (sideChain, audio);
         }
 
         EXPECT_NEAR (comp.attackMs, attackMs, 0.01 * attackMs);

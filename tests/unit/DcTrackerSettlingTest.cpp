@@ -142,7 +142,7 @@ TEST (DcTrackerSettling, NoOffsetStaysTwoSecondsAfterTheAudioStops)
 
             constexpr int blockSize = 512;
             processor.prepareToPlay (rate, blockSize);
-            ASSERT_EQ (processor.getEmulationModel(), model);
+            ASSERT_EQ (testView (processor).getEmulationModel(), model);
 
             juce::Random random (model);
             juce::AudioBuffer<float> block (2, blockSize);

@@ -166,7 +166,7 @@ TEST_F (Dispatch, SwitchingCompressorOrBypassOffClearsTheGainReduction)
 TEST_F (Dispatch, ChangesMarkTheStateModifiedOnlyWhileTheMarkTimerRuns)
 {
     processor.parameterChanged (ids::input, 3.0f);
-    EXPECT_FALSE (processor.isStateModified());
+    EXPECT_FALSE (testView (processor).isStateModified());
 
     processor.startMarkingModified();
 
@@ -178,17 +178,17 @@ TEST_F (Dispatch, ChangesMarkTheStateModifiedOnlyWhileTheMarkTimerRuns)
         SCOPED_TRACE (*c.id);
         processor.clearModifiedMark();
         processor.parameterChanged (*c.id, 1.0f);
-        EXPECT_EQ (processor.isStateModified(), c.marks);
+        EXPECT_EQ (testView (processor).isStateModified(), c.marks);
     }
 
     // The re-send at the end of a preparation counts as a change too.
     processor.clearModifiedMark();
     processor.prepareToPlay (44100.0, 64);
-    EXPECT_TRUE (processor.isStateModified());
+    EXPECT_TRUE (testView (processor).isStateModified());
 
     // The modified-mark timer turns the mark into the extra property and clears it.
     processor.timerCallback (PluginProcessor::modifiedMarkTimer);
-    EXPECT_FALSE (processor.isStateModified());
+    EXPECT_FALSE (testView (processor).isStateModified());
     processor.stopMarkingModified();
 }
 
@@ -204,12 +204,12 @@ TEST_F (Dispatch, ChangesFromAnotherThreadFollowTheMarkTimerAtOnce)
 
     processor.startMarkingModified();
     changeOnAnotherThread();
-    EXPECT_TRUE (processor.isStateModified());
+    EXPECT_TRUE (testView (processor).isStateModified());
 
     processor.stopMarkingModified();
     processor.clearModifiedMark();
     changeOnAnotherThread();
-    EXPECT_FALSE (processor.isStateModified());
+    EXPECT_FALSE (testView (processor).isStateModified());
 }
 
 TEST (DispatchAax, GainReductionFeedFollowsTheReductionAndMarksNothing)
@@ -233,7 +233,7 @@ TEST (DispatchAax, GainReductionFeedFollowsTheReductionAndMarksNothing)
         testView (processor).gainReductionDb() = c.reduction;
         processor.timerCallback (PluginProcessor::meterTimer);
         EXPECT_NEAR (meter->getValue(), c.normalised, 1e-3f);
-        EXPECT_FALSE (processor.isStateModified());
+        EXPECT_FALSE (testView (processor).isStateModified());
     }
 
     processor.stopMarkingModified();
@@ -253,12 +253,12 @@ TEST_F (Dispatch, ModelSwitchesAtOnceWithoutTheTransition)
 {
     processor.parameterChanged (ids::fxSwitch, 0.0f);
     processor.prepareToPlay (48000.0, 64);
-    const auto selections = processor.getModelSelectionCount();
+    const auto selections = testView (processor).getModelSelectionCount();
 
     setParameter (processor, ids::analog, 1.0f);
-    EXPECT_EQ (processor.getModelSelectionCount(), selections); // between blocks
+    EXPECT_EQ (testView (processor).getModelSelectionCount(), selections); // between blocks
     runBlock();
-    EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
+    EXPECT_EQ (testView (processor).getModelSelectionCount(), selections + 1);
     EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
     EXPECT_EQ (testView (processor).transitionGain(), 1.0f);
 }
@@ -270,7 +270,7 @@ TEST_F (Dispatch, RePreparationDoesNotSwitchTheModelAgain)
     processor.prepareToPlay (48000.0, 64);
     runBlock();
 
-    const auto selections = processor.getModelSelectionCount();
+    const auto selections = testView (processor).getModelSelectionCount();
 
     for (int i = 0; i < 3; ++i)
     {
@@ -280,7 +280,7 @@ TEST_F (Dispatch, RePreparationDoesNotSwitchTheModelAgain)
 
     // Each preparation selects the model once itself; the re-send of the four
     // emulation switches changes nothing and starts no transition.
-    EXPECT_EQ (processor.getModelSelectionCount(), selections + 3);
+    EXPECT_EQ (testView (processor).getModelSelectionCount(), selections + 3);
     EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
     EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeUpTimer));
     EXPECT_EQ (testView (processor).transitionGain(), 1.0f);
@@ -293,7 +293,7 @@ TEST_F (Dispatch, RePreparationDoesNotSwitchTheModelAgain)
 TEST_F (Dispatch, TransitionFadesDownSwitchesAndFadesUpInThirtyMillisecondSteps)
 {
     processor.parameterChanged (ids::fxSwitch, 1.0f);
-    const auto selections = processor.getModelSelectionCount();
+    const auto selections = testView (processor).getModelSelectionCount();
 
     processor.parameterChanged (ids::summing, 1.0f);
     EXPECT_TRUE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
@@ -304,12 +304,12 @@ TEST_F (Dispatch, TransitionFadesDownSwitchesAndFadesUpInThirtyMillisecondSteps)
     {
         processor.timerCallback (PluginProcessor::fadeDownTimer);
         EXPECT_NEAR (testView (processor).transitionGain(), expected, 1e-5f);
-        EXPECT_EQ (processor.getModelSelectionCount(), selections);
+        EXPECT_EQ (testView (processor).getModelSelectionCount(), selections);
     }
 
     processor.timerCallback (PluginProcessor::fadeDownTimer); // fifth tick, 150 ms: the switch
     EXPECT_NEAR (testView (processor).transitionGain(), 0.5f, 1e-5f);
-    EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
+    EXPECT_EQ (testView (processor).getModelSelectionCount(), selections + 1);
     EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
     EXPECT_TRUE (processor.isTimerRunning (PluginProcessor::fadeUpTimer));
 
@@ -345,7 +345,7 @@ TEST_F (Dispatch, TransitionRunsOnTheMessageLoop)
 {
     processor.prepareToPlay (48000.0, 64);
     processor.parameterChanged (ids::fxSwitch, 1.0f);
-    const auto selections = processor.getModelSelectionCount();
+    const auto selections = testView (processor).getModelSelectionCount();
 
     processor.parameterChanged (ids::tlaMode, 1.0f);
     const auto start = juce::Time::getMillisecondCounter();
@@ -353,13 +353,13 @@ TEST_F (Dispatch, TransitionRunsOnTheMessageLoop)
     // The one test on the real message loop: the framework's timers carry the
     // transition through, bounded only by a time-out (the fade's timing is
     // checked by driving the timers directly).
-    while (processor.getModelSelectionCount() == selections && juce::Time::getMillisecondCounter() - start < 10000)
+    while (testView (processor).getModelSelectionCount() == selections && juce::Time::getMillisecondCounter() - start < 10000)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         runBlock(); // the selection itself is made between blocks
     }
 
-    EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
+    EXPECT_EQ (testView (processor).getModelSelectionCount(), selections + 1);
 
     while (testView (processor).transitionGain() < 1.0f && juce::Time::getMillisecondCounter() - start < 10000)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
@@ -438,9 +438,9 @@ TEST_F (Dispatch, EqBandSwitchAnswersForTheEightBandControlsOnly)
     processor.setEqBandActive (ids::eqLowMidGain, 1);
     EXPECT_TRUE (processor.isEqBandActive (ids::eqLowMidGain));
 
-    const auto before = processor.getEqBandSwitches();
+    const auto before = testView (processor).getEqBandSwitches();
     processor.setEqBandActive (ids::input, 0);
-    EXPECT_EQ (processor.getEqBandSwitches(), before);
+    EXPECT_EQ (testView (processor).getEqBandSwitches(), before);
     EXPECT_TRUE (processor.isEqBandActive (ids::input));
     EXPECT_TRUE (processor.isEqBandActive (ids::eqTrim));
 }

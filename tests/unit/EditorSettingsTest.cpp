@@ -119,7 +119,9 @@ TEST_F (EditorSettings, ThemeOptionPicksBackgroundAndThemeButton)
         EXPECT_EQ (button.isEnabled(), c.buttonUsable) << label;
         EXPECT_EQ (button.isVisible(), c.buttonUsable) << label;
         if (c.buttonUsable)
+        {
             EXPECT_EQ (button.getToggleState(), c.isNew) << label;
+        }
     }
 }
 
@@ -130,7 +132,7 @@ TEST_F (EditorSettings, ConstructionStampsVersionAndReadsDimmingFromDefault)
 
     {
         PluginEditor editor (*processor);
-        EXPECT_EQ (processor->getStateVersionText(), "1.1.0");
+        EXPECT_EQ (testView (*processor).getStateVersionText(), "1.1.0");
         EXPECT_EQ (processor->getExtraProperty (ids::version, extraChildType).toString(), "1.2.0");
         EXPECT_TRUE (editor.aboutWindow.aboutText().startsWith ("Q718 HVX Tandrel v1.2.0\n")) << editor.aboutWindow.aboutText();
         EXPECT_EQ (testView (*processor).parameterMirror()[mirror::fxSwitch].load(), 1.0f) << "no setting reads as on";
@@ -140,7 +142,7 @@ TEST_F (EditorSettings, ConstructionStampsVersionAndReadsDimmingFromDefault)
     globalsettings::set (list(), extraChildType, ids::fxSwitch, false, 1);
     PluginEditor editor (*processor);
     EXPECT_EQ (testView (*processor).parameterMirror()[mirror::fxSwitch].load(), 0.0f);
-    EXPECT_EQ (processor->getStateVersionText(), "1.2.0");
+    EXPECT_EQ (testView (*processor).getStateVersionText(), "1.2.0");
 }
 
 TEST_F (EditorSettings, ControlParameterIndexFollowsComponentName)

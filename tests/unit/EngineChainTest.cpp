@@ -494,7 +494,7 @@ TEST_F (EngineChain, PresetReloadReplacesTheStateAndPreparesAgain)
 
     EXPECT_EQ (processor->getLatencySamples(), oversamplerLatency (300));
     EXPECT_EQ (testView (*processor).parameterMirror()[mirror::bypass].load(), 0.0f); // restored by the re-send
-    EXPECT_EQ (processor->getLastBlockSize(), 300);
+    EXPECT_EQ (testView (*processor).getLastBlockSize(), 300);
 
     // The first block after the reload runs at the loaded input gain.
     EXPECT_NEAR (testView (*processor).inputRamp()->last.load(), dbGain (3.0f), 1e-6);

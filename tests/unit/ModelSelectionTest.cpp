@@ -70,14 +70,14 @@ TEST (ModelSelection, SwitchesChooseTheModelItsCutoffAndInternalValues)
         testView (processor).saturationStage()->setTrackerCutoff (1.0f);
         testView (processor).parameterMirror()[mirror::analogFilterType].store (3.0f);
         testView (processor).parameterMirror()[mirror::analogFilterStep].store (0.0f);
-        const auto modelBefore = processor.getEmulationModel();
+        const auto modelBefore = testView (processor).getEmulationModel();
 
         setSwitches (processor, c);
-        testView (processor).processingChain().selectEmulationModel();
+        testView (processor).selectEmulationModel();
 
         if (c.model == 0)
         {
-            EXPECT_EQ (processor.getEmulationModel(), modelBefore);
+            EXPECT_EQ (testView (processor).getEmulationModel(), modelBefore);
             EXPECT_EQ (testView (processor).saturationStage()->dcTrackers[0].coefficient, trackerCoefficient (1.0f, rate));
             EXPECT_EQ (testView (processor).parameterMirror()[mirror::analogFilterType].load(), 3.0f);
             EXPECT_EQ (testView (processor).parameterMirror()[mirror::analogFilterStep].load(), 0.0f);
@@ -85,7 +85,7 @@ TEST (ModelSelection, SwitchesChooseTheModelItsCutoffAndInternalValues)
         }
 
         const auto& facts = modelFacts[c.model];
-        EXPECT_EQ (processor.getEmulationModel(), c.model);
+        EXPECT_EQ (testView (processor).getEmulationModel(), c.model);
         EXPECT_EQ (testView (processor).saturationStage()->dcTrackers[0].coefficient, trackerCoefficient (facts.cutoff, rate));
         EXPECT_EQ (testView (processor).saturationStage()->dcTrackers[1].coefficient, trackerCoefficient (facts.cutoff, rate));
         EXPECT_EQ (testView (processor).dspContext().driveTrackerCutoff.load(), facts.cutoff);
@@ -101,7 +101,7 @@ TEST (ModelSelection, SwitchesSelectingNoModelLoadNothingButReportTheInternalVal
     processor.prepareToPlay (48000.0, 64);
     processor.parameterChanged (ids::fxSwitch, 0.0f);
     setSwitches (processor, { 1, 0, 0, 0, 6 });
-    testView (processor).processingChain().selectEmulationModel();
+    testView (processor).selectEmulationModel();
     juce::AudioBuffer<float> block (2, 64);
     block.clear();
     processBlock (processor, block); // the report reaches the filters between blocks
@@ -115,10 +115,10 @@ TEST (ModelSelection, SwitchesSelectingNoModelLoadNothingButReportTheInternalVal
     testView (processor).txTrFilter().setCutoffFrequency (1000.0);
 
     setSwitches (processor, { 1, 0.5f, 0, 0, 0 });
-    testView (processor).processingChain().selectEmulationModel();
+    testView (processor).selectEmulationModel();
     processBlock (processor, block);
 
-    EXPECT_EQ (processor.getEmulationModel(), 6);
+    EXPECT_EQ (testView (processor).getEmulationModel(), 6);
     EXPECT_EQ (testView (processor).emulationModuleC().getParameter (EmulationModuleC::inputGain), 0.123f);
     EXPECT_EQ (testView (processor).txHpFilter().cutoff, (double) 13.59f);
     EXPECT_EQ (testView (processor).txTrFilter().cutoff, (double) 23.5f);
@@ -187,7 +187,7 @@ TEST (ModelSelection, ASwitchIsAppliedWholeAtTheNextBlockWithoutAllocating)
     PluginProcessor processor;
     processor.parameterChanged (ids::fxSwitch, 0.0f);
     processor.prepareToPlay (48000.0, 64);
-    ASSERT_EQ (processor.getEmulationModel(), 2);
+    ASSERT_EQ (testView (processor).getEmulationModel(), 2);
     EXPECT_EQ (testView (processor).emulationModuleC().getParameter (EmulationModuleC::inputGain), 1.05925f);
 
     juce::AudioBuffer<float> block (2, 64);
@@ -195,7 +195,7 @@ TEST (ModelSelection, ASwitchIsAppliedWholeAtTheNextBlockWithoutAllocating)
     processBlock (processor, block);
 
     setParameter (processor, ids::analog, 1.0f); // model 7
-    EXPECT_EQ (processor.getEmulationModel(), 2);
+    EXPECT_EQ (testView (processor).getEmulationModel(), 2);
     EXPECT_EQ (testView (processor).emulationModuleC().getParameter (EmulationModuleC::inputGain), 1.05925f);
 
     // On a thread of its own, as a host's audio thread: what the message
@@ -208,7 +208,7 @@ TEST (ModelSelection, ASwitchIsAppliedWholeAtTheNextBlockWithoutAllocating)
     });
     audio.join();
 
-    EXPECT_EQ (processor.getEmulationModel(), 7);
+    EXPECT_EQ (testView (processor).getEmulationModel(), 7);
     EXPECT_EQ (testView (processor).emulationModuleC().getParameter (EmulationModuleC::inputGain), 0.543803f);
     EXPECT_EQ (testView (processor).emulationModuleC().getParameter (EmulationModuleC::outputGain), 1.660735f);
     EXPECT_EQ (counts.allocations, 0u);
@@ -236,11 +236,11 @@ TEST (ModelSelection, TheTransitionRunsOnlyForAnotherModel)
         PluginProcessor processor;
         processor.parameterChanged (ids::fxSwitch, 1.0f);
         processor.prepareToPlay (48000.0, 64);
-        const auto selections = processor.getModelSelectionCount();
+        const auto selections = testView (processor).getModelSelectionCount();
 
         processor.parameterChanged (*c.id, c.value);
         EXPECT_EQ (processor.isTimerRunning (PluginProcessor::fadeDownTimer), c.fades);
-        EXPECT_EQ (processor.getModelSelectionCount(), selections);
+        EXPECT_EQ (testView (processor).getModelSelectionCount(), selections);
     }
 
     // "TLA Mode" is not examined while "TLA" is off.
@@ -249,7 +249,7 @@ TEST (ModelSelection, TheTransitionRunsOnlyForAnotherModel)
     setParameter (processor, ids::tla, 0.0f);
     processor.parameterChanged (ids::fxSwitch, 1.0f);
     processor.prepareToPlay (48000.0, 64);
-    ASSERT_EQ (processor.getEmulationModel(), 1);
+    ASSERT_EQ (testView (processor).getEmulationModel(), 1);
     setParameter (processor, ids::tlaMode, 1.0f);
     EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
 }
@@ -383,7 +383,7 @@ TEST (ModelSelection, TheTransitionDipsTheOutputBySixDecibelsAndReturns)
         dipped.push_back (blockLevel());
     }
 
-    EXPECT_EQ (processor.getEmulationModel(), 5);
+    EXPECT_EQ (testView (processor).getEmulationModel(), 5);
     EXPECT_FALSE (processor.isTimerRunning (PluginProcessor::fadeDownTimer));
     ASSERT_TRUE (processor.isTimerRunning (PluginProcessor::fadeUpTimer));
 
@@ -434,7 +434,7 @@ TEST (ModelSelection, TheFadeRisesOnlyAfterABlockHasTakenTheNewModel)
         processor.timerCallback (PluginProcessor::fadeDownTimer);
 
     ASSERT_TRUE (processor.isTimerRunning (PluginProcessor::fadeUpTimer));
-    const auto selections = processor.getModelSelectionCount();
+    const auto selections = testView (processor).getModelSelectionCount();
 
     for (int tick = 0; tick < 3; ++tick)
     {
@@ -442,12 +442,12 @@ TEST (ModelSelection, TheFadeRisesOnlyAfterABlockHasTakenTheNewModel)
         EXPECT_NEAR (testView (processor).transitionGain(), 0.5f, 1e-5f) << tick;
     }
 
-    EXPECT_EQ (processor.getModelSelectionCount(), selections);
-    EXPECT_NE (processor.getEmulationModel(), 5);
+    EXPECT_EQ (testView (processor).getModelSelectionCount(), selections);
+    EXPECT_NE (testView (processor).getEmulationModel(), 5);
 
     processBlock (processor, block);
-    EXPECT_EQ (processor.getModelSelectionCount(), selections + 1);
-    EXPECT_EQ (processor.getEmulationModel(), 5);
+    EXPECT_EQ (testView (processor).getModelSelectionCount(), selections + 1);
+    EXPECT_EQ (testView (processor).getEmulationModel(), 5);
 
     processor.timerCallback (PluginProcessor::fadeUpTimer);
     EXPECT_NEAR (testView (processor).transitionGain(), 0.6f, 1e-5f);

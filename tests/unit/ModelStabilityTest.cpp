@@ -53,7 +53,7 @@ TEST (ModelStability, EveryModelStaysFiniteAndBoundedAtEveryRateAndBlockSize)
             setParameter (processor, ids::eqHighGain, 5.0f);
 
             processor.prepareToPlay (rate, 4096);
-            ASSERT_EQ (processor.getEmulationModel(), model);
+            ASSERT_EQ (testView (processor).getEmulationModel(), model);
 
             juce::Random random (model);
             juce::AudioBuffer<float> block (2, 4096);

@@ -54,7 +54,7 @@ std::vector<float> render (int from, int to, const Case& c)
     const auto blockSize = (int) std::lround (c.rate / 1000.0); // 1 ms
     processor.prepareToPlay (c.rate, blockSize);
     testView (processor).editorShowing() = c.fade;
-    EXPECT_EQ (processor.getEmulationModel(), from);
+    EXPECT_EQ (testView (processor).getEmulationModel(), from);
 
     const auto prerollBlocks = (int) (prerollSeconds * 1000.0), segmentBlocks = (int) (segmentSeconds * 1000.0);
     const auto total = (prerollBlocks + segmentBlocks) * blockSize;
@@ -90,7 +90,7 @@ std::vector<float> render (int from, int to, const Case& c)
                 segment.insert (segment.end(), block.getReadPointer (ch), block.getReadPointer (ch) + blockSize);
     }
 
-    EXPECT_EQ (processor.getEmulationModel(), to);
+    EXPECT_EQ (testView (processor).getEmulationModel(), to);
     EXPECT_EQ (testView (processor).transitionGain().load(), 1.0f);
     return segment;
 }
@@ -204,7 +204,7 @@ TEST (ModelTransition, ASwitchWaitsForTheFadeOnlyWhereItIsHeardAndNoLongerThanAB
         processor.setNonRealtime (row.offline);
         processor.prepareToPlay (48000.0, 480);
         testView (processor).editorShowing() = row.editorShowing;
-        ASSERT_EQ (processor.getEmulationModel(), 2);
+        ASSERT_EQ (testView (processor).getEmulationModel(), 2);
 
         selectModel (processor, 4);
         auto block = sineBuffer (480, 50.0, 48000.0, 0.25f);
@@ -213,7 +213,7 @@ TEST (ModelTransition, ASwitchWaitsForTheFadeOnlyWhereItIsHeardAndNoLongerThanAB
         for (int b = 0; b < 60 && landed < 0; ++b)
         {
             processBlock (processor, block);
-            if (processor.getEmulationModel() == 4)
+            if (testView (processor).getEmulationModel() == 4)
                 landed = b;
         }
 

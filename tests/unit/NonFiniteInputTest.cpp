@@ -163,7 +163,7 @@ TEST (NonFiniteInput, PreparationRestartsPoisonedDriveStagesAndCompressor)
 
         juce::AudioBuffer<double> sideChain (poison), signal (poison);
         processDriveSection (*testView (processor).saturationStage(), testView (processor).drivePair(), testView (processor).driveDifference(), poison);
-        testView (processor).processingChain().processCompressor (sideChain, signal);
+        testView (processor).processCompressor (sideChain, signal);
 
         // What keeps the poison: a sine shaper's DC trackers and the
         // compressor's detector.

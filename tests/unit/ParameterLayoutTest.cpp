@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
+#include "support/ProcessingChainTestView.h"
 
 namespace
 {
@@ -98,7 +99,7 @@ TEST (ParameterLayout, Vst3BuildHas38ParametersInOrder)
     PluginProcessor processor;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     checkLayout (processor, false);
-    EXPECT_EQ (processor.getParameterIds().size(), 38);
+    EXPECT_EQ (testView (processor).getParameterIds().size(), 38);
 }
 
 TEST (ParameterLayout, AaxBuildAddsGainReductionMeterBeforePunch)
@@ -108,7 +109,7 @@ TEST (ParameterLayout, AaxBuildAddsGainReductionMeterBeforePunch)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     EXPECT_EQ (processor.getWrapperTypeText(), "AAX");
     checkLayout (processor, true);
-    EXPECT_EQ (processor.getParameterIds()[35], "vk_q718_gainreduction_val");
+    EXPECT_EQ (testView (processor).getParameterIds()[35], "vk_q718_gainreduction_val");
 }
 
 TEST (ParameterLayout, SkewsOfThresholdAndFaders)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
+#include "support/ProcessingChainTestView.h"
 
 namespace
 {
@@ -110,7 +111,7 @@ TEST (ParameterTexts, BandGainFollowsTheMultiplierFactor)
 
     for (const auto& c : cases)
     {
-        processor.setEqMultiplierFactor (c.factor);
+        testView (processor).setEqMultiplierFactor (c.factor);
         for (auto* id : { "vk_q718_eq_lgain_sldr", "vk_q718_eq_lmgain_sldr", "vk_q718_eq_mhgain_sldr", "vk_q718_eq_hgain_sldr" })
             for (int step = -5; step <= 5; ++step)
             {
@@ -277,6 +278,6 @@ TEST (ParameterTexts, NegativeZeroIsNeverShown)
             EXPECT_FALSE (text.startsWith ("-0.00")) << id << " shows " << text;
         }
 
-    processor.setEqMultiplierFactor (-0.0f);
+    testView (processor).setEqMultiplierFactor (-0.0f);
     EXPECT_EQ (textFor (processor, "vk_q718_eq_lgain_sldr", 0.0f), "0.00");
 }

@@ -278,7 +278,7 @@ TEST (PluginGUI, SwitchingAToBAndBackRestoresTheExactState)
     const auto snapshotValues = [&]
     {
         std::vector<float> v;
-        for (const auto& id : f.processor.getParameterIds())
+        for (const auto& id : testView (f.processor).getParameterIds())
             v.push_back (f.parameter (id).getValue());
         return v;
     };
@@ -488,7 +488,7 @@ TEST (PluginGUI, MeterTapsFollowEachOtherWithShift)
         EXPECT_EQ (p.meterTapButtonR.getToggleState(), c.otherFollows);
         EXPECT_EQ (testView (f.processor).meterRPos().load(), c.otherFollows ? 1.0f : 0.0f);
         EXPECT_EQ ((bool) f.processor.getExtraProperty ("vk_q718_meterrpos_btn", "EXTRA"), c.otherFollows);
-        EXPECT_TRUE (f.processor.isGuiRefreshPending());
+        EXPECT_TRUE (testView (f.processor).isGuiRefreshPending());
 
         // A panel opened later restores both taps from the state.
         f.panel = std::make_unique<PluginGUI> (f.processor);
@@ -511,18 +511,18 @@ TEST (PluginGUI, ThemeSizeAndRefreshBookkeeping)
         EXPECT_EQ (p.themeIsNew, t.flag);
         EXPECT_EQ (f.processor.getExtraProperty ("vk_q718_theme_btn", "EXTRA").toString(), t.property);
         EXPECT_EQ (p.backgroundImage.getWidth(), 1617);
-        EXPECT_TRUE (f.processor.isStateModified());
+        EXPECT_TRUE (testView (f.processor).isStateModified());
     }
 
     f.processor.takeGuiRefreshRequest();
     p.sizeButton.setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ ((int) f.processor.getExtraProperty ("vk_q718_width", "EXTRA"), 1000);
     EXPECT_EQ ((int) f.processor.getExtraProperty ("vk_q718_height", "EXTRA"), 746);
-    EXPECT_TRUE (f.processor.isGuiRefreshPending());
+    EXPECT_TRUE (testView (f.processor).isGuiRefreshPending());
 
     // The refresh timer consumes the flag and sends the hidden click.
     p.timerCallback (PluginGUI::refreshTimer);
-    EXPECT_FALSE (f.processor.isGuiRefreshPending());
+    EXPECT_FALSE (testView (f.processor).isGuiRefreshPending());
 
     // The 200 ms timer marks the editor as showing.
     testView (f.processor).editorShowing() = false;

@@ -144,7 +144,7 @@ TEST_F (PresetBar, SelectionLoadsOnlyOnceTheListWasOpened)
     EXPECT_FLOAT_EQ (inputDb (*processor), -4.0f);
     EXPECT_EQ (presetIndex(), 1.0f);
     EXPECT_FALSE ((bool) redDot());
-    EXPECT_FALSE (processor->isStateModified());
+    EXPECT_FALSE (testView (*processor).isStateModified());
     EXPECT_EQ (bar.presetChangedFlag, 1);
     EXPECT_EQ (testView (*processor).parameterMirror()[mirror::bypass].load(), 0.0f) << "bypass comes back from the loaded state";
     EXPECT_EQ (bar.presetCombo.getText(), "Alpha");

@@ -106,12 +106,12 @@ TEST (PresetFiles, FirstStartWritesDefaultFromTheFreshStateAndLoadsIt)
     ASSERT_EQ (files.size(), 1);
     EXPECT_EQ (files[0].getFileName(), "Default.Q718Preset");
     EXPECT_EQ (processor.getListedPresetFolder(), documents.presetFolder());
-    EXPECT_EQ (processor.getPresetFiles(), juce::StringArray (files[0].getFullPathName()));
+    EXPECT_EQ (testView (processor).getPresetFiles(), juce::StringArray (files[0].getFullPathName()));
 
     auto xml = xmlOfFile (files[0]);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "Q718");
-    for (const auto& id : processor.getParameterIds())
+    for (const auto& id : testView (processor).getParameterIds())
     {
         auto* param = xml->getChildByAttribute ("id", id);
         ASSERT_NE (param, nullptr) << id;
@@ -154,7 +154,7 @@ TEST (PresetFiles, StartUpPresetIsLoadedOnlyWhenItParses)
         writeFile (documents.presetFolder(), "Default" + presetExtension, garbage);
 
         PluginProcessor processor;
-        EXPECT_EQ (processor.getPresetFiles().size(), 1);
+        EXPECT_EQ (testView (processor).getPresetFiles().size(), 1);
         EXPECT_EQ (valueOf (processor, ids::input), defaultOf (processor, ids::input));
         EXPECT_EQ (processor.getExtraProperty (ids::presetName, extraChildType).toString(), "InvalidTree");
         // The file had bytes, so the slots hold the state as it stands.
@@ -168,11 +168,11 @@ TEST (PresetFiles, DefaultThatCannotBeWrittenIsListedAndLoadsNothing)
     ScopedUnwritableDocumentsFolder documents;
     PluginProcessor processor;
 
-    ASSERT_EQ (processor.getPresetFiles().size(), 1);
-    EXPECT_EQ (fileNames (processor.getPresetFiles())[0], "Default.Q718Preset");
-    EXPECT_FALSE (juce::File (processor.getPresetFiles()[0]).exists());
+    ASSERT_EQ (testView (processor).getPresetFiles().size(), 1);
+    EXPECT_EQ (fileNames (testView (processor).getPresetFiles())[0], "Default.Q718Preset");
+    EXPECT_FALSE (juce::File (testView (processor).getPresetFiles()[0]).exists());
     EXPECT_TRUE (testView (processor).stateSlots().stateSlotA.isEmpty());
-    EXPECT_TRUE (loadPresetData (processor.getPresetFiles(), 0).isEmpty());
+    EXPECT_TRUE (loadPresetData (testView (processor).getPresetFiles(), 0).isEmpty());
 }
 
 TEST (PresetFiles, ListHasDefaultFirstThenNamesIgnoringCase)
@@ -198,7 +198,7 @@ TEST (PresetFiles, ListHasDefaultFirstThenNamesIgnoringCase)
             writePreset (documents.presetFolder(), name, presetText (""));
 
         PluginProcessor processor;
-        EXPECT_EQ (fileNames (processor.getPresetFiles()), presetNames (c.expected));
+        EXPECT_EQ (fileNames (testView (processor).getPresetFiles()), presetNames (c.expected));
     }
 }
 
@@ -265,7 +265,7 @@ TEST (PresetFiles, IndexAndNameEntriesFollowPositionAndFileName)
     writePreset (folder, "Default", presetText (extraText (ids::fxSwitch, "1") + extraText (ids::globalTheme, "newtheme")));
 
     PluginProcessor processor;
-    ASSERT_EQ (fileNames (processor.getPresetFiles()), presetNames ({ "Default", "A", "b", "c" }));
+    ASSERT_EQ (fileNames (testView (processor).getPresetFiles()), presetNames ({ "Default", "A", "b", "c" }));
 
     struct Case
     {
@@ -328,7 +328,7 @@ TEST (PresetFiles, UnparseableAndForeignFilesAreListedButLeftAlone)
     }
 
     PluginProcessor processor;
-    EXPECT_EQ (fileNames (processor.getPresetFiles()), presetNames ({ "Default", "Cut", "Empty", "Foreign", "Garbage" }));
+    EXPECT_EQ (fileNames (testView (processor).getPresetFiles()), presetNames ({ "Default", "Cut", "Empty", "Foreign", "Garbage" }));
 
     const auto state = stateOf (processor);
     for (int i = 0; i < untouchable.size(); ++i)
@@ -338,14 +338,14 @@ TEST (PresetFiles, UnparseableAndForeignFilesAreListedButLeftAlone)
         EXPECT_EQ (bytesOf (file), before[i]);
         EXPECT_EQ (file.getLastModificationTime(), longAgo);
 
-        const auto data = loadPresetData (processor.getPresetFiles(), processor.getPresetFiles().indexOf (file.getFullPathName()));
+        const auto data = loadPresetData (testView (processor).getPresetFiles(), testView (processor).getPresetFiles().indexOf (file.getFullPathName()));
         EXPECT_EQ (data, before[i]);
         setState (processor, data);
         EXPECT_EQ (stateOf (processor), state) << "loading it changes nothing";
     }
 
-    EXPECT_TRUE (loadPresetData (processor.getPresetFiles(), -1).isEmpty());
-    EXPECT_TRUE (loadPresetData (processor.getPresetFiles(), processor.getPresetFiles().size()).isEmpty());
+    EXPECT_TRUE (loadPresetData (testView (processor).getPresetFiles(), -1).isEmpty());
+    EXPECT_TRUE (loadPresetData (testView (processor).getPresetFiles(), testView (processor).getPresetFiles().size()).isEmpty());
 }
 
 TEST (PresetFiles, LeftoverNamesAreThoseOfTheFrameworksTemporaryFiles)
@@ -423,7 +423,7 @@ TEST (PresetFiles, HiddenFilesAreNeitherListedNorWrittenAndStaleLeftoversGo)
     // A processor's start-up and a refresh of the list leave the hidden file
     // as it was: no index or name entry is written into it.
     PluginProcessor processor;
-    EXPECT_EQ (fileNames (processor.getPresetFiles()), juce::StringArray ({ "Default.Q718Preset" }));
+    EXPECT_EQ (fileNames (testView (processor).getPresetFiles()), juce::StringArray ({ "Default.Q718Preset" }));
     refreshList (folder);
     EXPECT_EQ (bytesOf (userFile), block);
     EXPECT_EQ (userFile.getLastModificationTime(), longAgo);
@@ -764,7 +764,7 @@ TEST (PresetFiles, FiveThousandPresetsOpenAndRefreshQuickly)
     const auto refresh = threadSeconds() - start;
     const auto wall = std::chrono::duration<double> (Clock::now() - wallStart).count();
 
-    EXPECT_EQ (list, processor.getPresetFiles());
+    EXPECT_EQ (list, testView (processor).getPresetFiles());
     ASSERT_EQ (list.size(), 5001);
     for (int i = 2; i < list.size(); ++i)
         ASSERT_LT (juce::File (list[i - 1]).getFileName().compareIgnoreCase (juce::File (list[i]).getFileName()), 0) << i;
@@ -910,7 +910,9 @@ TEST (PresetFiles, ReadOnlyIsWhatTheModeBitsSayWhoeverAsks)
 
         // Another user who shares none of this process's groups.
         if (c.foreignOwner)
+        {
             ASSERT_EQ (::chown (file.getFullPathName().toRawUTF8(), 54321, 54321), 0);
+        }
 
         EXPECT_EQ (isReadOnlyPresetFile (file), c.readOnly);
         EXPECT_EQ (isReadOnlyPresetFile (link), c.readOnly);

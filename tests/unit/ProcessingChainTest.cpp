@@ -96,7 +96,7 @@ TEST (ProcessingChainAlone, RendersWhatTheProcessorRenders)
     prepareChain (chain, 48000.0, 256);
     redrawFilterDrift (testView (processor).processingChain());
     redrawFilterDrift (chain);
-    ASSERT_EQ (testView (chain).transition().currentEmulationModel.load(), processor.getEmulationModel());
+    ASSERT_EQ (testView (chain).transition().currentEmulationModel.load(), testView (processor).getEmulationModel());
     ASSERT_EQ (chain.latencyForCurrentSettings(), processor.getLatencySamples());
 
     for (int block = 0; block < 4; ++block)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
+#include "support/ProcessingChainTestView.h"
 #include "core/Platform.h"
 
 namespace
@@ -81,7 +82,7 @@ TEST (ProcessorShell, InfoStringsNameTheWrapper)
 TEST (ProcessorShell, IdentifiersAreDistinct)
 {
     PluginProcessor processor;
-    auto all = processor.getParameterIds();
+    auto all = testView (processor).getParameterIds();
     all.addArray ({ ids::analogFilterType, ids::analogFilterStep, ids::fxSwitch });
     juce::StringArray unique (all);
     unique.removeDuplicates (false);

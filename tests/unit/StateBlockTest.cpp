@@ -58,9 +58,9 @@ TEST (StateBlock, ByteLayoutIsMagicLengthUtf8XmlAndOneZeroByte)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "Q718");
     EXPECT_EQ (childCount (*xml, "EXTRA"), 0) << "a fresh state has no extra properties";
-    EXPECT_EQ (childCount (*xml, "PARAM"), processor->getParameterIds().size());
+    EXPECT_EQ (childCount (*xml, "PARAM"), testView (*processor).getParameterIds().size());
 
-    for (const auto& id : processor->getParameterIds())
+    for (const auto& id : testView (*processor).getParameterIds())
     {
         SCOPED_TRACE (id);
         auto* param = xml->getChildByAttribute ("id", id);
@@ -83,7 +83,7 @@ TEST (StateBlock, EveryParameterAndExtraPropertyRoundTrips)
     auto target = makeFreshProcessor();
     setState (*target, block);
 
-    for (const auto& id : source->getParameterIds())
+    for (const auto& id : testView (*source).getParameterIds())
     {
         SCOPED_TRACE (id);
         EXPECT_NE (valueOf (*source, id), defaultOf (*source, id));
@@ -367,12 +367,12 @@ TEST (StateBlock, ValuesThatAreNotFiniteNumbersFallBackToDefaults)
     stray->setAttribute ("value", "99");
 
     RecordingListener listener;
-    for (const auto& id : processor->getParameterIds())
+    for (const auto& id : testView (*processor).getParameterIds())
         processor->getValueTreeState().addParameterListener (id, &listener);
 
     setState (*processor, blockFromXml (*xml));
 
-    for (const auto& id : processor->getParameterIds())
+    for (const auto& id : testView (*processor).getParameterIds())
         processor->getValueTreeState().removeParameterListener (id, &listener);
 
     for (const auto& c : cases)
@@ -390,7 +390,7 @@ TEST (StateBlock, ValuesThatAreNotFiniteNumbersFallBackToDefaults)
     // child each parameter is tied to, the last with its id), whatever they
     // were before loading.
     auto saved = xmlOf (stateOf (*processor));
-    for (const auto& id : processor->getParameterIds())
+    for (const auto& id : testView (*processor).getParameterIds())
     {
         juce::XmlElement* tied = nullptr;
         for (auto* child : saved->getChildIterator())

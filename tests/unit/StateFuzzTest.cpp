@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
+#include "support/ProcessingChainTestView.h"
 #include "unit/StateTestSupport.h"
 
 #include <vector>
@@ -16,7 +17,7 @@ namespace
 {
 void expectSaneParameters (PluginProcessor& processor, int iteration)
 {
-    for (const auto& id : processor.getParameterIds())
+    for (const auto& id : testView (processor).getParameterIds())
     {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.getValueTreeState().getParameter (id));
         const auto value = valueOf (processor, id);
@@ -144,7 +145,9 @@ TEST (StateFuzz, MutatedBlocksLoadOrAreRefusedAndWhatLoadsSavesFaithfully)
         ASSERT_EQ (stateOf (*restored), after) << "block " << i;
 
         if (i % 500 == 0)
+        {
             ASSERT_TRUE (processesFiniteAudio (*processor, 128, 0.05)) << "block " << i;
+        }
     }
 
     // The run reached both the loading and the refusing paths often.

@@ -5,6 +5,7 @@
 #include "core/Identifiers.h"
 #include "core/Platform.h"
 #include "core/PluginProcessor.h"
+#include "support/ProcessingChainTestView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -130,7 +131,7 @@ inline void setNormalised (PluginProcessor& processor, const juce::String& id, f
 // A value of every parameter that differs from its default.
 inline void moveEveryParameterAwayFromDefault (PluginProcessor& processor)
 {
-    for (const auto& id : processor.getParameterIds())
+    for (const auto& id : testView (processor).getParameterIds())
     {
         auto* p = processor.getValueTreeState().getParameter (id);
         setNormalised (processor, id, p->getDefaultValue() < 0.5f ? 0.8f : 0.2f);

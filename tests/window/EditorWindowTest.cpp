@@ -220,7 +220,7 @@ TEST_F (EditorWindow, MenuActionsChangeSettingsThemeAndSize)
         EXPECT_EQ (testView (*processor).parameterMirror()[mirror::fxSwitch].load(), mirrorValue);
         EXPECT_EQ (globalsettings::get (presetList(), extraChildType, ids::fxSwitch).toString(), text);
         EXPECT_EQ (globalsettings::get (juce::StringArray (alpha.getFullPathName()), extraChildType, ids::fxSwitch).toString(), text);
-        EXPECT_TRUE (processor->isGuiRefreshPending());
+        EXPECT_TRUE (testView (*processor).isGuiRefreshPending());
 
         // The tick follows.
         editor.buildMenu();
@@ -396,7 +396,7 @@ TEST_F (EditorWindow, SizeButtonAndResizeGripBothTakeClicksAtEverySize)
         press (*peer, onButton, onButton);
         EXPECT_EQ ((int) processor->getExtraProperty (ids::width, extraChildType), w);
         EXPECT_EQ ((int) processor->getExtraProperty (ids::height, extraChildType), h);
-        EXPECT_TRUE (processor->isStateModified());
+        EXPECT_TRUE (testView (*processor).isStateModified());
 
         // The grip, dragged, resizes the window at the design's aspect.
         const auto grip = editor.resizeCorner.getBounds();
