@@ -35,7 +35,7 @@
 // The channel strip without the plug-in around it: the processing objects,
 // their preparation, the block driver and the chain in its fixed order, and
 // the loading of the emulation models. Settings arrive through the parameter
-// mirror and the pending bits (see ProcessBlock.cpp for the hand-over) and are
+// mirror and the pending bits (see ProcessingChainBlock.cpp for the hand-over) and are
 // applied between blocks; the chain reports work for the message thread as
 // pending message tasks and never calls back into its owner.
 class ProcessingChain
@@ -213,6 +213,9 @@ private:
     bool eqBandsOversampled = true;
     // An equaliser path switch that waits for the crossfade in progress.
     bool eqPathWaits = false;
+    // Whether a band was last set flat (switched out) rather than to its
+    // settings, as the bands' requests left it.
+    std::array<bool, 4> eqBandFlattened {};
     bool compressorOn = false, bypassOn = false;
     std::unique_ptr<GainRamp> inputRamp, biasPreRamp, biasPostRamp, compOutRamp, eqTrimRamp,
                               leftFaderRamp, rightFaderRamp;
@@ -247,6 +250,8 @@ private:
     void createDelayLines (int inputBusChannels);
     void applyAnalogStage();
     void prepareEqFilters (bool outputFiltersToo = true);
+    // Sets a band as its last request left it: flat, or to its settings.
+    void applyBandSettings (int band);
     void recomputeEqBand (int band);
     void processEqPath (juce::AudioBuffer<double>& buffer);
     // A ramp spans the whole host block, of which the buffer is one chunk.

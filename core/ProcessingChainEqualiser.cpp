@@ -73,9 +73,11 @@ void ProcessingChain::applyEqPath()
         prepareEqFilters (! streaming);
     }
 
-    // Back to the path going out: the bands go on from where it is.
-    if (streaming)
-        eqPathCrossfade.handBack (eqBands);
+    // Back to the path going out: the bands go on from where it is, and
+    // glide from the settings it kept to the ones set since it went out.
+    if (streaming && eqPathCrossfade.handBack (eqBands))
+        for (int band = 0; band < (int) eqBands.size(); ++band)
+            applyBandSettings (band);
 
     eqPath = to;
 }

@@ -1,6 +1,6 @@
 // How the chain's settings change: the cheap setters store values and raise
 // pending bits on any thread; applyPendingSettings applies them between
-// blocks (see ProcessBlock.cpp). A change of model is handed to the model
+// blocks (see ProcessingChainBlock.cpp). A change of model is handed to the model
 // transition (see ModelTransition.h).
 
 #include "core/ProcessingChain.h"
@@ -218,13 +218,10 @@ void ProcessingChain::applySettings (bool switching)
         {
             const auto request = pending.takeBandRequest (band);
 
-            if (request == Pending::bandRecompute)
+            if (request != Pending::bandNoRequest)
             {
-                recomputeEqBand (band);
-            }
-            else if (request == Pending::bandFlatten)
-            {
-                setEqBandFlat (*eqBands[(size_t) band]);
+                eqBandFlattened[(size_t) band] = request == Pending::bandFlatten;
+                applyBandSettings (band);
             }
         }
 
@@ -246,6 +243,14 @@ void ProcessingChain::applyAnalogStage()
     if (matched > 0)
         for (auto* filter : { &txHpFilter, &txTrFilter })
             filter->restartDriftClock();
+}
+
+void ProcessingChain::applyBandSettings (int band)
+{
+    if (eqBandFlattened[(size_t) band])
+        setEqBandFlat (*eqBands[(size_t) band]);
+    else
+        recomputeEqBand (band);
 }
 
 void ProcessingChain::recomputeEqBand (int band)

@@ -113,10 +113,13 @@ juce::AudioBuffer<double>& EqPathCrossfade::keepOldSound (const juce::AudioBuffe
     return old;
 }
 
-void EqPathCrossfade::handBack (const Bands& bands) noexcept
+bool EqPathCrossfade::handBack (const Bands& bands) noexcept
 {
-    if (handBackFrom != nullptr && matches (bands))
+    const auto handedBack = handBackFrom != nullptr && matches (bands);
+
+    if (handedBack)
         copyBands (bands, *handBackFrom);
 
     handBackFrom = nullptr;
+    return handedBack;
 }

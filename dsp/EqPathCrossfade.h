@@ -47,8 +47,10 @@ public:
 
     // Called after the bands were prepared for the new path: when the
     // switch went back to the path going out, which kept running in the
-    // copies, the bands take over its settings and state.
-    void handBack (const Bands& bands) noexcept;
+    // copies, the bands take over its settings and state. Returns whether
+    // they did: the copies hold the settings of the moment the crossfade
+    // began, so the owner then sets the bands' current ones again.
+    bool handBack (const Bands& bands) noexcept;
 
     bool isRunning() const noexcept { return fade.isRunning(); }
     void end() noexcept { fade.end(); }

@@ -12,6 +12,7 @@
 #include "support/ModelSwitches.h"
 
 #include <functional>
+#include <tuple>
 
 using namespace enginetest;
 
@@ -144,4 +145,57 @@ TEST (SwitchCrossfade, NoSwitchClicks)
                 settled.prepareToPlay (rate, blockSize);
                 EXPECT_EQ (r.latencyAfter, settled.getLatencySamples());
             }
+}
+
+// "EQ ACTV" out and in again within its crossfade hands the bands back the
+// path that kept playing; a band set while it was out is heard with its new
+// setting afterwards, as in a processor that never switched.
+TEST (SwitchCrossfade, ABandSetWhileTheEqualiserWasOutHoldsAfterTheFadeTurnsRound)
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 64;
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    const auto play = [&] (PluginProcessor& p, int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            block = noiseBuffer (blockSize, b, 0.1f);
+            processBlock (p, block);
+        }
+    };
+
+    PluginProcessor switched;
+    bandGains (switched);
+    setParameter (switched, ids::eqActive, 1.0f);
+    switched.prepareToPlay (rate, blockSize);
+    play (switched, 20);
+
+    setParameter (switched, ids::eqActive, 0.0f);
+    play (switched, 2);
+    ASSERT_TRUE (testView (switched).eqPathCrossfade().isRunning());
+    setParameter (switched, ids::eqLowGain, -4.0f);
+    setParameter (switched, ids::eqHighGain, 0.0f);
+    play (switched, 1);
+    setParameter (switched, ids::eqActive, 1.0f);
+    play (switched, (int) (0.2 * rate) / blockSize);
+
+    PluginProcessor settled;
+    bandGains (settled);
+    setParameter (settled, ids::eqLowGain, -4.0f);
+    setParameter (settled, ids::eqHighGain, 0.0f);
+    setParameter (settled, ids::eqActive, 1.0f);
+    settled.prepareToPlay (rate, blockSize);
+    play (settled, 20);
+
+    const auto a = testView (switched), b = testView (settled);
+
+    for (const auto& [name, x, y] : { std::tuple { "low", &a.lBand(), &b.lBand() },
+                                      { "high", &a.hBand(), &b.hBand() } })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_DOUBLE_EQ (x->gain.load(), y->gain.load());
+        EXPECT_DOUBLE_EQ (x->cutoff, y->cutoff);
+        EXPECT_DOUBLE_EQ (x->resonance, y->resonance);
+        EXPECT_EQ (x->mode.load(), y->mode.load());
+    }
 }
