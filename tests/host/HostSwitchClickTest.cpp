@@ -70,7 +70,20 @@ struct Render
     int latency = -1;
 };
 
-Render render (const SwitchCase& c, double rate, int blockSize)
+// The latency the host sees once the plug-in's report, which goes through
+// the message thread, has arrived: the loop runs until it reads `expected`
+// or a generous bound has passed on a busy machine.
+int reportedLatency (juce::AudioPluginInstance& plugin, int expected)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (plugin.getLatencySamples() != expected && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    return plugin.getLatencySamples();
+}
+
+Render render (const SwitchCase& c, double rate, int blockSize, int expectedLatency)
 {
     Render r;
     auto plugin = loadInstance (rate, blockSize);
@@ -112,10 +125,8 @@ Render render (const SwitchCase& c, double rate, int blockSize)
             r.left.push_back (block.getSample (0, i));
     }
 
-    // The latency report goes through the message thread.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
     r.switchSample = switchBlock * blockSize;
-    r.latency = plugin->getLatencySamples();
+    r.latency = reportedLatency (*plugin, expectedLatency);
     return r;
 }
 } // namespace
@@ -131,8 +142,7 @@ TEST (HostSwitchClick, SwitchesCrossfadeAndKeepTheirLatency)
         set (*plugin, "EQ ACTV", 1.0f);
         plugin->releaseResources();
         plugin->prepareToPlay (44100.0, 512);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
-        oversamplerLatency = plugin->getLatencySamples();
+        oversamplerLatency = reportedLatency (*plugin, 49);
     }
     EXPECT_EQ (oversamplerLatency, 49);
 
@@ -142,12 +152,13 @@ TEST (HostSwitchClick, SwitchesCrossfadeAndKeepTheirLatency)
             {
                 SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (rate) + " Hz, blocks of "
                               + juce::String (blockSize));
-                const auto r = render (c, rate, blockSize);
+                const auto expectedLatency = rate < 88200.0 ? c.latencyAt44k : c.latencyAt96k;
+                const auto r = render (c, rate, blockSize, expectedLatency);
                 ASSERT_FALSE (r.left.empty());
 
                 const auto m = clicks::measure (r.left, r.switchSample, rate);
                 EXPECT_LE (m.aroundSwitchDb, m.steadyDb + clicks::allowanceDb)
                     << "peak " << m.peakMs << " ms after the switch";
-                EXPECT_EQ (r.latency, rate < 88200.0 ? c.latencyAt44k : c.latencyAt96k);
+                EXPECT_EQ (r.latency, expectedLatency);
             }
 }
