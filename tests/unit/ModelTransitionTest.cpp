@@ -254,7 +254,7 @@ TEST (ModelTransition, TheAnalogStageChangesInTheBlockTheModulesDo)
 
             selectModel (processor, pair.to);
             processBlock (processor, block);
-            EXPECT_EQ (processor.getEmulationModel(), pair.to);
+            EXPECT_EQ (testView (processor).getEmulationModel(), pair.to);
 
             const auto view = testView (processor), expected = testView (reference);
             EXPECT_EQ (view.txHpFilter().cutoff, expected.txHpFilter().cutoff);
