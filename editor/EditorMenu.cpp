@@ -62,7 +62,7 @@ void PluginEditor::buildMenu()
     // the transition runs.
     editorMenu.addItem (dimmingItem, "Audio Dimming Transition", true, isDimmingOn());
 
-    const auto option = processor.getExtraProperty (ids::globalTheme, extraChildType).toString();
+    const auto option = pluginProcessor.getExtraProperty (ids::globalTheme, extraChildType).toString();
     const auto isNew = option.equalsIgnoreCase (themes::newTheme), isOld = option.equalsIgnoreCase (themes::oldTheme);
 
     juce::PopupMenu themeMenu;
@@ -74,7 +74,7 @@ void PluginEditor::buildMenu()
 
 bool PluginEditor::isDimmingOn() const
 {
-    return processor.isDimmingOn();
+    return pluginProcessor.isDimmingOn();
 }
 
 void PluginEditor::buttonClicked (juce::Button* button)
@@ -98,7 +98,7 @@ void PluginEditor::handleMenuResult (int result)
 {
     if (result == aboutItem)
     {
-        processor.refreshInfoStrings();
+        pluginProcessor.refreshInfoStrings();
         showAboutWindow();
     }
     else if (result >= firstGuideItem && result <= lastGuideItem)
@@ -120,24 +120,24 @@ void PluginEditor::handleMenuResult (int result)
     {
         saveDefaultSize ((float) getWidth(), (float) getHeight());
         mainPanel.saveCurrentSize();
-        processor.requestGuiRefresh();
+        pluginProcessor.requestGuiRefresh();
     }
     else if (result == dimmingItem)
     {
         const auto wasOn = isDimmingOn();
         setSetting (extraChildType, ids::fxSwitch, ! wasOn, 1);
-        processor.parameterChanged (ids::fxSwitch, wasOn ? 0.0f : 1.0f);
-        processor.requestGuiRefresh();
+        pluginProcessor.parameterChanged (ids::fxSwitch, wasOn ? 0.0f : 1.0f);
+        pluginProcessor.requestGuiRefresh();
     }
     else if (result >= newThemeItem && result <= presetThemeItem)
     {
         const auto& option = result == newThemeItem ? themes::newTheme
                            : result == oldThemeItem ? themes::oldTheme
                                                     : themes::preset;
-        processor.setExtraProperty (option, ids::globalTheme, extraChildType);
+        pluginProcessor.setExtraProperty (option, ids::globalTheme, extraChildType);
         setSetting (extraChildType, ids::globalTheme, option, themes::preset);
         loadThemeImages();
-        processor.requestGuiRefresh();
+        pluginProcessor.requestGuiRefresh();
     }
 }
 

@@ -9,7 +9,7 @@ PluginEditor::PluginEditor (PluginProcessor& processorIn)
     : juce::AudioProcessorEditor (processorIn),
       mainPanel (processorIn),
       aboutWindow (processorIn),
-      processor (processorIn)
+      pluginProcessor (processorIn)
 {
     buildUserGuidePaths();
     applySavedSize();
@@ -21,8 +21,8 @@ PluginEditor::PluginEditor (PluginProcessor& processorIn)
 
     startTimer (aboutTimer, 100);
 
-    processor.recordStateVersion (Q718_VERSION_STRING);
-    processor.applyDimmingSetting();
+    pluginProcessor.recordStateVersion (Q718_VERSION_STRING);
+    pluginProcessor.applyDimmingSetting();
 
     addMouseListener (this, true);
 }
@@ -55,8 +55,8 @@ juce::Point<int> PluginEditor::sizeFromSaved (double savedWidth, double savedHei
 
 void PluginEditor::applySavedSize()
 {
-    const auto saved = sizeFromSaved ((double) processor.getExtraProperty (ids::width, extraChildType),
-                                      (double) processor.getExtraProperty (ids::height, extraChildType));
+    const auto saved = sizeFromSaved ((double) pluginProcessor.getExtraProperty (ids::width, extraChildType),
+                                      (double) pluginProcessor.getExtraProperty (ids::height, extraChildType));
     setSize (saved.x, saved.y);
     // The host may resize; the grip is the editor's own (resizeCorner).
     setResizable (true, false);
@@ -81,7 +81,7 @@ void PluginEditor::applySavedSize()
 
 void PluginEditor::loadThemeImages()
 {
-    const auto option = processor.getExtraProperty (ids::globalTheme, extraChildType).toString();
+    const auto option = pluginProcessor.getExtraProperty (ids::globalTheme, extraChildType).toString();
     auto& themeButton = mainPanel.themeButton;
 
     if (option.equalsIgnoreCase (themes::oldTheme) || option.equalsIgnoreCase (themes::newTheme))
@@ -92,7 +92,7 @@ void PluginEditor::loadThemeImages()
     }
     else
     {
-        const auto presetTheme = processor.getExtraProperty (ids::theme, extraChildType).toString();
+        const auto presetTheme = pluginProcessor.getExtraProperty (ids::theme, extraChildType).toString();
         mainPanel.themeIsNew = presetTheme.equalsIgnoreCase (themes::oldTheme) ? 0 : 1;
         themeButton.setToggleState (mainPanel.themeIsNew != 0, juce::dontSendNotification);
         themeButton.setEnabled (true);
@@ -160,8 +160,8 @@ void PluginEditor::paint (juce::Graphics& g)
         for (int channel = 0; channel < 2; ++channel)
         {
             const auto& [button, key] = taps[channel];
-            button->setToggleState ((bool) processor.getExtraProperty (*key, extraChildType), juce::dontSendNotification);
-            processor.setMeterTap (channel, button->getToggleState());
+            button->setToggleState ((bool) pluginProcessor.getExtraProperty (*key, extraChildType), juce::dontSendNotification);
+            pluginProcessor.setMeterTap (channel, button->getToggleState());
         }
     }
 }
@@ -205,7 +205,7 @@ void PluginEditor::mouseDown (const juce::MouseEvent&)
 
 int PluginEditor::getControlParameterIndex (juce::Component& component)
 {
-    if (auto* parameter = processor.getValueTreeState().getParameter (component.getName()))
+    if (auto* parameter = pluginProcessor.getValueTreeState().getParameter (component.getName()))
         return parameter->getParameterIndex();
 
     return -1;
@@ -214,16 +214,16 @@ int PluginEditor::getControlParameterIndex (juce::Component& component)
 //==============================================================================
 juce::var PluginEditor::getSetting (const juce::String& section, const juce::String& key)
 {
-    return processor.getGlobalSetting (section, key);
+    return pluginProcessor.getGlobalSetting (section, key);
 }
 
 void PluginEditor::setSetting (const juce::String& section, const juce::String& key, const juce::var& value,
                                const juce::var& initialValue)
 {
-    processor.setGlobalSetting (section, key, value, initialValue);
+    pluginProcessor.setGlobalSetting (section, key, value, initialValue);
 }
 
 void PluginEditor::saveDefaultSize (float width, float height)
 {
-    processor.saveDefaultWindowSize (width, height);
+    pluginProcessor.saveDefaultWindowSize (width, height);
 }

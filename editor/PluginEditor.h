@@ -25,7 +25,7 @@ public:
         aboutTimer = 0 // shows or hides the about window as requested
     };
 
-    explicit PluginEditor (PluginProcessor& processor);
+    explicit PluginEditor (PluginProcessor& pluginProcessor);
     ~PluginEditor() override;
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -89,7 +89,7 @@ public:
     static constexpr int resizeCornerSize = 18;
 
     std::array<juce::String, 7> userGuidePaths;
-    PluginProcessor& processor;
+    PluginProcessor& pluginProcessor;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)

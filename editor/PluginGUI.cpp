@@ -21,18 +21,18 @@ bool hasStereoFirstInputBus (const PluginProcessor& p)
 
 PluginGUI::PluginGUI (PluginProcessor& p)
     : juce::AudioProcessorEditor (p),
-      processor (&p),
+      pluginProcessor (&p),
       presetBar (p),
-      meterL ([this] { return meterLevel (*processor, 8); },
-              [this] { return meterLevel (*processor, 4); },
-              [this] { return meterLevel (*processor, 10); },
-              [this] { return meterLevel (*processor, 6); }),
-      meterR ([this] { return processor->getTotalNumInputChannels() < 2 ? -100.0f : meterLevel (*processor, 9); },
-              [this] { return meterLevel (*processor, hasStereoFirstInputBus (*processor) ? 5 : 4); },
-              [this] { return processor->getTotalNumInputChannels() < 2 ? -100.0f : meterLevel (*processor, 11); },
-              [this] { return meterLevel (*processor, hasStereoFirstInputBus (*processor) ? 7 : 6); }),
-      grLamp ([this] { return processor->getGainReductionDb(); }),
-      grReadout ([this] { return processor->getGainReductionDb(); })
+      meterL ([this] { return meterLevel (*pluginProcessor, 8); },
+              [this] { return meterLevel (*pluginProcessor, 4); },
+              [this] { return meterLevel (*pluginProcessor, 10); },
+              [this] { return meterLevel (*pluginProcessor, 6); }),
+      meterR ([this] { return pluginProcessor->getTotalNumInputChannels() < 2 ? -100.0f : meterLevel (*pluginProcessor, 9); },
+              [this] { return meterLevel (*pluginProcessor, hasStereoFirstInputBus (*pluginProcessor) ? 5 : 4); },
+              [this] { return pluginProcessor->getTotalNumInputChannels() < 2 ? -100.0f : meterLevel (*pluginProcessor, 11); },
+              [this] { return meterLevel (*pluginProcessor, hasStereoFirstInputBus (*pluginProcessor) ? 7 : 6); }),
+      grLamp ([this] { return pluginProcessor->getGainReductionDb(); }),
+      grReadout ([this] { return pluginProcessor->getGainReductionDb(); })
 {
     createAttachments();
 
@@ -95,7 +95,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     addAndMakeVisible (meterL);
     addAndMakeVisible (meterR);
 
-    faderLinker.setLinked (processor->areFadersLinked());
+    faderLinker.setLinked (pluginProcessor->areFadersLinked());
 
     addMouseListener (this, true);
     startTimer (refreshTimer, 500);
@@ -110,8 +110,8 @@ PluginGUI::PluginGUI (PluginProcessor& p)
 
     attachButton (abSwitch, &abSkin, 0);
     attachButton (copyButton, &copySkin, 0);
-    abSwitch.setToggleState (processor->getActiveStateSlot() != 0, juce::dontSendNotification);
-    copySkin.selectCopyDirection (processor->getActiveStateSlot() != 0);
+    abSwitch.setToggleState (pluginProcessor->getActiveStateSlot() != 0, juce::dontSendNotification);
+    copySkin.selectCopyDirection (pluginProcessor->getActiveStateSlot() != 0);
     attachSlider (biasKnob, biasSkin);
     attachButton (sizeButton, &sizeSkin, 0);
 
@@ -119,8 +119,8 @@ PluginGUI::PluginGUI (PluginProcessor& p)
                                          int channel)
     {
         attachButton (button, &skin, 0);
-        button.setToggleState ((bool) processor->getExtraProperty (key, extraChildType), juce::dontSendNotification);
-        processor->setMeterTap (channel, button.getToggleState());
+        button.setToggleState ((bool) pluginProcessor->getExtraProperty (key, extraChildType), juce::dontSendNotification);
+        pluginProcessor->setMeterTap (channel, button.getToggleState());
     };
     restoreMeterTap (meterTapButtonL, meterTapSkinL, ids::meterLPos, 0);
     restoreMeterTap (meterTapButtonR, meterTapSkinR, ids::meterRPos, 1);
@@ -134,7 +134,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     createStepButtons (highMidGainSteps, "MHGain", eqGainSteps);
     createStepButtons (highGainSteps, "HGain", eqGainSteps);
 
-    processor->getValueTreeState().state.addListener (&stateLoadWatcher);
+    pluginProcessor->getValueTreeState().state.addListener (&stateLoadWatcher);
 
     timerCallback (refreshTimer);
 }
@@ -146,8 +146,8 @@ PluginGUI::~PluginGUI()
     for (int flash = 0; flash < numFlashes; ++flash)
         stopTimer (firstFlashTimer + flash);
 
-    processor->setEditorShowing (false);
-    processor->getValueTreeState().state.removeListener (&stateLoadWatcher);
+    pluginProcessor->setEditorShowing (false);
+    pluginProcessor->getValueTreeState().state.removeListener (&stateLoadWatcher);
     stateLoadWatcher.cancelPendingUpdate();
 
     while (! attachments.empty())
@@ -212,7 +212,7 @@ void PluginGUI::createAttachments()
     meterTapButtonL.setName (ids::meterLPos);
     meterTapButtonR.setName (ids::meterRPos);
 
-    auto& state = processor->getValueTreeState();
+    auto& state = pluginProcessor->getValueTreeState();
     attachments.reserve (std::size (bindings));
 
     for (const auto& b : bindings)

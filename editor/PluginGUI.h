@@ -56,7 +56,7 @@ public:
     static constexpr float designWidth = panelLayout::designWidth;
     static constexpr float designHeight = panelLayout::designHeight;
 
-    explicit PluginGUI (PluginProcessor& processor);
+    explicit PluginGUI (PluginProcessor& pluginProcessor);
     ~PluginGUI() override;
 
     void mouseDown (const juce::MouseEvent&) override {}
@@ -96,7 +96,7 @@ public:
     // the theme button. Each panel keeps its own, so that two instances in one
     // host never change each other's face.
     juce::int32 themeIsNew = 1;
-    PluginProcessor* processor;
+    PluginProcessor* pluginProcessor;
     PresetManagerGui presetBar;
     LAFs::ButtonLAF stepButtonSkin { LAFs::unpictured, false, false };
     LAFs::ButtonLAF phaseSkin { LAFs::phaseIcon, false, false };

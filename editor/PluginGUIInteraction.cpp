@@ -24,10 +24,10 @@ void PluginGUI::buttonClicked (juce::Button* button)
     {
         backgroundImage = on ? Q718_IMAGE (_Q718_background_NEW_png) : Q718_IMAGE (_Q718_background_OLD_png);
         themeIsNew = on ? 1 : 0;
-        processor->setExtraProperty (on ? themes::newTheme : themes::oldTheme, ids::theme, extraChildType);
+        pluginProcessor->setExtraProperty (on ? themes::newTheme : themes::oldTheme, ids::theme, extraChildType);
         resized();
-        processor->markStateModified();
-        processor->requestGuiRefresh();
+        pluginProcessor->markStateModified();
+        pluginProcessor->requestGuiRefresh();
         repaint();
     }
     else if (button == &analogZeroZone)  { setZoneValue (analogKnob, 0.0);  flashAnalogZero(); }
@@ -47,20 +47,20 @@ void PluginGUI::buttonClicked (juce::Button* button)
     {
         copySkin.selectCopyDirection (on);
         // Each switch keeps the state it leaves in that side's slot.
-        processor->selectStateSlot (on ? 1 : 0);
+        pluginProcessor->selectStateSlot (on ? 1 : 0);
         repaint (copyButton.getBounds());
         copySkin.repaint();
     }
     else if (button == &copyButton)
     {
-        processor->copyLiveStateToOtherSlot();
+        pluginProcessor->copyLiveStateToOtherSlot();
     }
     else if (button == &meterTapButtonL || button == &meterTapButtonR)
     {
         const auto left = button == &meterTapButtonL;
-        processor->setExtraProperty (on, left ? ids::meterLPos : ids::meterRPos, extraChildType);
-        processor->setMeterTap (left ? 0 : 1, on);
-        processor->requestGuiRefresh();
+        pluginProcessor->setExtraProperty (on, left ? ids::meterLPos : ids::meterRPos, extraChildType);
+        pluginProcessor->setMeterTap (left ? 0 : 1, on);
+        pluginProcessor->requestGuiRefresh();
 
         if (juce::ModifierKeys::currentModifiers.isShiftDown())
             (left ? meterTapButtonR : meterTapButtonL).setToggleState (on, juce::sendNotification);
@@ -68,8 +68,8 @@ void PluginGUI::buttonClicked (juce::Button* button)
     else if (button == &sizeButton)
     {
         saveCurrentSize();
-        processor->requestGuiRefresh();
-        processor->markStateModified();
+        pluginProcessor->requestGuiRefresh();
+        pluginProcessor->markStateModified();
     }
     else if (button == &powerButton)
     {
@@ -200,7 +200,7 @@ void PluginGUI::timerCallback (int timerId)
 {
     if (timerId == refreshTimer)
     {
-        if (processor->takeGuiRefreshRequest())
+        if (pluginProcessor->takeGuiRefreshRequest())
             infoDumpButton.triggerClick();
 
         const auto summingOn = summingSwitch.getValue() != 0.0, tlaOn = tlaKnob.getValue() != 0.0;
@@ -224,7 +224,7 @@ void PluginGUI::timerCallback (int timerId)
             tlaModeSwitch.repaint();
         }
 
-        if (processor->getLastSampleRate() >= 88200.0 && eqActiveButton.getToggleState())
+        if (pluginProcessor->getLastSampleRate() >= 88200.0 && eqActiveButton.getToggleState())
         {
             if (! osButton.isVisible())
             {
@@ -256,8 +256,8 @@ void PluginGUI::timerCallback (int timerId)
         for (size_t band = 0; band < 4; ++band)
             restoreBand (freqKnobs[band], gainKnobs[band]);
 
-        if (! processor->isEditorShowing())
-            processor->setEditorShowing (true);
+        if (! pluginProcessor->isEditorShowing())
+            pluginProcessor->setEditorShowing (true);
     }
 }
 
@@ -268,7 +268,7 @@ void PluginGUI::muteBandWhileHeld (juce::Slider& freqKnob, juce::Slider& gainKno
     if (! (mods.isCtrlDown() && mods.isAltDown()) || ! (freqKnob.isMouseOver (true) || gainKnob.isMouseOver (true)))
         return;
 
-    if (! processor->isEqBandActive (freqKnob.getName()) && ! processor->isEqBandActive (gainKnob.getName()))
+    if (! pluginProcessor->isEqBandActive (freqKnob.getName()) && ! pluginProcessor->isEqBandActive (gainKnob.getName()))
         return;
 
     setBandActive (freqKnob, gainKnob, false);
@@ -281,7 +281,7 @@ void PluginGUI::restoreBand (juce::Slider& freqKnob, juce::Slider& gainKnob)
     if (mods.isCtrlDown() || mods.isAltDown())
         return;
 
-    if (processor->isEqBandActive (freqKnob.getName()) && processor->isEqBandActive (gainKnob.getName()))
+    if (pluginProcessor->isEqBandActive (freqKnob.getName()) && pluginProcessor->isEqBandActive (gainKnob.getName()))
         return;
 
     setBandActive (freqKnob, gainKnob, true);
@@ -289,8 +289,8 @@ void PluginGUI::restoreBand (juce::Slider& freqKnob, juce::Slider& gainKnob)
 
 void PluginGUI::setBandActive (juce::Slider& freqKnob, juce::Slider& gainKnob, bool active)
 {
-    processor->setEqBandActive (freqKnob.getName(), active ? 1 : 0);
-    processor->setEqBandActive (gainKnob.getName(), active ? 1 : 0);
+    pluginProcessor->setEqBandActive (freqKnob.getName(), active ? 1 : 0);
+    pluginProcessor->setEqBandActive (gainKnob.getName(), active ? 1 : 0);
 
     for (auto* knob : { &freqKnob, &gainKnob })
     {
@@ -302,9 +302,9 @@ void PluginGUI::setBandActive (juce::Slider& freqKnob, juce::Slider& gainKnob, b
 
 void PluginGUI::saveCurrentSize()
 {
-    processor->setExtraProperty (getWidth(), ids::width, extraChildType);
-    processor->setExtraProperty (getHeight(), ids::height, extraChildType);
-    processor->requestGuiRefresh();
+    pluginProcessor->setExtraProperty (getWidth(), ids::width, extraChildType);
+    pluginProcessor->setExtraProperty (getHeight(), ids::height, extraChildType);
+    pluginProcessor->requestGuiRefresh();
 }
 
 //==============================================================================

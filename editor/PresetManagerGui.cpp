@@ -81,7 +81,7 @@ const juce::String PresetManagerGui::notLoadedNote ("not loaded");
 //==============================================================================
 PresetManagerGui::PresetManagerGui (PluginProcessor& processorIn)
     : juce::AudioProcessorEditor (processorIn),
-      processor (&processorIn)
+      pluginProcessor (&processorIn)
 {
     presetFolderPath = getPresetFolder().getFullPathName();
 
@@ -115,7 +115,7 @@ PresetManagerGui::PresetManagerGui (PluginProcessor& processorIn)
 PresetManagerGui::~PresetManagerGui()
 {
     presetCombo.setLookAndFeel (nullptr);
-    processor->stopMarkingModified();
+    pluginProcessor->stopMarkingModified();
     fileChooser.reset();
 }
 
@@ -159,7 +159,7 @@ void PresetManagerGui::resized()
 
 void PresetManagerGui::paintOverChildren (juce::Graphics& g)
 {
-    if ((bool) processor->getExtraProperty (ids::redDotState, extraChildType))
+    if ((bool) pluginProcessor->getExtraProperty (ids::redDotState, extraChildType))
     {
         const auto diameter = (float) getWidth() / 50.0f;
         g.setColour (juce::Colour (0xffff0000));
@@ -178,7 +178,7 @@ void PresetManagerGui::timerCallback (int timerId)
 {
     if (timerId == redDotTimer)
     {
-        const auto marked = (bool) processor->getExtraProperty (ids::redDotState, extraChildType);
+        const auto marked = (bool) pluginProcessor->getExtraProperty (ids::redDotState, extraChildType);
 
         if (marked != redDotSeen)
         {
@@ -189,7 +189,7 @@ void PresetManagerGui::timerCallback (int timerId)
     else if (timerId == startMarkingTimer)
     {
         stopTimer (startMarkingTimer);
-        processor->startMarkingModified();
+        pluginProcessor->startMarkingModified();
     }
 }
 
@@ -204,7 +204,7 @@ void PresetManagerGui::refreshPresetList()
 {
     repaint();
 
-    auto list = listPresetFiles (processor->getListedPresetFolder());
+    auto list = listPresetFiles (pluginProcessor->getListedPresetFolder());
     list = moveDefaultPresetFirst (list);
     list = sortPresetFiles (list);
     list = renumberPresetIndices (list);
@@ -227,7 +227,7 @@ void PresetManagerGui::refreshPresetList()
     notLoadedPath = {};
     unloadableChosen = false;
 
-    const auto index = (int) processor->getExtraProperty (ids::presetIndex, extraChildType);
+    const auto index = (int) pluginProcessor->getExtraProperty (ids::presetIndex, extraChildType);
     presetCombo.setText (juce::isPositiveAndBelow (index, list.size()) ? presetNameOf (list[index]) : juce::String(),
                          juce::sendNotificationAsync);
     selectByBar (presetCombo.getItemId (index));
@@ -255,7 +255,7 @@ juce::String PresetManagerGui::getPresetName()
     // "Empty" without any extra entry, "false" with some but no name.
     juce::String result ("Empty");
 
-    for (const auto& child : processor->getValueTreeState().state)
+    for (const auto& child : pluginProcessor->getValueTreeState().state)
     {
         if (! extraentries::isEntry (child))
             continue;
@@ -271,8 +271,8 @@ juce::String PresetManagerGui::getPresetName()
 
 void PresetManagerGui::setPresetName (juce::String name)
 {
-    auto& state = processor->getValueTreeState().state;
-    auto* undo = &processor->getUndoManager();
+    auto& state = pluginProcessor->getValueTreeState().state;
+    auto* undo = &pluginProcessor->getUndoManager();
     bool anyExtra = false;
 
     for (auto child : state)
@@ -297,14 +297,14 @@ void PresetManagerGui::setPresetName (juce::String name)
 
 void PresetManagerGui::clearRedDot()
 {
-    processor->clearModifiedMark();
+    pluginProcessor->clearModifiedMark();
 }
 
 //==============================================================================
 juce::MemoryBlock PresetManagerGui::stateForSaving (const juce::String& name, const juce::File& target, int position)
 {
     juce::MemoryBlock data;
-    auto xml = processor->getValueTreeState().copyState().createXml();
+    auto xml = pluginProcessor->getValueTreeState().copyState().createXml();
 
     if (xml == nullptr)
         return data;
@@ -323,14 +323,15 @@ juce::MemoryBlock PresetManagerGui::stateForSaving (const juce::String& name, co
 
     // "Default" decides the global settings; the live state would revert
     // them to whatever it carried when it was loaded.
+    // It is read through one handle, so another instance replacing it at
+    // this moment cannot make a whole file read as missing.
     if (globalsettings::isDefaultPresetPath (target.getFullPathName()) && target.existsAsFile())
     {
-        juce::MemoryBlock existingData;
+        const auto existingData = loadPresetData (juce::StringArray { target.getFullPathName() }, 0);
 
-        if (target.getSize() <= maxPresetFileBytes && target.loadFileAsData (existingData))
-            if (auto existing = stateblock::parse (existingData))
-                if (existing->getTagName().equalsIgnoreCase (stateType))
-                    globalsettings::carryDefaultPresetEntries (*existing, *xml);
+        if (auto existing = stateblock::parse (existingData))
+            if (existing->getTagName().equalsIgnoreCase (stateType))
+                globalsettings::carryDefaultPresetEntries (*existing, *xml);
     }
 
     juce::AudioProcessor::copyXmlToBinary (*xml, data);
@@ -386,12 +387,12 @@ void PresetManagerGui::saveOverSelectedPreset()
     }
 
     // The state written becomes this file's preset, position included.
-    const auto indexBefore = processor->getExtraProperty (ids::presetIndex, extraChildType);
-    processor->setExtraProperty (presetIndexValue (position), ids::presetIndex, extraChildType);
+    const auto indexBefore = pluginProcessor->getExtraProperty (ids::presetIndex, extraChildType);
+    pluginProcessor->setExtraProperty (presetIndexValue (position), ids::presetIndex, extraChildType);
 
     if (! writePreset (target, presetCombo.getItemText (presetCombo.getSelectedItemIndex()), position))
     {
-        processor->setExtraProperty (indexBefore, ids::presetIndex, extraChildType);
+        pluginProcessor->setExtraProperty (indexBefore, ids::presetIndex, extraChildType);
         savedialogs::showWriteError ("Error whilst saving", "Couldn't write to the specified file!");
         return;
     }
@@ -456,10 +457,10 @@ void PresetManagerGui::saveAs (const juce::File& chosen)
             const auto data = loadPresetData (bar.presetPaths, i);
 
             if (data.getSize() > 0)
-                bar.processor->setStateInformation (data.getData(), (int) data.getSize());
+                bar.pluginProcessor->setStateInformation (data.getData(), (int) data.getSize());
 
-            bar.processor->setExtraProperty (presetIndexValue (i), ids::presetIndex, extraChildType);
-            bar.processor->requestGuiRefresh();
+            bar.pluginProcessor->setExtraProperty (presetIndexValue (i), ids::presetIndex, extraChildType);
+            bar.pluginProcessor->requestGuiRefresh();
             bar.selectByBar (i + 1);
             bar.clearRedDot();
         }
@@ -481,7 +482,7 @@ void PresetManagerGui::saveAs (const juce::File& chosen)
 
 int PresetManagerGui::listPositionOf (const juce::File& file) const
 {
-    const auto& folder = processor->getListedPresetFolder();
+    const auto& folder = pluginProcessor->getListedPresetFolder();
 
     // Only files the listing finds are numbered by the passes.
     if (folder == juce::File() || file.getParentDirectory() != folder || ! hasPresetExtension (file)
@@ -570,11 +571,11 @@ void PresetManagerGui::loadSelectedPreset (bool chosenByUser)
         return;
     }
 
-    processor->setExtraProperty (presetIndexValue (position), ids::presetIndex, extraChildType);
+    pluginProcessor->setExtraProperty (presetIndexValue (position), ids::presetIndex, extraChildType);
 
     if (comboSkin.popupShown != 0)
     {
-        processor->loadPreset (data, position);
+        pluginProcessor->loadPreset (data, position);
         clearRedDot();
         presetChangedFlag = 1;
     }

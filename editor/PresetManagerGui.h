@@ -22,7 +22,7 @@ class PresetManagerGui : public juce::AudioProcessorEditor,
                          public juce::MultiTimer
 {
 public:
-    explicit PresetManagerGui (PluginProcessor& processor);
+    explicit PresetManagerGui (PluginProcessor& pluginProcessor);
     ~PresetManagerGui() override;
 
     void mouseMove (const juce::MouseEvent&) override {}
@@ -71,7 +71,7 @@ public:
     int presetChangedFlag = 0;
     LAFs::ButtonLAF saveSkin { LAFs::saveIcon, false, true }, saveAsSkin { LAFs::saveAsIcon, true, true },
                     previousSkin { LAFs::previousArrow, true, true }, nextSkin { LAFs::nextArrow, true, true };
-    PluginProcessor* processor;
+    PluginProcessor* pluginProcessor;
     juce::ToggleButton saveButton, saveAsButton, previousButton, nextButton;
     ComboBoxLAF comboSkin;
     juce::String presetFolderPath;

@@ -10,7 +10,7 @@ VersionWindowGui::VersionWindowGui (PluginProcessor& processorIn)
       versionText (Q718_VERSION_STRING),
       buildDate (__DATE__),
       yearText (buildDate.getLastCharacters (4)),
-      processor (processorIn)
+      pluginProcessor (processorIn)
 {
     setSize (designWidth, designHeight);
 
@@ -35,7 +35,7 @@ juce::String VersionWindowGui::aboutText() const
 {
     return productName + " v" + versionText + "\n\nBuild date: " + buildDate + "\n\n"
            + juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 ")) + yearText + " Varnel Kestrin. All rights reserved."
-           + "\n\n" + processor.getWrapperTypeText() + " plug-in for " + processor.getOsNameText().substring (0, 7);
+           + "\n\n" + pluginProcessor.getWrapperTypeText() + " plug-in for " + pluginProcessor.getOsNameText().substring (0, 7);
 }
 
 void VersionWindowGui::paint (juce::Graphics& g)

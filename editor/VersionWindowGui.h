@@ -10,7 +10,7 @@ class PluginProcessor;
 class VersionWindowGui : public juce::AudioProcessorEditor
 {
 public:
-    explicit VersionWindowGui (PluginProcessor& processor);
+    explicit VersionWindowGui (PluginProcessor& pluginProcessor);
     ~VersionWindowGui() override;
 
     void paint (juce::Graphics&) override;
@@ -29,7 +29,7 @@ public:
     int appliedVisible = -1;
     int designWidth = 500;
     int designHeight = 250;
-    PluginProcessor& processor;
+    PluginProcessor& pluginProcessor;
     juce::Image logo;
 
 private:
