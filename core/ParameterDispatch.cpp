@@ -3,7 +3,7 @@
 
 // The dispatch runs on any thread: it marks the state as modified, hands the
 // value to the chain's setters and leaves the message thread's part as
-// pending tasks. See ProcessBlock.cpp for how the settings reach the
+// pending tasks. See ProcessingChainBlock.cpp for how the settings reach the
 // processing objects.
 
 void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-// The hand-over of settings between threads (see ProcessBlock.cpp): bits for
+// The hand-over of settings between threads (see ProcessingChainBlock.cpp): bits for
 // the settings the audio thread applies at the start of a block, a request
 // per equaliser band, and bits for the work only the message thread may do
 // (the host's latency report, the model fade).

@@ -202,7 +202,7 @@ private:
 
     //==============================================================================
     // Work for the message thread that the dispatch, the chain and the audio
-    // thread leave as pending tasks (see ProcessBlock.cpp); run at once when
+    // thread leave as pending tasks (see ProcessingChainBlock.cpp); run at once when
     // asked for on the message thread, otherwise by the meter timer.
     void requestMessageTasks (std::uint32_t tasks);
     void runMessageTasks();
