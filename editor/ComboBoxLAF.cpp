@@ -210,19 +210,43 @@ juce::PopupMenu::Options ComboBoxLAF::getOptionsForComboBoxPopupMenu (juce::Comb
     // Inside the editor the framework places the popup within the editor's
     // bounds, moving it left of the box when it is wider than the room there.
     // A long list spreads over up to nine columns, a column per fifteen
-    // presets; the framework takes the minimum over the maximum, so the
-    // minimum stays within it. A list that is still too tall for the editor
-    // scrolls.
+    // presets, but never over more than the room holds with every name whole;
+    // the framework takes the minimum over the maximum, so the minimum stays
+    // within it. A list that is still too tall for the editor scrolls.
     constexpr int maxColumns = 9;
-    return juce::PopupMenu::Options()
-        .withTargetComponent (&box)
-        .withParentComponent (popupParentFor (box))
-        .withItemThatMustBeVisible (box.getSelectedId())
-        .withMinimumWidth (box.getWidth())
-        .withMinimumNumColumns (juce::jmin (maxColumns, box.getNumItems() / 15 + 1))
-        .withMaximumNumColumns (maxColumns)
-        .withStandardItemHeight (itemHeight)
-        .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards);
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (&box)
+                             .withParentComponent (popupParentFor (box))
+                             .withItemThatMustBeVisible (box.getSelectedId())
+                             .withMinimumWidth (box.getWidth())
+                             .withMaximumNumColumns (maxColumns)
+                             .withStandardItemHeight (itemHeight)
+                             .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards);
+
+    auto widest = 0;
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+    {
+        int width = 0, height = 0;
+        juce::LookAndFeel_V4::getIdealPopupMenuItemSizeWithOptions (box.getItemText (i), false, itemHeight, width,
+                                                                    height, options);
+        widest = juce::jmax (widest, width);
+    }
+
+    const auto columnWidth = widest + 2 * getPopupMenuBorderSizeWithOptions (options);
+    const auto fitting = juce::jmax (1, popupRoom (options) / juce::jmax (1, columnWidth));
+    return options.withMinimumNumColumns (juce::jmin (maxColumns, box.getNumItems() / 15 + 1, fitting));
+}
+
+int ComboBoxLAF::popupRoom (const juce::PopupMenu::Options& options)
+{
+    const auto* target = options.getTargetComponent();
+    const auto* parent = options.getParentComponent();
+
+    if (parent != nullptr)
+        return parent->getWidth() - 2 * getPopupMenuBorderSizeWithOptions (options) - 24;
+
+    return target != nullptr ? juce::jmax (target->getWidth(), target->getTopLevelComponent()->getWidth()) : 0;
 }
 
 void ComboBoxLAF::getIdealPopupMenuItemSizeWithOptions (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
@@ -240,11 +264,8 @@ void ComboBoxLAF::getIdealPopupMenuItemSizeWithOptions (const juce::String& text
     // a parent the framework keeps the popup within the parent less its
     // border and a 24-pixel margin, and drops a column when they are wider.
     const auto border = getPopupMenuBorderSizeWithOptions (options);
-    const auto* parent = options.getParentComponent();
-    const auto room = parent != nullptr ? parent->getWidth() - 2 * border - 24
-                                        : juce::jmax (target->getWidth(), target->getTopLevelComponent()->getWidth());
     const auto columns = juce::jmax (1, options.getMinimumNumColumns());
-    const auto widest = room / columns - 2 * border;
+    const auto widest = popupRoom (options) / columns - 2 * border;
 
     idealWidth = juce::jmin (idealWidth, juce::jmax (idealHeight, widest));
 }

@@ -38,6 +38,10 @@ public:
     // it, the popup never runs past the editor's edges.
     static juce::Component* popupParentFor (juce::Component& box);
 
+    // The width a popup of these options may take: its parent's less the
+    // border and the framework's margin, or the box's window's.
+    int popupRoom (const juce::PopupMenu::Options& options);
+
     // Where a note sits in a box of that size: right-aligned before the
     // arrow, in a bold face smaller than the box's text. Empty without a note.
     juce::Rectangle<int> getNoteArea (juce::ComboBox&, const juce::String& note);

@@ -13,14 +13,18 @@ juce::Colour pixel (const juce::Image& image, int x, int y) { return image.getPi
 
 TEST (ComboBoxLAF, PopupOptionsSpreadLongListsOverColumns)
 {
-    struct Case { int items; int minColumns; };
-    for (auto c : { Case { 1, 1 }, Case { 14, 1 }, Case { 15, 2 }, Case { 29, 2 }, Case { 30, 3 }, Case { 134, 9 }, Case { 135, 9 }, Case { 200, 9 }, Case { 303, 9 } })
+    // A column per fifteen presets, at most nine, and no more than the box's
+    // width holds with every name whole.
+    struct Case { int items; int boxWidth; int minColumns; };
+    for (auto c : { Case { 1, 300, 1 }, Case { 14, 300, 1 }, Case { 15, 300, 2 }, Case { 29, 300, 2 },
+                    Case { 30, 300, 3 }, Case { 134, 300, 3 }, Case { 303, 300, 3 }, Case { 134, 1600, 9 },
+                    Case { 135, 1600, 9 }, Case { 200, 1600, 9 }, Case { 303, 1600, 9 } })
     {
-        SCOPED_TRACE (c.items);
+        SCOPED_TRACE (juce::String (c.items) + " presets in a box " + juce::String (c.boxWidth) + " wide");
         ComboBoxLAF skin;
         juce::ComboBox box;
         box.setLookAndFeel (&skin);
-        box.setBounds (0, 0, 300, 19);
+        box.setBounds (0, 0, c.boxWidth, 19);
         for (int i = 1; i <= c.items; ++i)
             box.addItem ("Preset " + juce::String (i), i);
         box.setSelectedId (c.items, juce::dontSendNotification);
@@ -30,7 +34,7 @@ TEST (ComboBoxLAF, PopupOptionsSpreadLongListsOverColumns)
         const auto options = skin.getOptionsForComboBoxPopupMenu (box, label);
         EXPECT_EQ (options.getMinimumNumColumns(), c.minColumns);
         EXPECT_EQ (options.getMaximumNumColumns(), 9);
-        EXPECT_EQ (options.getMinimumWidth(), 300);
+        EXPECT_EQ (options.getMinimumWidth(), c.boxWidth);
         EXPECT_EQ (options.getItemThatMustBeVisible(), c.items);
         EXPECT_EQ (options.getStandardItemHeight(), 17);
         EXPECT_EQ (options.getTargetComponent(), &box);

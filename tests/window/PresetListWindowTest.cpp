@@ -201,6 +201,13 @@ TEST (PresetListWindow, ALongListKeepsToNineColumnsScrollsWithinTheEditorAndReac
         }
 
         EXPECT_LE (columns.size(), 9u);
+        // Every name is whole: no item is narrower than the framework's
+        // ideal width for the longest name at the items' height.
+        int wholeName = 0, itemHeight = menu->getChildComponent (0)->getHeight();
+        static_cast<juce::LookAndFeel_V4&> (combo.getLookAndFeel())
+            .LookAndFeel_V4::getIdealPopupMenuItemSizeWithOptions ("Preset " + juce::String (presets - 1).paddedLeft ('0', 3), false,
+                                                                   itemHeight, wholeName, itemHeight, {});
+        EXPECT_GE (narrowest, wholeName) << "the names are cut";
         EXPECT_TRUE (editor.getScreenBounds().contains (bounds)) << "the list stays within the editor";
         EXPECT_GT (bounds.getHeight(), editor.getHeight() / 2) << "a list too long for the editor uses its height";
 
