@@ -188,6 +188,9 @@ private:
     // Plays module A's model switches out (audio thread).
     EmulationModuleACrossfade moduleACrossfade;
     EmulationModuleB emulationModuleB;
+    // Plays module B's model switches out (audio thread).
+    ModuleCrossfade<EmulationModuleB> moduleBCrossfade;
+    static constexpr double moduleBCrossfadeSeconds = 0.005;
     EmulationModuleC emulationModuleC;
     // Plays module C's model switches out (audio thread).
     ModuleCrossfade<EmulationModuleC> moduleCCrossfade;

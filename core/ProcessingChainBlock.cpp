@@ -416,7 +416,7 @@ void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
     emulationModuleC.setDriftFollowsAudio (offline);
 
     moduleACrossfade.process (emulationModuleA, buffer);
-    emulationModuleB.process (buffer);
+    moduleBCrossfade.process (emulationModuleB, buffer);
 
     applyRamp (*biasPreRamp, buffer);
 

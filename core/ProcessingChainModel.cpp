@@ -56,15 +56,15 @@ void ProcessingChain::selectEmulationModel()
     {
         const auto previousTrimDb = emulationModuleA.getSetting (EmulationModuleA::inputTrimIndex);
 
-        // A switch within a running stream: the old settings of modules A and
-        // C play on beside the new ones for a moment (module B takes its new
-        // settings at once). A preparation prepares the crossfades
-        // afterwards, which ends them.
+        // A switch within a running stream: the old settings of the three
+        // modules play on beside the new ones for a moment. A preparation
+        // prepares the crossfades afterwards, which ends them.
         const auto crossfading = model.number != transition.currentEmulationModel.load() && isPrepared();
 
         if (crossfading)
         {
             moduleACrossfade.begin (emulationModuleA);
+            moduleBCrossfade.begin (emulationModuleB);
             moduleCCrossfade.begin (emulationModuleC);
         }
 
@@ -74,13 +74,14 @@ void ProcessingChain::selectEmulationModel()
         // Models differ in module A's input trim by up to 21 dB.
         emulationModuleA.followInputTrim (previousTrimDb);
 
-        // Under the crossfades, modules A and C play the new settings from
-        // the switch on: their ramps move a few steps a block, however long
-        // it is, so gliding there would take a number of blocks instead of
-        // a time, each block edge a step.
+        // Under the crossfades, the modules play the new settings from the
+        // switch on: their ramps move a few steps a block, however long it
+        // is, so gliding there would take a number of blocks instead of a
+        // time, each block edge a step.
         if (crossfading)
         {
             emulationModuleA.jumpToSettings();
+            emulationModuleB.jumpToSettings();
             emulationModuleC.jumpToSettings();
         }
 

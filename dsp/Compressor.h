@@ -61,6 +61,13 @@ public:
     // Derived gains and the times in use from the settings.
     void update() noexcept;
 
+    // Takes over another compressor's settings, times, envelopes, crest
+    // detector and random draws, so that both give the same samples for the
+    // same input from here on. Between compressors prepared with the same
+    // spec nothing is allocated: the envelopes are copied in place and the
+    // per-block scratch stays this compressor's own.
+    void copyStateFrom (const ChannelCompressor& other) noexcept;
+
     // The detectors as a long silence leaves them: every envelope at 0 and
     // the crest detector settled (see CrestFactorDetector::settleOnSilence),
     // so that a signal starts as it does after a pause.
@@ -200,6 +207,10 @@ public:
 
     void setup() noexcept;
     void reset() noexcept;
+
+    // Both stages and the settings taken over from another limiter (see
+    // ChannelCompressor::copyStateFrom); nothing is allocated.
+    void copyStateFrom (const TwoStageLimiter& other) noexcept;
 
     // Stage 1 over the whole block, then stage 2 over the same block.
     void process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept;

@@ -75,6 +75,22 @@ public:
     // reference the fast output is measured against.
     void setReferenceMath (bool reference) noexcept;
 
+    // Takes over another module's settings and every state that shapes its
+    // sound (filters, compressor, limiter, drive stages, drift draws and
+    // stamps), so that both give the same samples for the same input from
+    // here on. Between modules prepared with the same spec nothing is
+    // allocated. The drift clock, `driftRuns` and the work buffers stay this
+    // module's own.
+    void copyStateFrom (const EmulationModuleB& other) noexcept;
+
+    // Prepares a module that only plays a copy out for a moment: its drift
+    // stays where the copy puts it.
+    void prepareAsCopy (const juce::dsp::ProcessSpec& newSpec);
+
+    // While false the limiter threshold, the colour and harmonic amounts and
+    // the band filters keep the drift they have.
+    bool driftRuns = true;
+
     static constexpr int numBands = 4;
     static constexpr int maxIndex = 158;
     // The setting that switches the drift smoothing of the band filters (the

@@ -135,7 +135,8 @@ void EmulationModuleB::processPiece (juce::AudioBuffer<double>& buffer, int star
     gainReductionDb = compressor->compressBlock (sideChain, main);
 
     applyColourStage (main);
-    applyDrift();
+    if (driftRuns)
+        applyDrift();
     clock.advance (numSamples, spec.sampleRate);
 
     {

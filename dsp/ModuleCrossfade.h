@@ -24,9 +24,9 @@ template <typename Module>
 class ModuleCrossfade
 {
 public:
-    // Sizes the second instance and its buffer for `spec`; a crossfade in
-    // progress ends.
-    void prepare (const juce::dsp::ProcessSpec& spec)
+    // Sizes the second instance and its buffer for `spec`, with crossfades
+    // of `seconds`; a crossfade in progress ends.
+    void prepare (const juce::dsp::ProcessSpec& spec, double seconds = crossfadeSeconds)
     {
         // The copy's drive stages are bound to its own context, so its
         // preparation leaves the heard module's settings alone.
@@ -34,7 +34,7 @@ public:
 
         blockSize = (int) juce::jmax (1u, spec.maximumBlockSize);
         outgoingBuffer.setSize ((int) juce::jmax (2u, spec.numChannels), blockSize, false, true, false);
-        fade.setLength ((int) std::lround (crossfadeSeconds * spec.sampleRate));
+        fade.setLength ((int) std::lround (seconds * spec.sampleRate));
     }
 
     // Called just before `module` takes a model's settings: the second

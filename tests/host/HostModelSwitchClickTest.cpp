@@ -162,11 +162,7 @@ struct ModelPair
 const ModelPair representativePairs[] = { { 9, 5 }, { 5, 9 }, { 4, 1 }, { 1, 8 }, { 8, 1 }, { 2, 3 }, { 10, 6 }, { 7, 2 } };
 } // namespace
 
-// Disabled: module B takes a new model's settings at once, without a
-// crossfade of its own, and its gains and drive stages step on the switch's
-// first samples (up to 24 dB over the steady sound above 8 kHz here). Run by
-// hand with --gtest_also_run_disabled_tests.
-TEST (HostModelSwitchClick, DISABLED_RepresentativePairsSwitchWithoutATickUnderEveryBlockPattern)
+TEST (HostModelSwitchClick, RepresentativePairsSwitchWithoutATickUnderEveryBlockPattern)
 {
     for (const auto* pattern : { &constant512, &alternating512and64 })
         for (const auto offline : { true, false })
