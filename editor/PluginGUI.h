@@ -36,9 +36,11 @@ public:
     {
         refreshTimer = 0,
         bandMuteTimer = 7,
-        sidechainLabelTimer = 8, // hides the "80 Hz" label again
-        firstFlashTimer = 9      // one per flash, in the order of flashes()
+        sidechainLabelTimer = 8  // hides the "80 Hz" label again
     };
+    // The flashes' timers follow, one per flash in the order of flashes():
+    // a plain number, since a timer's id is the sum of it and a flash's index.
+    static constexpr int firstFlashTimer = 9;
 
     // The icons that flash when their control changes, each on its own timer.
     enum Flashes

@@ -13,7 +13,7 @@
 #include <vector>
 
 // Four-double vectors are only passed between inlined helpers here.
-#if defined(__GNUC__) && ! defined(__clang__)
+#if defined(__GNUC__)
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 

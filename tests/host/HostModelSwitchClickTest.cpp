@@ -121,7 +121,7 @@ double rmsDb (const std::vector<double>& x, int from, int to)
 
 SwitchFigures measureSwitch (int from, int to, const BlockPattern& pattern, bool offline)
 {
-    constexpr double rate = 44100.0;
+    static constexpr double rate = 44100.0;
     SwitchFigures figures;
     auto plugin = preparedInstance (from, pattern.maximum(), offline, rate);
 
@@ -133,7 +133,7 @@ SwitchFigures measureSwitch (int from, int to, const BlockPattern& pattern, bool
     const auto left = renderInPattern (*plugin, pattern, rate, 1.45, 0.6, to,
                                        [&tone] (juce::AudioBuffer<float>& b) { tone.fill (b); }, at);
 
-    const auto ms = [rate] (double t) { return (int) std::lround (t * rate / 1000.0); };
+    const auto ms = [] (double t) { return (int) std::lround (t * rate / 1000.0); };
     figures.click = clicks::measure (left, at, rate);
     figures.beforeDb = rmsDb (left, at - ms (300.0), at);
     figures.afterDb = rmsDb (left, at + ms (600.0), at + ms (800.0));

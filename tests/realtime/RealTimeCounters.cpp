@@ -67,6 +67,8 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volati
 
 extern "C" int __real_pthread_mutex_lock (pthread_mutex_t*);
 extern "C" int __real_pthread_mutex_trylock (pthread_mutex_t*);
+extern "C" int __wrap_pthread_mutex_lock (pthread_mutex_t*);
+extern "C" int __wrap_pthread_mutex_trylock (pthread_mutex_t*);
 
 extern "C" int __wrap_pthread_mutex_lock (pthread_mutex_t* mutex)
 {

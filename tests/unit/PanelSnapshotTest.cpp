@@ -279,7 +279,7 @@ TEST (PanelSnapshot, AnalogCaptionsSitOnTheSidesTheSelectorPointsTo)
 
             // The pointer turns in the knob's body, below the two marks.
             const auto knob = composed.panel.analogKnob.getBounds();
-            const auto body = knob.withTrimmedTop ((int) (knob.getHeight() * 0.3f)).withHeight ((int) (knob.getHeight() * 0.5f));
+            const auto body = knob.withTrimmedTop ((int) ((float) knob.getHeight() * 0.3f)).withHeight ((int) ((float) knob.getHeight() * 0.5f));
             const int sides[2] = { pointerSide (shots[0], shots[1], body, (float) knob.getCentreX()),
                                    pointerSide (shots[1], shots[0], body, (float) knob.getCentreX()) };
             ASSERT_NE (sides[0], sides[1]) << label;
@@ -288,8 +288,8 @@ TEST (PanelSnapshot, AnalogCaptionsSitOnTheSidesTheSelectorPointsTo)
             // side of the knob's centre.
             const auto background = composed.backgroundShot();
             const auto scale = (float) w / 1617.0f;
-            const auto strip = juce::Rectangle<int> (knob.getX() - knob.getWidth() / 10, knob.getY() + (int) (knob.getHeight() * 0.88f),
-                                                     knob.getWidth() * 6 / 5, (int) (knob.getHeight() * 0.12f));
+            const auto strip = juce::Rectangle<int> (knob.getX() - knob.getWidth() / 10, knob.getY() + (int) ((float) knob.getHeight() * 0.88f),
+                                                     knob.getWidth() * 6 / 5, (int) ((float) knob.getHeight() * 0.12f));
             const auto leftHalf = strip.withRight (knob.getCentreX()), rightHalf = strip.withLeft (knob.getCentreX());
 
             for (int value : { 0, 1 })

@@ -174,9 +174,9 @@ TEST (PluginGUI, LayoutScalesTheBackgroundPixelTable)
             EXPECT_EQ (r.c->getBounds(), juce::Rectangle<int> (sx (r.x), sy (r.y), sx (r.w), sy (r.h))) << W << " " << r.c->getName();
 
         // Meters in design units.
-        EXPECT_EQ (p.meterL.getBounds(), juce::Rectangle<int> ((int) (W * 57.0f / 808.5f), (int) (H * 99.0f / 603.0f),
-                                                               (int) (W * 139.0f / 808.5f), (int) (H * 112.5f / 603.0f)));
-        EXPECT_EQ (p.meterR.getX(), (int) (W * 250.0f / 808.5f));
+        EXPECT_EQ (p.meterL.getBounds(), juce::Rectangle<int> ((int) ((float) W * 57.0f / 808.5f), (int) ((float) H * 99.0f / 603.0f),
+                                                               (int) ((float) W * 139.0f / 808.5f), (int) ((float) H * 112.5f / 603.0f)));
+        EXPECT_EQ (p.meterR.getX(), (int) ((float) W * 250.0f / 808.5f));
         EXPECT_TRUE (p.infoDumpButton.getBounds().isEmpty());
     }
 

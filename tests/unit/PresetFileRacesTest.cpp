@@ -84,7 +84,7 @@ public:
 private:
     void answerOpens()
     {
-        alignas (fanotify_event_metadata) char buffer[4096];
+        fanotify_event_metadata buffer[4096 / sizeof (fanotify_event_metadata)];
 
         while (! stop)
         {
@@ -100,8 +100,16 @@ private:
 
             auto remaining = length;
 
-            for (auto* event = reinterpret_cast<fanotify_event_metadata*> (buffer); FAN_EVENT_OK (event, remaining);
-                 event = FAN_EVENT_NEXT (event, remaining))
+            // The kernel keeps every event aligned for its header; the step
+            // goes through void* so that no cast from bytes claims more.
+            const auto next = [&remaining] (fanotify_event_metadata* event)
+            {
+                remaining -= (decltype (remaining)) event->event_len;
+                return static_cast<fanotify_event_metadata*> (
+                    static_cast<void*> (reinterpret_cast<unsigned char*> (event) + event->event_len));
+            };
+
+            for (auto* event = buffer; FAN_EVENT_OK (event, remaining); event = next (event))
             {
                 if ((event->mask & FAN_OPEN_PERM) != 0 && ! wasReplaced)
                     wasReplaced = ::rename (replacementPath.toRawUTF8(), path.toRawUTF8()) == 0;
