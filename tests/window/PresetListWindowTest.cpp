@@ -14,20 +14,8 @@
 
 namespace
 {
-void runLoop (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-// Runs the message loop until the condition holds, for at most 20 s: the X
-// server of a busy machine may take long to map a window.
-template <typename Condition>
-bool runLoopUntil (Condition&& condition)
-{
-    for (int i = 0; i < 400 && ! condition(); ++i)
-        runLoop (50);
-    return condition();
-}
+using peermouse::runLoop;
+using peermouse::runLoopUntil;
 
 // The popup: opened inside the editor, the editor's child that the framework
 // names "menu"; otherwise a desktop window of its own beside the editor.
