@@ -324,17 +324,19 @@ TEST (HostModelFade, WithTheTransitionOffASwitchLandsAtTheNextBlock)
             ASSERT_TRUE (settleAt (trace, before));
             const auto switchedAt = trace.size();
             summing->setValueNotifyingHost (to == 5 ? 1.0f : 0.0f);
+            const auto askedBy = trace.size();
             ASSERT_TRUE (returnTo (trace, switchedAt, after));
 
-            // The level leaves the first model's in the block running when the
-            // host changed the value, or the next; it settles at the new
-            // model's within some 30 ms (the switch's click is what the
-            // transition hides), never dipping on the way.
+            // Every block from askedBy on started after the host changed the
+            // value. The modules crossfade over 5 ms, so the level moves over
+            // a few blocks; it has gone a tenth of the way to the new model's
+            // by the block after the first one that saw the change, and it
+            // settles there within some 30 ms, never dipping on the way.
             auto firstChanged = switchedAt;
-            while (firstChanged < trace.size() && std::abs (trace.levels[firstChanged] / before - 1.0) < 0.005)
+            while (firstChanged < trace.size() && (trace.levels[firstChanged] - before) / (after - before) < 0.1)
                 ++firstChanged;
 
-            EXPECT_LE (firstChanged, switchedAt + 2);
+            EXPECT_LE (firstChanged, askedBy + 1);
 
             for (auto k = switchedAt; k < trace.size(); ++k)
                 ASSERT_GT (trace.levels[k], 0.9 * std::min (before, after)) << "block " << k - switchedAt;
