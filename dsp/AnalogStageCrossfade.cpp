@@ -8,15 +8,16 @@ void AnalogStageCrossfade::prepare (const juce::dsp::ProcessSpec& spec)
 {
     outgoingFirst.prepare (spec);
     outgoingSecond.prepare (spec);
-    oldSound.setSize ((int) juce::jmax (1u, spec.numChannels), (int) juce::jmax (1u, spec.maximumBlockSize),
-                      false, true, false);
+    preparedChannels = (int) juce::jmax (1u, spec.numChannels);
+    preparedSamples = (int) juce::jmax (1u, spec.maximumBlockSize);
+    oldSound.setSize (preparedChannels, preparedSamples, false, true, false);
     fade.setLength ((int) std::lround (crossfadeSeconds * spec.sampleRate));
     outgoingOn = false;
 }
 
 void AnalogStageCrossfade::begin (bool wasOn, const StateVariableFilter<double>& first, const StateVariableFilter<double>& second) noexcept
 {
-    if (oldSound.getNumSamples() < 1 || first.bandState.size() != outgoingFirst.bandState.size()
+    if (preparedSamples < 1 || first.bandState.size() != outgoingFirst.bandState.size()
         || second.bandState.size() != outgoingSecond.bandState.size())
         return; // not prepared for these filters
 
@@ -37,8 +38,10 @@ void AnalogStageCrossfade::begin (bool wasOn, const StateVariableFilter<double>&
 
 void AnalogStageCrossfade::keepOldSound (const juce::AudioBuffer<double>& input) noexcept
 {
-    const auto numChannels = juce::jmin (input.getNumChannels(), oldSound.getNumChannels());
-    const auto numSamples = juce::jmin (input.getNumSamples(), oldSound.getNumSamples());
+    // Measured against the prepared room, not against the last block's
+    // view: a block longer than the one before keeps every sample.
+    const auto numChannels = juce::jmin (input.getNumChannels(), preparedChannels);
+    const auto numSamples = juce::jmin (input.getNumSamples(), preparedSamples);
     jassert (numSamples == input.getNumSamples());
 
     oldSound.setSize (numChannels, numSamples, false, false, true);

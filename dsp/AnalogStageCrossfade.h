@@ -42,6 +42,9 @@ private:
     StateVariableFilter<double> outgoingFirst { "TXTR" }, outgoingSecond { "TXHP" };
     bool outgoingOn = false;
     juce::AudioBuffer<double> oldSound;
+    // The room prepared for; oldSound is a view of it sized to the block in
+    // progress.
+    int preparedChannels = 0, preparedSamples = 0;
     RaisedCosineFade fade;
 
     JUCE_DECLARE_NON_COPYABLE (AnalogStageCrossfade)

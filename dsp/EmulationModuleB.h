@@ -47,8 +47,13 @@ public:
     // Every ramp that follows the settings (filter frequencies, Q and gains
     // with their drift, path and output gains) takes its target at once, so
     // the next block plays the settings rather than gliding there from
-    // wherever the last preparation left it. The end of a preparation, once
-    // every setting has been sent; no block running.
+    // wherever the last preparation left it. A filter whose frequency moves
+    // by more than an octave starts from rest (see
+    // MultiModeFilter::jumpToTargets): after a model switch the side-chain
+    // would otherwise carry a low-frequency burst into the compressor's
+    // detector. The end of a preparation, once every setting has been sent
+    // (the filters are at rest then anyway), and a model switch under a
+    // crossfade; no block running.
     void jumpToSettings() noexcept;
 
     // Virtual so that tests can record the order in which prepare re-sends

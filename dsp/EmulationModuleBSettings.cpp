@@ -398,9 +398,11 @@ void EmulationModuleB::setParameter (int index, float value)
 
 void EmulationModuleB::jumpToSettings() noexcept
 {
-    sideChainHighPass->jumpToTargets();
+    // Models tune the band filters up to eight octaves apart.
+    constexpr double restBeyondOctaves = 1.0;
+    sideChainHighPass->jumpToTargets (restBeyondOctaves);
 
     for (auto* group : { &shelves, &bandPasses, &lowerPeaks, &upperPeaks })
         for (auto& filter : *group)
-            filter->jumpToTargets();
+            filter->jumpToTargets (restBeyondOctaves);
 }

@@ -108,6 +108,16 @@ void MultiModeFilter::jumpToTargets() noexcept
     updateCoefficients();
 }
 
+void MultiModeFilter::jumpToTargets (double octaves) noexcept
+{
+    const auto before = effectiveFreq;
+    jumpToTargets();
+
+    for (size_t ch = 0; ch < sectionState.size(); ++ch)
+        if (std::abs (std::log2 ((double) effectiveFreq[ch] / (double) before[ch])) > octaves)
+            sectionState[ch] = { 0.0, 0.0 };
+}
+
 void MultiModeFilter::setRampPair (std::array<LinearRamp<float>, numRamps>& ramps, int first,
                                    float left, float right) noexcept
 {

@@ -92,6 +92,14 @@ public:
     // while it runs) and is about to run again.
     void jumpToTargets() noexcept;
 
+    // As jumpToTargets, except that a channel whose frequency moves by more
+    // than `octaves` starts from rest. Its state holds the signal as the old
+    // section shaped it; under a section tuned octaves away that state rings
+    // out far louder than the signal itself (a high shelf moved from 2.8 kHz
+    // to 18 Hz puts several times the input's peak into its low end), while
+    // from rest the section only takes in the signal from now on.
+    void jumpToTargets (double octaves) noexcept;
+
     // A left frequency <= 0 becomes 5 Hz; right <= 0 follows the left value.
     void setFrequency (float left, float right) noexcept;
     // Right <= 0 follows the left value.

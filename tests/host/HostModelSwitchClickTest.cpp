@@ -158,8 +158,11 @@ struct ModelPair
 
 // Pairs that change every part a model sets: the Analog stage on and off
 // (6 to 10 against 1 to 5), module A's input trim by up to 21 dB (4 to 1),
-// module C's mid/side handling (5 to 9, 9 to 5), and the TLA's mode (2 to 3).
-const ModelPair representativePairs[] = { { 9, 5 }, { 5, 9 }, { 4, 1 }, { 1, 8 }, { 8, 1 }, { 2, 3 }, { 10, 6 }, { 7, 2 } };
+// module C's mid/side handling (5 to 9, 9 to 5), the TLA's mode (2 to 3), and
+// module B's side-chain filters retuned by seven octaves with its compressor
+// at its highest ratio but one (6 to 1).
+const ModelPair representativePairs[] = { { 9, 5 }, { 5, 9 }, { 4, 1 }, { 1, 8 }, { 8, 1 },
+                                          { 2, 3 }, { 10, 6 }, { 7, 2 }, { 6, 1 } };
 } // namespace
 
 TEST (HostModelSwitchClick, RepresentativePairsSwitchWithoutATickUnderEveryBlockPattern)

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 namespace
 {
@@ -295,7 +297,10 @@ TEST (ModuleCrossfade, MovesFromTheOldSoundToTheNewOneAndThenPlaysTheNewOneAlone
 // keeps the old stage (its settings, or no filtering) and one that changes at
 // once. The output starts at the old sound, moves steadily to the new one and
 // is the new one alone, sample for sample, once the crossfade is over; the
-// stage's own filters run as if there were no crossfade.
+// stage's own filters run as if there were no crossfade. So with blocks of
+// the prepared size and with blocks whose size changes from one to the next
+// (a block longer than the one before kept only as many old samples as that
+// one had, and played the new sound alone after them).
 TEST (ModuleCrossfade, TheAnalogStagePlaysOutGoingOffComingOnAndChangingType)
 {
     // "type, then off": the model switch changes the type and the stage goes
@@ -307,76 +312,89 @@ TEST (ModuleCrossfade, TheAnalogStagePlaysOutGoingOffComingOnAndChangingType)
     const auto length = (int) std::lround (AnalogStageCrossfade::crossfadeSeconds * rate);
     rtcheck::Counts counts;
 
-    for (const auto& row : { Row { "off", true, false, false, false }, Row { "on", false, true, false, false },
-                             Row { "type", true, true, true, false }, Row { "type, then off", true, false, true, true } })
+    const std::vector<int> patterns[] = { { blockSize }, { blockSize, 7, blockSize, 1, 64, blockSize, 33 } };
+
+    for (const auto& pattern : patterns)
     {
-        SCOPED_TRACE (row.name);
-        FilterPair heard (spec, 6), oldSound (spec, 6), newSound (spec, 6);
-        AnalogStageCrossfade crossfade;
-        crossfade.prepare (spec);
-
-        // The filters ran a while (with the Analog stage on) before.
-        juce::AudioBuffer<double> x (2, blockSize), o (2, blockSize), n (2, blockSize);
-
-        for (auto* pair : { &heard, &oldSound, &newSound })
-            for (int block = 0; block < 20; ++block)
-            {
-                fillNoise (x, block);
-                pair->process (x);
-            }
-
-        bool on = row.wasOn;
-        CrossfadeCheck check { length };
-
-        for (int sample = -10 * blockSize; sample < 2 * length; sample += blockSize)
+        for (const auto& row : { Row { "off", true, false, false, false }, Row { "on", false, true, false, false },
+                                 Row { "type", true, true, true, false }, Row { "type, then off", true, false, true, true } })
         {
-            if (sample == 0)
+            SCOPED_TRACE (juce::String (row.name) + (pattern.size() > 1 ? ", blocks of changing size" : ""));
+            FilterPair heard (spec, 6), oldSound (spec, 6), newSound (spec, 6);
+            AnalogStageCrossfade crossfade;
+            crossfade.prepare (spec);
+
+            // The filters ran a while (with the Analog stage on) before.
+            juce::AudioBuffer<double> x (2, blockSize), o (2, blockSize), n (2, blockSize);
+
+            for (auto* pair : { &heard, &oldSound, &newSound })
+                for (int block = 0; block < 20; ++block)
+                {
+                    fillNoise (x, block);
+                    pair->process (x);
+                }
+
+            bool on = row.wasOn;
+            CrossfadeCheck check { length };
+
+            // The switch lands on a block edge of the pattern.
+            const auto period = std::accumulate (pattern.begin(), pattern.end(), 0);
+
+            for (int sample = -10 * period, b = 0; sample < 2 * length; sample += x.getNumSamples(), ++b)
             {
-                rtcheck::ScopedCount count (counts);
-                crossfade.begin (row.wasOn, heard.first, heard.second);
-                on = row.isOn;
+                const auto size = pattern[(size_t) b % pattern.size()];
 
-                if (row.typeChange)
-                    for (auto* pair : { &heard, &newSound })
-                    {
-                        pair->first.setCutoffFrequency (19.58);
-                        pair->first.setResonance (1.1);
-                    }
+                for (auto* buffer : { &x, &o, &n })
+                    buffer->setSize (2, size, false, false, true);
 
-                if (row.beginsTwice)
+                if (sample == 0)
+                {
+                    rtcheck::ScopedCount count (counts);
                     crossfade.begin (row.wasOn, heard.first, heard.second);
+                    on = row.isOn;
+
+                    if (row.typeChange)
+                        for (auto* pair : { &heard, &newSound })
+                        {
+                            pair->first.setCutoffFrequency (19.58);
+                            pair->first.setResonance (1.1);
+                        }
+
+                    if (row.beginsTwice)
+                        crossfade.begin (row.wasOn, heard.first, heard.second);
+                }
+
+                fillSine (x, sample, rate);
+
+                o.makeCopyOf (x, true);
+                n.makeCopyOf (x, true);
+
+                {
+                    rtcheck::ScopedCount count (counts);
+                    const auto fading = crossfade.isRunning();
+
+                    if (fading)
+                        crossfade.keepOldSound (x);
+
+                    if (on)
+                        heard.process (x);
+
+                    if (fading)
+                        crossfade.mix (x);
+                }
+
+                if (row.wasOn)
+                    oldSound.process (o);
+
+                if (sample < 0 ? row.wasOn : row.isOn)
+                    newSound.process (n);
+
+                check.add (x, o, n, sample);
             }
 
-            fillSine (x, sample, rate);
-
-            o.makeCopyOf (x, true);
-            n.makeCopyOf (x, true);
-
-            {
-                rtcheck::ScopedCount count (counts);
-                const auto fading = crossfade.isRunning();
-
-                if (fading)
-                    crossfade.keepOldSound (x);
-
-                if (on)
-                    heard.process (x);
-
-                if (fading)
-                    crossfade.mix (x);
-            }
-
-            if (row.wasOn)
-                oldSound.process (o);
-
-            if (sample < 0 ? row.wasOn : row.isOn)
-                newSound.process (n);
-
-            check.add (x, o, n, sample);
+            check.expectAll();
+            EXPECT_FALSE (crossfade.isRunning());
         }
-
-        check.expectAll();
-        EXPECT_FALSE (crossfade.isRunning());
     }
 
     EXPECT_EQ (counts.allocations, 0u);
