@@ -759,13 +759,6 @@ bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlo
 }
 #endif
 
-bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
-                                   const juce::MemoryBlock& replacement)
-{
-    PresetLockWait wait;
-    return replacePresetFileIfUnchanged (file, expected, replacement, wait);
-}
-
 //==============================================================================
 juce::String presetFileName (const juce::String& path)
 {

@@ -81,9 +81,6 @@ bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data,
 bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
                                    const juce::MemoryBlock& replacement, PresetLockWait& wait);
 
-bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
-                                   const juce::MemoryBlock& replacement);
-
 // The whole file at that position; empty when the index is outside the list or
 // the file cannot be read.
 juce::MemoryBlock loadPresetData (const juce::StringArray& list, int index);

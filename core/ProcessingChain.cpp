@@ -57,9 +57,10 @@ void ProcessingChain::prepare (double sampleRate, int samplesPerBlock, int input
 
     runModelSelection();
     moduleACrossfade.prepare (spec);
-    // Module B's filters ring little; what steps at its switch are its
-    // gains and drive amounts, and a short crossfade moves the level over
-    // soon after the switch.
+    // Module B's filters either keep their state at a switch or, retuned by
+    // octaves, start from rest (see EmulationModuleB::jumpToSettings); what
+    // steps at its switch are its gains and drive amounts, and a short
+    // crossfade moves the level over soon after the switch.
     moduleBCrossfade.prepare (spec, moduleBCrossfadeSeconds);
     moduleCCrossfade.prepare (spec);
 

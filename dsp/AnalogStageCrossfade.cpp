@@ -8,16 +8,14 @@ void AnalogStageCrossfade::prepare (const juce::dsp::ProcessSpec& spec)
 {
     outgoingFirst.prepare (spec);
     outgoingSecond.prepare (spec);
-    preparedChannels = (int) juce::jmax (1u, spec.numChannels);
-    preparedSamples = (int) juce::jmax (1u, spec.maximumBlockSize);
-    oldSound.setSize (preparedChannels, preparedSamples, false, true, false);
+    oldSound.prepare ((int) juce::jmax (1u, spec.numChannels), (int) juce::jmax (1u, spec.maximumBlockSize));
     fade.setLength ((int) std::lround (crossfadeSeconds * spec.sampleRate));
     outgoingOn = false;
 }
 
 void AnalogStageCrossfade::begin (bool wasOn, const StateVariableFilter<double>& first, const StateVariableFilter<double>& second) noexcept
 {
-    if (preparedSamples < 1 || first.bandState.size() != outgoingFirst.bandState.size()
+    if (! oldSound.isPrepared() || first.bandState.size() != outgoingFirst.bandState.size()
         || second.bandState.size() != outgoingSecond.bandState.size())
         return; // not prepared for these filters
 
@@ -38,16 +36,9 @@ void AnalogStageCrossfade::begin (bool wasOn, const StateVariableFilter<double>&
 
 void AnalogStageCrossfade::keepOldSound (const juce::AudioBuffer<double>& input) noexcept
 {
-    // Measured against the prepared room, not against the last block's
-    // view: a block longer than the one before keeps every sample.
-    const auto numChannels = juce::jmin (input.getNumChannels(), preparedChannels);
-    const auto numSamples = juce::jmin (input.getNumSamples(), preparedSamples);
+    auto& old = oldSound.copyOf (input);
+    const auto numChannels = old.getNumChannels(), numSamples = old.getNumSamples();
     jassert (numSamples == input.getNumSamples());
-
-    oldSound.setSize (numChannels, numSamples, false, false, true);
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        oldSound.copyFrom (ch, 0, input, ch, 0, numSamples);
 
     if (! outgoingOn)
         return;
@@ -57,18 +48,19 @@ void AnalogStageCrossfade::keepOldSound (const juce::AudioBuffer<double>& input)
     if (numChannels == 2 && outgoingFirst.bandState.size() == 2 && outgoingSecond.bandState.size() == 2)
     {
         StateVariableFilter<double>* const filters[] = { &outgoingFirst, &outgoingSecond };
-        oldSound.setNotClear();
-        StateVariableFilter<double>::processStereoCascade (filters, 2, oldSound.getWritePointer (0), oldSound.getWritePointer (1),
+        old.setNotClear();
+        StateVariableFilter<double>::processStereoCascade (filters, 2, old.getWritePointer (0), old.getWritePointer (1),
                                                numSamples, StateVariableFilter<double>::RampOrder::channelByChannel);
         return;
     }
 
-    outgoingFirst.process (oldSound);
-    outgoingSecond.process (oldSound);
+    outgoingFirst.process (old);
+    outgoingSecond.process (old);
 }
 
 void AnalogStageCrossfade::mix (juce::AudioBuffer<double>& buffer) noexcept
 {
-    fade.mix (buffer, oldSound, juce::jmin (buffer.getNumChannels(), oldSound.getNumChannels()),
-              juce::jmin (buffer.getNumSamples(), oldSound.getNumSamples()));
+    const auto& old = oldSound.get();
+    fade.mix (buffer, old, juce::jmin (buffer.getNumChannels(), old.getNumChannels()),
+              juce::jmin (buffer.getNumSamples(), old.getNumSamples()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BlockScratch.h"
 #include "dsp/RaisedCosineFade.h"
 #include "dsp/StateVariableFilter.h"
 
@@ -41,10 +42,7 @@ public:
 private:
     StateVariableFilter<double> outgoingFirst { "TXTR" }, outgoingSecond { "TXHP" };
     bool outgoingOn = false;
-    juce::AudioBuffer<double> oldSound;
-    // The room prepared for; oldSound is a view of it sized to the block in
-    // progress.
-    int preparedChannels = 0, preparedSamples = 0;
+    BlockScratch oldSound;
     RaisedCosineFade fade;
 
     JUCE_DECLARE_NON_COPYABLE (AnalogStageCrossfade)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BlockScratch.h"
 #include "dsp/RaisedCosineFade.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -32,8 +33,7 @@ public:
         // preparation leaves the heard module's settings alone.
         outgoing.prepareAsCopy (spec);
 
-        blockSize = (int) juce::jmax (1u, spec.maximumBlockSize);
-        outgoingBuffer.setSize ((int) juce::jmax (2u, spec.numChannels), blockSize, false, true, false);
+        outgoingBuffer.prepare ((int) juce::jmax (2u, spec.numChannels), (int) juce::jmax (1u, spec.maximumBlockSize));
         fade.setLength ((int) std::lround (seconds * spec.sampleRate));
     }
 
@@ -43,8 +43,8 @@ public:
     // starts a new one from where the module is.
     void begin (const Module& module) noexcept
     {
-        if (outgoingBuffer.getNumSamples() < 1)
-            return; // not prepared
+        if (! outgoingBuffer.isPrepared())
+            return;
 
         outgoing.copyStateFrom (module);
         fade.start();
@@ -63,7 +63,7 @@ public:
             return;
         }
 
-        const auto numChannels = juce::jmin (buffer.getNumChannels(), outgoingBuffer.getNumChannels());
+        const auto blockSize = outgoingBuffer.maximumSamples();
 
         for (int start = 0; start < numSamples; start += blockSize)
         {
@@ -76,14 +76,10 @@ public:
                 continue;
             }
 
-            outgoingBuffer.setSize (numChannels, n, false, false, true);
-
-            for (int ch = 0; ch < numChannels; ++ch)
-                outgoingBuffer.copyFrom (ch, 0, piece, ch, 0, n);
-
+            auto& old = outgoingBuffer.copyOf (piece);
             module.process (piece);
-            outgoing.process (outgoingBuffer);
-            fade.mix (piece, outgoingBuffer, numChannels, n);
+            outgoing.process (old);
+            fade.mix (piece, old, old.getNumChannels(), n);
         }
     }
 
@@ -93,7 +89,6 @@ public:
 
 private:
     Module outgoing;
-    juce::AudioBuffer<double> outgoingBuffer;
+    BlockScratch outgoingBuffer;
     RaisedCosineFade fade;
-    int blockSize = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BlockScratch.h"
 #include "dsp/RaisedCosineFade.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -26,9 +27,7 @@ public:
     // `warmUp`: how long a path that starts running again runs unheard.
     void prepare (const juce::dsp::ProcessSpec& spec, double warmUp = warmUpSeconds)
     {
-        capacityChannels = (int) juce::jmax (2u, spec.numChannels);
-        capacitySamples = (int) juce::jmax (1u, spec.maximumBlockSize);
-        scratch.setSize (capacityChannels, capacitySamples, false, true, false);
+        scratch.prepare ((int) juce::jmax (2u, spec.numChannels), (int) juce::jmax (1u, spec.maximumBlockSize));
         fade.setLength ((int) std::lround (crossfadeSeconds * spec.sampleRate));
         warmUpSamples = (int) std::lround (warmUp * spec.sampleRate);
     }
@@ -36,7 +35,7 @@ public:
     // The switch: the new path is heard after its warm-up, or at once.
     void begin (bool newPathWarmsUp) noexcept
     {
-        if (capacitySamples > 0)
+        if (scratch.isPrepared())
             fade.start (newPathWarmsUp ? warmUpSamples : 0);
     }
 
@@ -65,12 +64,12 @@ public:
 
     bool isRunning() const noexcept { return fade.isRunning(); }
 
-    // Whether a block fits the scratch buffer's prepared capacity, whatever
-    // the blocks before it held; a longer one (only a caller that bypasses
-    // the block driver's chunking passes one) ends the fade.
+    // Whether a block fits the scratch buffer's prepared room, whatever the
+    // blocks before it held; a longer one (only a caller that bypasses the
+    // block driver's chunking passes one) ends the fade.
     bool fits (const juce::AudioBuffer<double>& buffer) noexcept
     {
-        if (buffer.getNumSamples() <= capacitySamples && buffer.getNumChannels() <= capacityChannels)
+        if (scratch.fits (buffer))
             return true;
 
         end();
@@ -78,39 +77,32 @@ public:
     }
 
     // The scratch buffer as a copy of `input` (at most the prepared size).
-    // It takes the block's size within the memory of its prepared capacity:
-    // a longer block after a shorter one neither allocates nor is cut.
     juce::AudioBuffer<double>& copyToScratch (const juce::AudioBuffer<double>& input) noexcept
     {
-        const auto numChannels = juce::jmin (input.getNumChannels(), capacityChannels);
-        const auto numSamples = juce::jmin (input.getNumSamples(), capacitySamples);
-        scratch.setSize (numChannels, numSamples, false, false, true);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            scratch.copyFrom (ch, 0, input, ch, 0, numSamples);
-
-        return scratch;
+        return scratch.copyOf (input);
     }
 
-    juce::AudioBuffer<double>& getScratch() noexcept { return scratch; }
+    juce::AudioBuffer<double>& getScratch() noexcept { return scratch.get(); }
 
     // The buffer holds the new path's sound, the scratch buffer the old one's.
     void mixNewInBuffer (juce::AudioBuffer<double>& buffer) noexcept
     {
-        fade.mix (buffer, scratch, juce::jmin (buffer.getNumChannels(), scratch.getNumChannels()),
-                  juce::jmin (buffer.getNumSamples(), scratch.getNumSamples()));
+        const auto& old = scratch.get();
+        fade.mix (buffer, old, juce::jmin (buffer.getNumChannels(), old.getNumChannels()),
+                  juce::jmin (buffer.getNumSamples(), old.getNumSamples()));
     }
 
     // The buffer holds the old path's sound, the scratch buffer the new one's;
     // the mix ends up in the buffer.
     void mixNewInScratch (juce::AudioBuffer<double>& buffer) noexcept
     {
-        const auto numChannels = juce::jmin (buffer.getNumChannels(), scratch.getNumChannels());
-        const auto numSamples = juce::jmin (buffer.getNumSamples(), scratch.getNumSamples());
-        fade.mix (scratch, buffer, numChannels, numSamples);
+        auto& newSound = scratch.get();
+        const auto numChannels = juce::jmin (buffer.getNumChannels(), newSound.getNumChannels());
+        const auto numSamples = juce::jmin (buffer.getNumSamples(), newSound.getNumSamples());
+        fade.mix (newSound, buffer, numChannels, numSamples);
 
         for (int ch = 0; ch < numChannels; ++ch)
-            buffer.copyFrom (ch, 0, scratch, ch, 0, numSamples);
+            buffer.copyFrom (ch, 0, newSound, ch, 0, numSamples);
     }
 
     // A few milliseconds: short enough to sound like the switch itself, long
@@ -121,9 +113,7 @@ public:
     static constexpr double warmUpSeconds = 0.02;
 
 private:
-    juce::AudioBuffer<double> scratch;
-    // What prepare() sized the scratch buffer for.
-    int capacityChannels = 0, capacitySamples = 0;
+    BlockScratch scratch;
     RaisedCosineFade fade;
     int warmUpSamples = 0;
 };
