@@ -481,9 +481,15 @@ bool holds (const juce::File& file, const juce::MemoryBlock& expected)
 }
 
 // Swaps the files at two paths in one step; false when the file system
-// cannot (the caller then falls back to a plain rename).
+// cannot (the caller then falls back to renameOver).
 bool exchangeFiles (const juce::File& a, const juce::File& b, bool& unsupported)
 {
+    if (presetwrites::exchangesRefused())
+    {
+        unsupported = true;
+        return false;
+    }
+
    #if JUCE_LINUX && defined (RENAME_EXCHANGE)
     if (::renameat2 (AT_FDCWD, a.getFullPathName().toRawUTF8(), AT_FDCWD, b.getFullPathName().toRawUTF8(), RENAME_EXCHANGE) == 0)
         return true;
@@ -494,6 +500,15 @@ bool exchangeFiles (const juce::File& a, const juce::File& b, bool& unsupported)
     unsupported = true;
    #endif
     return false;
+}
+
+// Puts the file in place of the target in one step: the path names the old
+// file or the new one at every moment, never nothing, and a failure leaves
+// the old one. (juce::File::moveFileTo deletes the target first, and
+// replaceFileIn does so too when the rename fails, before it copies.)
+bool renameOver (const juce::File& source, const juce::File& target)
+{
+    return ::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }
 
 bool isInGroup (gid_t group)
@@ -637,7 +652,7 @@ bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data, int
     PresetLockWait wait (lockWaitMs);
     const PresetFolderLock lock (target.getParentDirectory(), wait);
 
-    return lock.mayWrite() && scratch.replaceFileIn (target);
+    return lock.mayWrite() && renameOver (scratch, target);
 }
 
 bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
@@ -684,8 +699,11 @@ bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlo
     if (! identify (scratch, placed))
         return false;
 
+    // Without the exchange, what the rename replaces cannot be looked at
+    // afterwards: only the check above guards a save of a program that does
+    // not take the lock.
     if (! exchangeFiles (scratch, target, unsupported))
-        return unsupported && scratch.moveFileTo (target);
+        return unsupported && renameOver (scratch, target);
 
     presetwrites::notify (presetwrites::Step::exchanged, target);
 

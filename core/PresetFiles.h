@@ -75,7 +75,9 @@ bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data,
 // them): a save another instance or program made since then is never
 // overwritten with older content. The check and the replacement happen
 // under the folder's lock, waiting for it no longer than the wait allows
-// (a pass shares one wait among all its files). A link is written through
+// (a pass shares one wait among all its files). The replacement takes the path in one step, by an exchange
+// or, where the file system has none, a rename over it: the path never
+// names nothing. A link is written through
 // to the file it points to, and a read-only file (see isReadOnlyPresetFile)
 // is left alone. Returns true when the replacement is in place.
 bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,

@@ -1,6 +1,7 @@
 #include "core/PresetFolderLock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
@@ -30,6 +31,21 @@ void notify (Step step, const juce::File& file)
 {
     if (const auto& observer = installedObserver())
         observer (step, file);
+}
+
+namespace
+{
+std::atomic<bool> exchangesAreRefused { false };
+} // namespace
+
+void refuseExchanges (bool refuse) noexcept
+{
+    exchangesAreRefused = refuse;
+}
+
+bool exchangesRefused() noexcept
+{
+    return exchangesAreRefused;
 }
 } // namespace presetwrites
 

@@ -82,4 +82,11 @@ using Observer = std::function<void (Step, const juce::File&)>;
 void setObserver (Observer observer);
 
 void notify (Step step, const juce::File& file);
+
+// Makes every exchange of two files fail as it does on a file system that
+// offers none (NFS, SMB, exFAT, many FUSE mounts), so that the rename taking
+// its place can be tested where the system has the exchange. Off by
+// default; set it only while no preset write runs.
+void refuseExchanges (bool refuse) noexcept;
+bool exchangesRefused() noexcept;
 } // namespace presetwrites

@@ -475,3 +475,78 @@ TEST (PresetFileRaces, ALockHeldElsewhereDelaysWritesOnlyBoundedly)
     EXPECT_EQ (xml->getChildByAttribute ("id", ids::presetIndex)->getStringAttribute ("value"), "5.0");
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 20) << "no temporary file left";
 }
+
+namespace
+{
+// Every exchange of two files fails for as long as it lives, as on a file
+// system that has none.
+struct ScopedRefusedExchanges
+{
+    ScopedRefusedExchanges() { presetwrites::refuseExchanges (true); }
+    ~ScopedRefusedExchanges() { presetwrites::refuseExchanges (false); }
+};
+} // namespace
+
+// Where the file system cannot exchange two files in one step, a pass's
+// rewrite (and a settings write, through the same replacement) puts its file
+// in place another way. Another instance lists and reads the folder without
+// the lock all the while: it must find the preset at every moment, whole,
+// holding one version or the other. A rewrite that deletes the preset
+// before it renames the new file in leaves a moment with nothing at the path,
+// and, should the host die in it, only the hidden temporary file, which a
+// later listing removes.
+TEST (PresetFileRaces, WithoutAnExchangeARewriteNeverLeavesThePresetMissing)
+{
+    ScopedDocumentsFolder documents;
+    const auto folder = documents.presetFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("A" + presetExtension);
+    const juce::MemoryBlock versions[] = { presetBlock (1, 300), presetBlock (2, 900) };
+    ASSERT_TRUE (file.replaceWithData (versions[0].getData(), versions[0].getSize()));
+    const ScopedRefusedExchanges refused;
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> reads { 0 }, missing { 0 }, unlisted { 0 }, torn { 0 };
+
+    std::thread reader ([&]
+    {
+        while (! stop)
+        {
+            if (listPresetFiles (folder) != juce::StringArray (file.getFullPathName()))
+                ++unlisted;
+
+            const auto data = loadPresetData (juce::StringArray (file.getFullPathName()), 0);
+
+            if (data.isEmpty())
+                ++missing;
+            else if (data != versions[0] && data != versions[1])
+                ++torn;
+
+            ++reads;
+        }
+    });
+
+    while (reads == 0)
+        std::this_thread::yield();
+
+    constexpr int rewrites = 1000;
+    int written = 0;
+
+    for (int i = 0; i < rewrites; ++i)
+    {
+        PresetLockWait wait;
+        written += replacePresetFileIfUnchanged (file, versions[i % 2], versions[(i + 1) % 2], wait) ? 1 : 0;
+    }
+
+    stop = true;
+    reader.join();
+    RecordProperty ("reads", reads.load());
+    RecordProperty ("missing", missing.load());
+
+    EXPECT_EQ (written, rewrites);
+    EXPECT_EQ (missing.load(), 0) << "of " << reads.load() << " reads";
+    EXPECT_EQ (unlisted.load(), 0) << "of " << reads.load() << " listings";
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_TRUE (loadPresetData (juce::StringArray (file.getFullPathName()), 0) == versions[rewrites % 2]);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "no temporary file left";
+}

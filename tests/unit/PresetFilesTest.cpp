@@ -560,6 +560,14 @@ juce::MemoryBlock numberedSave (int serial)
                           + extraText (ids::presetIndex, "99.0") + extraText (ids::presetName, "stale") + "</Q718>");
 }
 
+// While it lives, the preset writes find no exchange of two files when
+// refuse is true, as on a file system that has none.
+struct ScopedRefusedExchanges
+{
+    explicit ScopedRefusedExchanges (bool refuse) { presetwrites::refuseExchanges (refuse); }
+    ~ScopedRefusedExchanges() { presetwrites::refuseExchanges (false); }
+};
+
 int serialOf (const juce::File& file)
 {
     auto xml = xmlOfFile (file);
@@ -570,7 +578,9 @@ int serialOf (const juce::File& file)
 
 // A read-only preset is never written (its content and mode stay); a
 // writable one keeps its mode when written; a linked preset stays a link and
-// the file it points to is brought up to date.
+// the file it points to is brought up to date. All of that holds also where
+// the file system cannot exchange two files in one step and the rewrite is
+// renamed over the file instead.
 TEST (PresetFiles, PassesKeepModesAndWriteThroughLinks)
 {
     struct Case
@@ -588,9 +598,11 @@ TEST (PresetFiles, PassesKeepModesAndWriteThroughLinks)
           [] (const juce::File& file, const juce::String&) { return entryValues (*xmlOfFile (file), ids::fxSwitch) == juce::StringArray ("1"); } },
     };
 
+    for (const auto refused : { false, true })
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.what);
+        SCOPED_TRACE (juce::String (c.what) + (refused ? ", no exchange" : ""));
+        const ScopedRefusedExchanges refusal (refused);
         ScopedDocumentsFolder documents;
         const auto folder = documents.presetFolder();
         const auto stale = presetText (extraText (ids::presetIndex, "9.0") + extraText (ids::presetName, "stale"));
