@@ -239,7 +239,8 @@ std::shared_ptr<const juce::XmlElement> passEntriesOf (const juce::XmlElement& s
 
 // Reads and parses each file of the list and lets edit change the parsed
 // state. The file is written back only when its entries change, and only if
-// it still holds what was read (see replacePresetFileIfUnchanged). Files that
+// it still holds what was read (see replacePresetFileIfUnchanged), and only
+// while the folder's lock is free (presetPassLockWaitMs). Files that
 // cannot be read or parsed, and blocks of another plug-in's state, stay as
 // they are. A file known unchanged since a pass last read it is not read
 // again when its remembered entries need no change: edit, tried on a copy of
@@ -249,7 +250,10 @@ template <typename EditFunction>
 void rewritePresetFiles (const juce::StringArray& list, EditFunction&& edit)
 {
     auto& cache = entriesCache();
-    PresetLockWait wait;
+
+    // A file whose lock another holder keeps is left for a later pass: the
+    // remembered entries still want the change, so that pass reads it again.
+    PresetLockWait wait (presetPassLockWaitMs);
 
     for (int i = 0; i < list.size(); ++i)
     {
@@ -511,6 +515,13 @@ bool renameOver (const juce::File& source, const juce::File& target)
     return ::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }
 
+// Gives the file the target's path only when nothing is there: a file made
+// meanwhile by another instance, or saved over it by the user, stays.
+bool placeIfAbsent (const juce::File& source, const juce::File& target)
+{
+    return ::link (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
+
 bool isInGroup (gid_t group)
 {
     if (::getegid() == group)
@@ -742,6 +753,12 @@ bool folderLetsThisProcessWrite (const juce::File& folder)
 {
     return folder.isDirectory() && folder.hasWriteAccess();
 }
+
+// The folder's lock is never refused here, so nothing calls for this.
+bool placeIfAbsent (const juce::File&, const juce::File&)
+{
+    return false;
+}
 } // namespace
 
 bool isReadOnlyPresetFile (const juce::File& file)
@@ -873,12 +890,20 @@ juce::StringArray ensureDefaultPreset (juce::StringArray list, juce::AudioProces
             }
 
             // Checked again under the folder's lock: another instance may
-            // have made the file, and the user saved over it, meanwhile.
-            PresetLockWait wait;
+            // have made the file, and the user saved over it, meanwhile. An
+            // instance starting never waits for the lock: while another
+            // holder keeps it, the file is only made where there is none,
+            // and an empty one is left for a later instance.
+            PresetLockWait wait (presetPassLockWaitMs);
             const PresetFolderLock lock (folder, wait);
 
-            if (complete && lock.mayWrite() && ! isWritten())
-                temporary.getFile().replaceFileIn (file);
+            if (complete && ! isWritten())
+            {
+                if (lock.mayWrite())
+                    temporary.getFile().replaceFileIn (file);
+                else
+                    placeIfAbsent (temporary.getFile(), file);
+            }
         }
     }
 

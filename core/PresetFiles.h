@@ -21,7 +21,9 @@ juce::File getPresetFolder();
 juce::StringArray listPresetFiles (const juce::File& folder);
 
 // Writes the processor's state as the preset "Default" when no listed file
-// has that name (ignoring case) and appends its path.
+// has that name (ignoring case) and appends its path. It never waits for the
+// folder's lock: while another holder keeps it, the file is made only where
+// none is.
 juce::StringArray ensureDefaultPreset (juce::StringArray list, juce::AudioProcessor& processor);
 
 // Swaps the first entry named "Default" (ignoring case) with entry 0.
@@ -31,6 +33,9 @@ juce::StringArray moveDefaultPresetFirst (juce::StringArray list);
 juce::StringArray sortPresetFiles (juce::StringArray list);
 
 // Sets each parsable file's preset-index entries to the file's position.
+// This pass and the next never wait for the folder's lock: a file they would
+// write while another holder keeps it is left for a later pass
+// (presetPassLockWaitMs).
 juce::StringArray renumberPresetIndices (juce::StringArray list);
 
 // Sets each parsable file's preset-name entries to its file name without the
@@ -75,11 +80,12 @@ bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data,
 // them): a save another instance or program made since then is never
 // overwritten with older content. The check and the replacement happen
 // under the folder's lock, waiting for it no longer than the wait allows
-// (a pass shares one wait among all its files). The replacement takes the path in one step, by an exchange
+// (a settings write shares one wait among all its files; a pass tries the
+// lock once). The replacement takes the path in one step, by an exchange
 // or, where the file system has none, a rename over it: the path never
-// names nothing. A link is written through
-// to the file it points to, and a read-only file (see isReadOnlyPresetFile)
-// is left alone. Returns true when the replacement is in place.
+// names nothing. A link is written through to the file it points to, and a
+// read-only file (see isReadOnlyPresetFile) is left alone. Returns true when
+// the replacement is in place.
 bool replacePresetFileIfUnchanged (const juce::File& file, const juce::MemoryBlock& expected,
                                    const juce::MemoryBlock& replacement, PresetLockWait& wait);
 

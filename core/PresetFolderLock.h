@@ -28,10 +28,19 @@
 // halted in a debugger) keeps it that long. The write is then left undone.
 constexpr int presetFolderLockWaitMs = 2000;
 
+// The passes over the folder (an instance's start-up, a refresh of the
+// list) only bring index and name entries up to date, which every later
+// pass does again: they try the lock once and leave a file for later while
+// another holder keeps it, so neither an instance starting nor the editor's
+// message thread ever waits on another process. Saves and settings writes,
+// which carry the user's own changes, wait boundedly.
+constexpr int presetPassLockWaitMs = 0;
+
 // The wait of the writes of one save, pass or settings write: each write
 // waits for the lock up to the limit, until one has waited that long in
 // vain; from then on each tries the lock once and does not wait, so a stuck
-// holder costs a pass over many files one wait, not one per file.
+// holder costs a settings write over many files one wait, not one per file.
+// A limit of 0 tries the lock once and never waits.
 class PresetLockWait
 {
 public:
@@ -63,7 +72,8 @@ private:
 };
 
 // Steps of a preset write that an observer hears of, on the writing thread:
-// the folder's lock found taken (the writer then waits for it), a pass's
+// the folder's lock found taken (the writer then waits for it, as long as
+// its wait allows), a pass's
 // check that the file still holds what it read, and the pass's exchange.
 // They let a test run several writers through one interleaving.
 namespace presetwrites

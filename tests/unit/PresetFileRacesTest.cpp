@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "core/GlobalSettings.h"
+#include "core/PluginProcessor.h"
 #include "core/PresetFiles.h"
+#include "editor/PresetManagerGui.h"
+#include "editor/SaveDialogs.h"
 #include "unit/StateTestSupport.h"
 
 #include <atomic>
@@ -21,6 +24,7 @@
 #include <poll.h>
 #include <sys/fanotify.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace statetest;
@@ -392,10 +396,11 @@ TEST (PresetFileRaces, TwoWritersAroundASaveKeepTheSave)
 }
 
 // Another holder keeps the folder's lock (an instance stopped while it held
-// it): a save gives up after its wait and writes nothing, and so does a pass
-// or a settings write over many files, after one wait for all of them, not
-// one per file. Once the lock is free they write. The bounds leave room for
-// a busy machine; the upper ones only tell one wait from twenty.
+// it): a save gives up after its wait and writes nothing, and so does a
+// settings write over many files, after one wait for all of them, not one
+// per file; a pass over them does not wait at all. Once the lock is free
+// they write. The bounds leave room for a busy machine; the upper ones only
+// tell one wait from twenty, and no wait from one.
 TEST (PresetFileRaces, ALockHeldElsewhereDelaysWritesOnlyBoundedly)
 {
     ScopedDocumentsFolder documents;
@@ -444,22 +449,12 @@ TEST (PresetFileRaces, ALockHeldElsewhereDelaysWritesOnlyBoundedly)
     EXPECT_GE (saveSeconds, 0.3);
     EXPECT_LT (saveSeconds, 20.0);
 
-    const struct
-    {
-        const char* what;
-        std::function<void()> run;
-    } passes[] = {
-        { "pass", [&] { renumberPresetIndices (list); } },
-        { "settings write", [&] { globalsettings::set (list, extraChildType, ids::fxSwitch, true, 1); } },
-    };
+    const auto settingSeconds = secondsFor ([&] { globalsettings::set (list, extraChildType, ids::fxSwitch, true, 1); });
+    EXPECT_GE (settingSeconds, presetFolderLockWaitMs / 1000.0);
+    EXPECT_LT (settingSeconds, 10.0 * presetFolderLockWaitMs / 1000.0) << "one wait, not one per file (twenty)";
 
-    for (const auto& pass : passes)
-    {
-        SCOPED_TRACE (pass.what);
-        const auto seconds = secondsFor (pass.run);
-        EXPECT_GE (seconds, presetFolderLockWaitMs / 1000.0);
-        EXPECT_LT (seconds, 10.0 * presetFolderLockWaitMs / 1000.0) << "one wait, not one per file (twenty)";
-    }
+    const auto passSeconds = secondsFor ([&] { renumberPresetIndices (list); });
+    EXPECT_LT (passSeconds, presetFolderLockWaitMs / 1000.0) << "a pass leaves the files for later";
 
     EXPECT_TRUE (snapshot() == before) << "nothing written while the lock was held elsewhere";
 
@@ -549,4 +544,205 @@ TEST (PresetFileRaces, WithoutAnExchangeARewriteNeverLeavesThePresetMissing)
     EXPECT_EQ (torn.load(), 0);
     EXPECT_TRUE (loadPresetData (juce::StringArray (file.getFullPathName()), 0) == versions[rewrites % 2]);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "no temporary file left";
+}
+
+namespace
+{
+// Another process that takes the folder's lock as the plug-in does (flock()
+// on a descriptor of the folder) and keeps it until it is let go or this
+// process ends (a host halted in a debugger while it saved).
+class LockHeldByAnotherProcess
+{
+public:
+    explicit LockHeldByAnotherProcess (const juce::File& folder)
+    {
+        const std::string path = folder.getFullPathName().toStdString();
+        int locked[2], letGo[2];
+
+        if (::pipe2 (locked, O_CLOEXEC) != 0)
+            return;
+
+        if (::pipe2 (letGo, O_CLOEXEC) != 0)
+        {
+            ::close (locked[0]);
+            ::close (locked[1]);
+            return;
+        }
+
+        child = ::fork();
+
+        if (child == 0)
+        {
+            // The child of a process with threads: system calls only.
+            ::close (locked[0]);
+            ::close (letGo[1]);
+            const auto descriptor = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const char ok = descriptor >= 0 && ::flock (descriptor, LOCK_EX) == 0 ? 1 : 0;
+            juce::ignoreUnused (::write (locked[1], &ok, 1));
+
+            // Returns when the parent lets go or ends.
+            char byte;
+            while (::read (letGo[0], &byte, 1) < 0 && errno == EINTR)
+            {
+            }
+
+            ::_exit (0);
+        }
+
+        ::close (locked[1]);
+        ::close (letGo[0]);
+        letGoDescriptor = letGo[1];
+
+        char ok = 0;
+        held = child > 0 && ::read (locked[0], &ok, 1) == 1 && ok == 1;
+        ::close (locked[0]);
+    }
+
+    ~LockHeldByAnotherProcess() { letGo(); }
+
+    void letGo()
+    {
+        if (letGoDescriptor >= 0)
+            ::close (letGoDescriptor);
+
+        letGoDescriptor = -1;
+
+        if (child > 0)
+            ::waitpid (child, nullptr, 0);
+
+        child = -1;
+    }
+
+    bool held = false;
+
+private:
+    pid_t child = -1;
+    int letGoDescriptor = -1;
+};
+
+struct ScopedSaveDialogs
+{
+    explicit ScopedSaveDialogs (savedialogs::Dialogs dialogs) { savedialogs::setSaveDialogsOverride (std::move (dialogs)); }
+    ~ScopedSaveDialogs() { savedialogs::setSaveDialogsOverride ({}); }
+};
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+} // namespace
+
+// Another process keeps the folder's lock. A new instance, whose start-up
+// has everything to write (no "Default", stale index and name entries), and
+// its editor's preset list, built and refreshed on the message thread, go
+// on at once and leave the files for later; only "Default" is made, since
+// nothing was there. A save still waits as long as it may, writes nothing
+// and says so. Once the lock is free, a refresh writes what was left. The
+// upper bounds are one wait, which any wait for the lock exceeds: the
+// instance used to spend three waits, the bar and each refresh two.
+TEST (PresetFileRaces, ALockHeldByAnotherProcessStallsNoInstanceNorRefresh)
+{
+    ScopedDocumentsFolder documents;
+    const auto folder = documents.presetFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto alpha = folder.getChildFile ("Alpha" + presetExtension), bravo = folder.getChildFile ("Bravo" + presetExtension);
+    const auto defaultPreset = folder.getChildFile ("Default" + presetExtension);
+
+    for (const auto& file : { alpha, bravo })
+    {
+        const auto data = numberedSave (7);
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+    }
+
+    const auto alphaBefore = bytesOf (alpha), bravoBefore = bytesOf (bravo);
+
+    LockHeldByAnotherProcess holder (folder);
+    ASSERT_TRUE (holder.held);
+
+    juce::StringArray errors;
+    const ScopedSaveDialogs dialogs ({ [] (const juce::String&, const juce::File&, const juce::String&, savedialogs::FileResult)
+                                       { ADD_FAILURE() << "no file dialog expected"; },
+                                       {},
+                                       [&] (const juce::String& title, const juce::String& message) { errors.add (title + ": " + message); } });
+
+    using Clock = std::chrono::steady_clock;
+    const auto secondsFor = [] (const std::function<void()>& work)
+    {
+        const auto start = Clock::now();
+        work();
+        return std::chrono::duration<double> (Clock::now() - start).count();
+    };
+    const auto noWait = presetFolderLockWaitMs / 1000.0;
+
+    std::unique_ptr<PluginProcessor> processor;
+    const auto instanceSeconds = secondsFor ([&] { processor = std::make_unique<PluginProcessor>(); });
+    RecordProperty ("instance_ms", juce::roundToInt (instanceSeconds * 1000.0));
+    EXPECT_LT (instanceSeconds, noWait) << "an instance starting";
+    EXPECT_GT (defaultPreset.getSize(), 0) << "\"Default\" is made where there was none";
+    EXPECT_TRUE (bytesOf (alpha) == alphaBefore && bytesOf (bravo) == bravoBefore) << "left for later";
+
+    std::unique_ptr<PresetManagerGui> bar;
+    const auto barSeconds = secondsFor ([&] { bar = std::make_unique<PresetManagerGui> (*processor); });
+    const auto refreshSeconds = secondsFor ([&] { bar->refreshPresetList(); });
+    RecordProperty ("bar_ms", juce::roundToInt (barSeconds * 1000.0));
+    RecordProperty ("refresh_ms", juce::roundToInt (refreshSeconds * 1000.0));
+    EXPECT_LT (barSeconds, noWait) << "the list filled";
+    EXPECT_LT (refreshSeconds, noWait) << "the list refreshed";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+
+    ASSERT_EQ (bar->presetCombo.getNumItems(), 3);
+    EXPECT_EQ (bar->presetCombo.getItemText (1), "Alpha");
+    EXPECT_TRUE (bytesOf (alpha) == alphaBefore && bytesOf (bravo) == bravoBefore) << "left for later";
+
+    // SAVE over Alpha, the entry the bar shows.
+    bar->comboSkin.popupShown = 1;
+    bar->presetCombo.setSelectedId (2, juce::sendNotificationAsync);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    ASSERT_EQ (bar->presetCombo.getText(), "Alpha");
+    const auto alphaLoaded = bytesOf (alpha);
+
+    const auto saveSeconds = secondsFor ([&]
+    {
+        bar->buttonClicked (&bar->saveButton);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    });
+    RecordProperty ("save_ms", juce::roundToInt (saveSeconds * 1000.0));
+    EXPECT_GE (saveSeconds, presetFolderLockWaitMs / 1000.0) << "a save waits for the lock";
+    EXPECT_LT (saveSeconds, 10.0 * presetFolderLockWaitMs / 1000.0) << "boundedly";
+    EXPECT_EQ (errors, juce::StringArray ("Error whilst saving: Couldn't write to the specified file!"));
+    EXPECT_TRUE (bytesOf (alpha) == alphaLoaded);
+
+    holder.letGo();
+    bar->refreshPresetList();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+
+    const struct
+    {
+        juce::File file;
+        juce::String index, name;
+    } expected[] = {
+        { defaultPreset, "(none)", "Default" },
+        { alpha, "1.0", "Alpha" },
+        { bravo, "2.0", "Bravo" },
+    };
+
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE (e.file.getFileName());
+        auto xml = xmlOf (bytesOf (e.file));
+        ASSERT_NE (xml, nullptr);
+        const auto valueOf = [&xml] (const juce::String& key)
+        {
+            auto* entry = xml->getChildByAttribute ("id", key);
+            return entry != nullptr ? entry->getStringAttribute ("value") : juce::String ("(none)");
+        };
+
+        EXPECT_EQ (valueOf (ids::presetName), e.name);
+        EXPECT_EQ (valueOf (ids::presetIndex), e.index);
+    }
+
+    bar.reset();
+    processor.reset();
 }
