@@ -635,6 +635,11 @@ void PresetManagerGui::showGoneChoice (juce::String path)
     // path is a copy: the refresh replaces the list it came from.
     refreshPresetList();
 
+    // Written again meanwhile: the bar stays on the state's own preset, and
+    // the user may choose the file anew.
+    if (presetPaths.contains (path))
+        return;
+
     // The refresh's selection is replaced before its change message comes:
     // that message must find nothing selected and leave it so.
     notLoadedPath = path;
@@ -642,13 +647,6 @@ void PresetManagerGui::showGoneChoice (juce::String path)
     barSelectedId = quietSelectedId = 0;
     quietSelectionPending = true;
     presetCombo.setText (presetNameOf (path), juce::dontSendNotification);
-
-    // Another listed file of that name (in other case) would have been selected.
-    if (presetCombo.getSelectedId() != 0)
-    {
-        quietSelectedId = presetCombo.getSelectedId();
-        notLoadedPath = {};
-    }
 }
 
 void PresetManagerGui::loadSelectedPreset (bool chosenByUser, bool mayLoad)
