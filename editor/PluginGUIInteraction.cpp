@@ -48,6 +48,10 @@ void PluginGUI::buttonClicked (juce::Button* button)
         copySkin.selectCopyDirection (on);
         // Each switch keeps the state it leaves in that side's slot.
         pluginProcessor->selectStateSlot (on ? 1 : 0);
+
+        // The bar follows the sound: Save must write the preset the live
+        // slot came from, not the one chosen in the other slot.
+        presetBar.selectPresetOfState();
         repaint (copyButton.getBounds());
         copySkin.repaint();
     }

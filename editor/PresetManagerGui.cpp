@@ -169,9 +169,16 @@ void PresetManagerGui::paintOverChildren (juce::Graphics& g)
 
 bool PresetManagerGui::showsNotLoadedNote() const
 {
+    if (notLoadedPath.isEmpty())
+        return false;
+
     const auto position = presetCombo.getSelectedId() - 1;
-    return notLoadedPath.isNotEmpty() && juce::isPositiveAndBelow (position, presetPaths.size())
-           && presetPaths[position] == notLoadedPath;
+
+    // A chosen file that was gone is named with nothing selected.
+    if (position < 0)
+        return presetCombo.getText() == presetNameOf (notLoadedPath) && ! presetPaths.contains (notLoadedPath);
+
+    return juce::isPositiveAndBelow (position, presetPaths.size()) && presetPaths[position] == notLoadedPath;
 }
 
 void PresetManagerGui::timerCallback (int timerId)
@@ -224,19 +231,69 @@ void PresetManagerGui::refreshPresetList()
 
     presetPaths = list;
 
+    selectPresetOfState();
+}
+
+int PresetManagerGui::positionOfStatePreset (bool& found)
+{
+    found = false;
+    juce::String name;
+    bool named = false;
+
+    for (const auto& child : pluginProcessor->getValueTreeState().state)
+    {
+        if (extraentries::isEntry (child) && extraentries::hasKey (child, ids::presetName, extraentries::KeyCase::ignored))
+        {
+            name = extraentries::valueOf (child).toString();
+            named = true;
+            break;
+        }
+    }
+
+    if (named && name.isNotEmpty())
+    {
+        // The file of exactly that name; else one that differs only in case,
+        // which is the same file where names ignore case.
+        for (const auto exact : { true, false })
+            for (int i = 0; i < presetPaths.size(); ++i)
+                if (exact ? presetNameOf (presetPaths[i]) == name : presetNameOf (presetPaths[i]).equalsIgnoreCase (name))
+                {
+                    found = true;
+                    return i;
+                }
+    }
+
+    return (int) pluginProcessor->getExtraProperty (ids::presetIndex, extraChildType);
+}
+
+void PresetManagerGui::selectPresetOfState()
+{
     notLoadedPath = {};
     unloadableChosen = false;
 
-    const auto index = (int) pluginProcessor->getExtraProperty (ids::presetIndex, extraChildType);
-    presetCombo.setText (juce::isPositiveAndBelow (index, list.size()) ? presetNameOf (list[index]) : juce::String(),
+    bool foundByName = false;
+    const auto index = positionOfStatePreset (foundByName);
+
+    if (foundByName && (int) pluginProcessor->getExtraProperty (ids::presetIndex, extraChildType) != index)
+        pluginProcessor->setExtraProperty (presetIndexValue (index), ids::presetIndex, extraChildType);
+
+    presetCombo.setText (juce::isPositiveAndBelow (index, presetPaths.size()) ? presetNameOf (presetPaths[index]) : juce::String(),
                          juce::sendNotificationAsync);
-    selectByBar (presetCombo.getItemId (index));
+    selectQuietly (presetCombo.getItemId (index));
 }
 
 void PresetManagerGui::selectByBar (int itemId)
 {
     barSelectedId = itemId;
+    quietSelectionPending = false;
     presetCombo.setSelectedId (itemId, juce::sendNotificationAsync);
+}
+
+void PresetManagerGui::selectQuietly (int itemId)
+{
+    selectByBar (itemId);
+    quietSelectedId = itemId;
+    quietSelectionPending = true;
 }
 
 juce::MemoryBlock PresetManagerGui::loadableDataAt (int position) const
@@ -441,7 +498,22 @@ void PresetManagerGui::saveAs (const juce::File& chosen)
         if (bar.settings != nullptr)
             bar.settings->setValue ("lastStateFile", target.getFullPathName());
 
-        if (! bar.writePreset (target, presetNameOf (target.getFullPathName()), bar.listPositionOf (target)))
+        const auto position = bar.listPositionOf (target);
+
+        // A file the list does not take (another folder, a hidden name) is a
+        // copy: the live state keeps its name and mark, and the bar its
+        // selection, since nothing listed was saved or loaded.
+        if (position < 0)
+        {
+            const auto data = bar.stateForSaving (presetNameOf (target.getFullPathName()), target, position);
+
+            if (data.getSize() == 0 || ! writePresetFile (target, data))
+                savedialogs::showWriteError ("Error whilst saving", "Couldn't write to the specified file!");
+
+            return;
+        }
+
+        if (! bar.writePreset (target, presetNameOf (target.getFullPathName()), position))
         {
             savedialogs::showWriteError ("Error whilst saving", "Couldn't write to the specified file!");
             return;
@@ -538,11 +610,46 @@ void PresetManagerGui::step (int delta)
 
 void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
 {
-    loadSelectedPreset (comboSkin.popupShown != 0 && presetCombo.getSelectedId() != barSelectedId);
+    const auto selectedId = presetCombo.getSelectedId();
+    const auto quiet = quietSelectionPending && selectedId == quietSelectedId;
+    quietSelectionPending = false;
+
+    // The bar showing the state's own preset (on opening, after a refresh or
+    // an A/B switch) loads nothing: a refresh after the list was used would
+    // otherwise put a preset over the live state, edits and all.
+    if (quiet)
+    {
+        if (selectedId != 0)
+            loadSelectedPreset (false, false);
+    }
+    else
+    {
+        loadSelectedPreset (comboSkin.popupShown != 0 && selectedId != barSelectedId);
+    }
+
     repaint();
 }
 
-void PresetManagerGui::loadSelectedPreset (bool chosenByUser)
+void PresetManagerGui::showGoneChoice (juce::String path)
+{
+    // path is a copy: the refresh replaces the list it came from.
+    refreshPresetList();
+
+    // Written again meanwhile: the bar stays on the state's own preset, and
+    // the user may choose the file anew.
+    if (presetPaths.contains (path))
+        return;
+
+    // The refresh's selection is replaced before its change message comes:
+    // that message must find nothing selected and leave it so.
+    notLoadedPath = path;
+    unloadableChosen = false;
+    barSelectedId = quietSelectedId = 0;
+    quietSelectionPending = true;
+    presetCombo.setText (presetNameOf (path), juce::dontSendNotification);
+}
+
+void PresetManagerGui::loadSelectedPreset (bool chosenByUser, bool mayLoad)
 {
     const auto position = presetCombo.getSelectedId() - 1;
 
@@ -552,9 +659,16 @@ void PresetManagerGui::loadSelectedPreset (bool chosenByUser)
     if (! juce::isPositiveAndBelow (position, presetPaths.size()))
         return;
 
+    // The chosen file was removed since the list was made: its place in a
+    // fresh listing belongs to another preset, which must not be loaded over
+    // the state in its stead.
     if (! juce::File (presetPaths[position]).existsAsFile())
     {
-        refreshPresetList();
+        if (mayLoad)
+            showGoneChoice (presetPaths[position]);
+        else
+            refreshPresetList();
+
         return;
     }
 
@@ -573,9 +687,14 @@ void PresetManagerGui::loadSelectedPreset (bool chosenByUser)
 
     pluginProcessor->setExtraProperty (presetIndexValue (position), ids::presetIndex, extraChildType);
 
-    if (comboSkin.popupShown != 0)
+    if (mayLoad && comboSkin.popupShown != 0)
     {
         pluginProcessor->loadPreset (data, position);
+
+        // The state names the file it came from, whatever name the file
+        // holds inside (a copy made by hand, a read-only file the passes
+        // could not rename): the bar finds its preset by that name.
+        pluginProcessor->setExtraProperty (presetNameOf (presetPaths[position]), ids::presetName, extraChildType);
         clearRedDot();
         presetChangedFlag = 1;
     }

@@ -42,6 +42,14 @@ public:
     // Rescans the folder, refills the list and selects the stored preset.
     void refreshPresetList();
 
+    // Selects, without loading it, the preset the live state names: the
+    // listed file of that name (the position it holds now becomes the
+    // state's index), or the stored index when no such file is listed. A
+    // position alone may name another preset once files were added or
+    // removed, so it is only the fallback. Called after the live state was
+    // replaced other than through the bar (the A/B switch).
+    void selectPresetOfState();
+
     // The state's preset-name entry: "Empty" when the state has no extra
     // entries at all, "false" when it has some but no name.
     juce::String getPresetName();
@@ -97,10 +105,24 @@ private:
 
     void saveOverSelectedPreset();
     void saveAs (const juce::File& chosen);
-    void loadSelectedPreset (bool chosenByUser);
+    // mayLoad is false for the selection that shows the state's own preset:
+    // it records and shows, and never loads.
+    void loadSelectedPreset (bool chosenByUser, bool mayLoad = true);
     void step (int delta);
     void giveSelectedItemReloadAction();
     void selectByBar (int itemId);
+
+    // Selects an item to show the live state's preset; the change message
+    // this sends loads nothing, whether or not the list was ever opened.
+    void selectQuietly (int itemId);
+
+    // The chosen file was gone: the list is refreshed and the bar names the
+    // choice, with nothing selected and the note that it did not load.
+    void showGoneChoice (juce::String path);
+
+    // The list position of the preset the live state names (see
+    // selectPresetOfState); found tells whether it was found by name.
+    int positionOfStatePreset (bool& found);
 
     // The whole file of a list position when it holds a state this plug-in
     // can load; empty otherwise (unreadable, empty, truncated, unparseable,
@@ -114,6 +136,10 @@ private:
     // save-as); a change to any other item while the list has been opened is
     // the user's choice.
     int barSelectedId = 0;
+
+    // The item selectQuietly selected, while its change message is on its way.
+    int quietSelectedId = 0;
+    bool quietSelectionPending = false;
 
 public:
     // The selected file when it could not be loaded: the bar says so next to

@@ -642,6 +642,7 @@ TEST_F (PresetBarWithDamagedFiles, SaveNeverWritesAFileThatDoesNotLoadUnlessTheU
 {
     // The host restored a state that names Bravo, which has since been damaged.
     processor->setExtraProperty (2, ids::presetIndex, extraChildType);
+    processor->setExtraProperty ("Bravo", ids::presetName, extraChildType);
     setInputDb (*processor, 5.0f);
 
     int asked = 0;

@@ -497,6 +497,7 @@ TEST_F (EditorWindow, PicturesWithADamagedPresetShowTheRmsCaptionsAndTheNameBesi
             SCOPED_TRACE (label.toStdString());
             processor->setExtraProperty (option == 0 ? themes::oldTheme : themes::newTheme, ids::globalTheme, extraChildType);
             processor->setExtraProperty (1, ids::presetIndex, extraChildType); // Broken_settings, after Default
+            processor->setExtraProperty ("Broken_settings", ids::presetName, extraChildType);
             PluginEditor editor (*processor);
             editor.setSize (w, h);
             editor.timerCallback (PluginEditor::aboutTimer);
@@ -511,6 +512,7 @@ TEST_F (EditorWindow, PicturesWithADamagedPresetShowTheRmsCaptionsAndTheNameBesi
                 SCOPED_TRACE (name);
                 const juce::StringArray listed { "Default", "Broken_settings", "Foreign_(another plug-in)", "Truncated_state" };
                 processor->setExtraProperty (listed.indexOf (name), ids::presetIndex, extraChildType);
+                processor->setExtraProperty (name, ids::presetName, extraChildType);
                 bar.refreshPresetList();
                 runLoop (50);
                 ASSERT_EQ (combo.getText(), name);
