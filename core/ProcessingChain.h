@@ -267,6 +267,12 @@ private:
     void processDoubleBlock (juce::AudioBuffer<double>& buffer, bool bypassed, bool inputMeasured,
                              bool outputMeasuredLater);
     void measureInputLevels (const juce::AudioBuffer<double>& buffer, bool afterInputGain) noexcept;
+    // The dry path's delay follows the latency: at once while the dry path
+    // is not heard, by a crossfade between the two delays while it is.
+    void followDryLatency (bool dryHeard) noexcept;
+    // The dry path of a block in place: delayed, and crossfading between
+    // two delays while its alignment moves.
+    void processDryPath (juce::AudioBuffer<double>& dry) noexcept;
     // Moves the filters' drift clocks on by a block of this many samples.
     void advanceFilterDriftClocks (int numSamples) noexcept;
     void processFilterSeries (juce::AudioBuffer<double>& buffer, std::initializer_list<StateVariableFilter<double>*> filters) noexcept;

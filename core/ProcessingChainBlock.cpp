@@ -191,12 +191,13 @@ void ProcessingChain::processDoubleBlock (juce::AudioBuffer<double>& buffer, boo
         bypassOn = bypassed;
     }
 
+    followDryLatency (bypassed || bypassCrossfade.isRunning());
+
     if (bypassCrossfade.isRunning() && bypassCrossfade.fits (buffer))
     {
         // Both paths, each aligned as when it is heard alone: the dry path
         // delayed by the latency, the chain with its own.
-        auto& dry = bypassCrossfade.copyToScratch (buffer);
-        dryDelay->process (dry);
+        processDryPath (bypassCrossfade.copyToScratch (buffer));
 
         if (! bypassed && ! inputMeasured)
             measureInputLevels (buffer, false);
@@ -220,34 +221,12 @@ void ProcessingChain::processDoubleBlock (juce::AudioBuffer<double>& buffer, boo
         return;
     }
 
-    // A latency that changes while bypassed moves the dry path's alignment:
-    // that too is a crossfade, from the dry path as it was delayed before.
-    const auto dryLatency = (int) dryDelay->getDelay (0);
-
-    if (dryLatency != dryDelaySamples)
-    {
-        if (bypassed)
-            dryAlignmentCrossfade.begin (false);
-
-        previousDryDelaySamples = dryDelaySamples;
-        dryDelaySamples = dryLatency;
-    }
-
     if (bypassed)
     {
-        dryDelay->process (buffer);
-
-        if (dryAlignmentCrossfade.isRunning() && dryAlignmentCrossfade.fits (buffer))
-        {
-            auto& before = dryAlignmentCrossfade.copyToScratch (buffer);
-            dryDelay->readBack (before, buffer.getNumSamples(), previousDryDelaySamples);
-            dryAlignmentCrossfade.mixNewInBuffer (buffer);
-        }
-
+        processDryPath (buffer);
         return;
     }
 
-    dryAlignmentCrossfade.end();
     dryDelay->write (buffer);
 
     if (! inputMeasured)
@@ -257,6 +236,48 @@ void ProcessingChain::processDoubleBlock (juce::AudioBuffer<double>& buffer, boo
 
     if (! outputMeasuredLater)
         outputLevels.add (buffer);
+}
+
+void ProcessingChain::followDryLatency (bool dryHeard) noexcept
+{
+    const auto latency = (int) dryDelay->getDelay (0);
+
+    // Unheard, the dry path simply takes the latency: nothing of it is heard
+    // to move from.
+    if (! dryHeard)
+    {
+        dryAlignmentCrossfade.end();
+        dryDelaySamples = previousDryDelaySamples = latency;
+        return;
+    }
+
+    if (latency == dryDelaySamples)
+        return;
+
+    // Heard, it crossfades from the delay it had to the new one. Back to the
+    // delay going out while that runs, the crossfade turns round from what is
+    // heard; the latency only takes two values, so there is no third delay
+    // to move on to (were there one, the crossfade would start again from
+    // the delay it was moving to).
+    if (dryAlignmentCrossfade.isRunning() && latency == previousDryDelaySamples)
+        dryAlignmentCrossfade.turnRound();
+    else
+        dryAlignmentCrossfade.begin (false);
+
+    previousDryDelaySamples = dryDelaySamples;
+    dryDelaySamples = latency;
+}
+
+void ProcessingChain::processDryPath (juce::AudioBuffer<double>& dry) noexcept
+{
+    dryDelay->process (dry);
+
+    if (dryAlignmentCrossfade.isRunning() && dryAlignmentCrossfade.fits (dry))
+    {
+        auto& before = dryAlignmentCrossfade.copyToScratch (dry);
+        dryDelay->readBack (before, dry.getNumSamples(), previousDryDelaySamples);
+        dryAlignmentCrossfade.mixNewInBuffer (dry);
+    }
 }
 
 void ProcessingChain::advanceFilterDriftClocks (int numSamples) noexcept

@@ -1,13 +1,17 @@
 #include "dsp/AnalogStageCrossfade.h"
 
+#include <utility>
+
 // The copies take their drift from the filters they copy: nothing moves
 // their own drift clocks.
 AnalogStageCrossfade::AnalogStageCrossfade() = default;
 
 void AnalogStageCrossfade::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    outgoingFirst.prepare (spec);
-    outgoingSecond.prepare (spec);
+    for (auto* copy : { &outgoingFirst, &outgoingSecond, &spareFirst, &spareSecond })
+        copy->prepare (spec);
+
+    rateChangeMayTurn = false;
     oldSound.prepare ((int) juce::jmax (1u, spec.numChannels), (int) juce::jmax (1u, spec.maximumBlockSize));
     fade.setLength ((int) std::lround (crossfadeSeconds * spec.sampleRate));
     outgoingOn = false;
@@ -63,4 +67,70 @@ void AnalogStageCrossfade::mix (juce::AudioBuffer<double>& buffer) noexcept
     const auto& old = oldSound.get();
     fade.mix (buffer, old, juce::jmin (buffer.getNumChannels(), old.getNumChannels()),
               juce::jmin (buffer.getNumSamples(), old.getNumSamples()));
+}
+
+bool AnalogStageCrossfade::fitsCopies (const StateVariableFilter<double>& first,
+                                       const StateVariableFilter<double>& second) const noexcept
+{
+    return oldSound.isPrepared() && first.bandState.size() == outgoingFirst.bandState.size()
+           && second.bandState.size() == outgoingSecond.bandState.size()
+           && first.bandState.size() == spareFirst.bandState.size()
+           && second.bandState.size() == spareSecond.bandState.size();
+}
+
+namespace
+{
+// Whether two filters give the same sound from the same state: the rate and
+// the settings (the drift aside, which glides).
+bool sameSettings (const StateVariableFilter<double>& a, const StateVariableFilter<double>& b) noexcept
+{
+    return a.sampleRate == b.sampleRate && a.mode.load() == b.mode.load() && a.cutoff == b.cutoff
+           && a.resonance == b.resonance && a.gain.load() == b.gain.load() && a.driftScale.load() == b.driftScale.load();
+}
+} // namespace
+
+void AnalogStageCrossfade::beginRateChange (const StateVariableFilter<double>& first,
+                                            const StateVariableFilter<double>& second) noexcept
+{
+    rateChangeMayTurn = fade.isRunning() && outgoingOn && fitsCopies (first, second);
+
+    if (! rateChangeMayTurn)
+    {
+        begin (true, first, second);
+        return;
+    }
+
+    spareFirst.copyStateFrom (first);
+    spareSecond.copyStateFrom (second);
+}
+
+void AnalogStageCrossfade::finishRateChange (StateVariableFilter<double>& first,
+                                             StateVariableFilter<double>& second) noexcept
+{
+    if (! std::exchange (rateChangeMayTurn, false))
+        return;
+
+    if (sameSettings (first, outgoingFirst) && sameSettings (second, outgoingSecond))
+    {
+        first.copyStateFrom (outgoingFirst);
+        second.copyStateFrom (outgoingSecond);
+
+        if (fade.newSoundHeard())
+        {
+            outgoingFirst.copyStateFrom (spareFirst);
+            outgoingSecond.copyStateFrom (spareSecond);
+        }
+
+        fade.turnRound();
+        return;
+    }
+
+    // Not back where the crossfade came from: it starts again from the
+    // filters as they ran, as begin starts it.
+    if (fade.isAtStart())
+        return;
+
+    outgoingFirst.copyStateFrom (spareFirst);
+    outgoingSecond.copyStateFrom (spareSecond);
+    fade.start();
 }

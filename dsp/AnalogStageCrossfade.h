@@ -31,6 +31,17 @@ public:
 
     bool isRunning() const noexcept { return fade.isRunning(); }
 
+    // The rate the stage's filters run at changes (they are prepared again):
+    // beginRateChange before, with the filters as they ran, and
+    // finishRateChange after. A change back to the rate a crossfade in
+    // progress plays out goes on from what is heard: the filters take back
+    // the old rate's settings and state from the copies, which take the
+    // filters' in turn, and the crossfade turns round (or ends, when nothing
+    // of the new sound was heard yet). Any other change begins a crossfade as
+    // begin does.
+    void beginRateChange (const StateVariableFilter<double>& first, const StateVariableFilter<double>& second) noexcept;
+    void finishRateChange (StateVariableFilter<double>& first, StateVariableFilter<double>& second) noexcept;
+
     // Before the stage runs over the block: the block's old sound.
     void keepOldSound (const juce::AudioBuffer<double>& input) noexcept;
 
@@ -41,7 +52,11 @@ public:
 
 private:
     StateVariableFilter<double> outgoingFirst { "TXTR" }, outgoingSecond { "TXHP" };
-    bool outgoingOn = false;
+    // The filters as they ran before a rate change that may turn round.
+    StateVariableFilter<double> spareFirst { "TXTR" }, spareSecond { "TXHP" };
+    bool outgoingOn = false, rateChangeMayTurn = false;
+
+    bool fitsCopies (const StateVariableFilter<double>& first, const StateVariableFilter<double>& second) const noexcept;
     BlockScratch oldSound;
     RaisedCosineFade fade;
 

@@ -64,10 +64,12 @@ public:
             const auto done = length - remaining;
             heardShare = shareAt (done);
             heardSpeed = heardShare - shareAt (done - 1);
+            heardBend = heardSpeed - (shareAt (done - 1) - shareAt (done - 2));
         }
 
         heardShare = 1.0 - heardShare;
         heardSpeed = -heardSpeed;
+        heardBend = -heardBend;
         held = holdTotal = 0;
         remaining = 1;
         steered = true;
@@ -140,7 +142,7 @@ private:
     // short of the old sound), then a piece of raised cosine from that share
     // and speed to 1 (angle, step and amplitude, and the samples left).
     bool steered = false, braking = false;
-    double heardShare = 0.0, heardSpeed = 0.0;
+    double heardShare = 0.0, heardSpeed = 0.0, heardBend = 0.0;
     double angle = 0.0, angleStep = 0.0, amplitude = 0.0;
     int approachLeft = 0;
 
@@ -178,13 +180,22 @@ private:
     {
         if (braking)
         {
+            // The bend moves from the one heard towards the raised cosine's
+            // largest, or what stops the share short of the old sound if
+            // that is more, by a sixteenth of the largest a sample: a step
+            // in the bend is what a fade puts above a few kHz, and a turn
+            // should put there no more than a plain fade does.
             const auto step = angleStepOfLength();
-            const auto bend = juce::jmax (0.5 * step * step,
-                                          heardSpeed * heardSpeed / (2.0 * juce::jmax (heardShare, 1.0e-12)));
+            const auto largestBend = 0.5 * step * step;
+            const auto needed = juce::jmax (largestBend,
+                                            1.25 * heardSpeed * heardSpeed / (2.0 * juce::jmax (heardShare, 1.0e-12)));
+            const auto rate = largestBend / 16.0;
+            const auto bend = juce::jlimit (heardBend - rate, heardBend + rate, needed);
 
             if (heardSpeed + bend < 0.0)
             {
                 heardSpeed += bend;
+                heardBend = bend;
                 heardShare = juce::jmax (0.0, heardShare + heardSpeed);
                 return true;
             }
@@ -200,6 +211,7 @@ private:
         angle += angleStep;
         --approachLeft;
         const auto next = approachLeft == 0 ? 1.0 : 1.0 - amplitude * (1.0 + std::cos (angle));
+        heardBend = (next - heardShare) - heardSpeed;
         heardSpeed = next - heardShare;
         heardShare = next;
         return true;

@@ -110,6 +110,12 @@ double cosineBend()
     const auto k = juce::MathConstants<double>::pi / (double) (fadeLength() + 1);
     return 0.5 * k * k;
 }
+
+// The change of the second difference at sample i.
+double bendStep (const std::vector<double>& x, size_t i)
+{
+    return (x[i] - 2.0 * x[i - 1] + x[i - 2]) - (x[i - 1] - 2.0 * x[i - 2] + x[i - 3]);
+}
 } // namespace
 
 TEST (SwitchCrossfadeShare, AnyBlockSizesUpToThePreparedOneGiveTheSameFade)
@@ -174,6 +180,18 @@ TEST (SwitchCrossfadeShare, ASwitchBackMovesOnFromWhatIsHeard)
         cases.push_back ({ { 64 }, everyFewSamples, warmUp });
     }
 
+    // The largest step in the bend of one plain fade.
+    double plainBendStep = 0.0;
+    {
+        Owner plain;
+        const auto heard = run (plain, { 64 }, 3000, { 1000 });
+
+        for (size_t i = 3; i < heard.size(); ++i)
+            plainBendStep = std::max (plainBendStep, std::abs (bendStep (heard, i)));
+
+        ASSERT_GT (plainBendStep, 0.0);
+    }
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("warm-up " + juce::String (c.warmUp) + " s, " + juce::String ((int) c.switches.size())
@@ -184,8 +202,8 @@ TEST (SwitchCrossfadeShare, ASwitchBackMovesOnFromWhatIsHeard)
         const auto heard = run (owner, c.pattern, total, c.switches);
         ASSERT_EQ ((int) heard.size(), total);
 
-        double largestStep = 0.0, largestBend = 0.0;
-        int stepAt = 0, bendAt = 0;
+        double largestStep = 0.0, largestBend = 0.0, largestBendStep = 0.0;
+        int stepAt = 0, bendAt = 0, bendStepAt = 0;
 
         for (size_t i = 0; i < heard.size(); ++i)
         {
@@ -203,11 +221,22 @@ TEST (SwitchCrossfadeShare, ASwitchBackMovesOnFromWhatIsHeard)
                 largestBend = std::abs (heard[i] - 2.0 * heard[i - 1] + heard[i - 2]);
                 bendAt = (int) i;
             }
+
+            if (i >= 3 && std::abs (bendStep (heard, i)) > largestBendStep)
+            {
+                largestBendStep = std::abs (bendStep (heard, i));
+                bendStepAt = (int) i;
+            }
         }
 
         // No faster than a raised cosine, and never bending much harder.
         EXPECT_LE (largestStep, 1.01 * cosineStep()) << "at sample " << stepAt;
         EXPECT_LE (largestBend, 1.5 * cosineBend()) << "at sample " << bendAt;
+        // A step in the bend is what a fade puts above a few kHz: a switch
+        // back steps it hardly more than a plain fade does where it starts
+        // and ends (it stepped it by up to 3.7 times as much when the turn
+        // braked at once), and switches in quick succession not much more.
+        EXPECT_LE (largestBendStep, (c.switches.size() == 2 ? 1.25 : 3.0) * plainBendStep) << "at sample " << bendStepAt;
 
         // An even number of switches ends on B, an odd one on A, alone.
         EXPECT_EQ (heard.back(), c.switches.size() % 2 == 0 ? 0.0 : 1.0);

@@ -4,7 +4,10 @@
 // sizes of the blocks around it (blocks of one sample and of the prepared
 // size included), and a switch that comes while a crossfade runs (back 1.5 ms
 // or 10 ms later, or at every block for a second) moves on from what is
-// heard. Each clicks no louder above 8 kHz than the steady sound there.
+// heard. So do switches that meet: a latency that moves while the dry path
+// of "Bypass" is heard, and "OS SW" thrown back while the Analog stage plays
+// out the rate it left. Each clicks no louder above 8 kHz than the steady
+// sound there.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <vector>
 
 using namespace hosttest;
@@ -53,19 +57,30 @@ std::vector<Switch> switches()
     return { { "EQ ACTV", bands }, { "OS SW", eqIn }, { "Bypass", everything }, { "Comp Actv", everything } };
 }
 
-// A switch automated at a sample, to a value.
+// A switch automated at a sample, to a value: the switch under test, or
+// another parameter named here.
 struct Event
 {
     int sample;
     float value;
+    const char* parameter = nullptr;
 };
 
-// The left channel of the tone rendered offline in blocks whose sizes follow
-// `pattern` round and round, prepared for the largest of them; a block that
-// holds an event is split there, as a host splits a block for automation at
-// a chosen sample.
-std::vector<double> render (const Switch& s, float from, double rate, const std::vector<int>& pattern,
-                            const std::vector<Event>& events, int total)
+// How a render is played: offline or in real time, and the test signal (the
+// tone over the noise floor, or the tone alone).
+struct Playing
+{
+    bool offline = true;
+    float tone = 0.316f, noise = 1.0e-4f;
+};
+
+// The left channel of the tone rendered in blocks whose sizes follow
+// `pattern` round and round, prepared for the largest of them, with
+// `parameter` (the switch under test) at `from`; a block that holds an event
+// is split there, as a host splits a block for automation at a chosen sample.
+std::vector<double> render (const std::function<void (juce::AudioPluginInstance&)>& setup, const char* parameter,
+                            float from, double rate, const std::vector<int>& pattern,
+                            const std::vector<Event>& events, int total, Playing playing = {})
 {
     const auto maxBlock = *std::max_element (pattern.begin(), pattern.end());
     auto plugin = loadInstance (rate, maxBlock);
@@ -73,21 +88,28 @@ std::vector<double> render (const Switch& s, float from, double rate, const std:
     if (plugin == nullptr)
         return {};
 
-    plugin->setNonRealtime (true);
-    s.setup (*plugin);
+    plugin->setNonRealtime (playing.offline);
+    setup (*plugin);
     // With "Smooth" the drift glides to each new draw rather than stepping
     // (see the constant-block switch test).
     set (*plugin, "Smooth", 1.0f);
-    set (*plugin, s.parameter, from);
+    set (*plugin, parameter, from);
     plugin->releaseResources();
     plugin->prepareToPlay (rate, maxBlock);
 
-    auto* parameter = byName (*plugin, s.parameter);
+    std::vector<juce::AudioProcessorParameter*> automated;
 
-    if (parameter == nullptr)
-        return {};
+    for (const auto& e : events)
+    {
+        automated.push_back (byName (*plugin, e.parameter != nullptr ? e.parameter : parameter));
+
+        if (automated.back() == nullptr)
+            return {};
+    }
 
     clicks::ToneOverNoise tone { rate };
+    tone.tone = playing.tone;
+    tone.noise = playing.noise;
     juce::AudioBuffer<float> block (2, maxBlock);
     juce::MidiBuffer midi;
     std::vector<double> left;
@@ -100,8 +122,8 @@ std::vector<double> render (const Switch& s, float from, double rate, const std:
 
         for (auto end = start + n; start < end;)
         {
-            while (next < events.size() && events[next].sample <= start)
-                parameter->setValueNotifyingHost (events[next++].value);
+            for (; next < events.size() && events[next].sample <= start; ++next)
+                automated[next]->setValueNotifyingHost (events[next].value);
 
             auto piece = end - start;
 
@@ -122,6 +144,12 @@ std::vector<double> render (const Switch& s, float from, double rate, const std:
     // Leaves the latency report to the message thread before the instance goes.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     return left;
+}
+
+std::vector<double> render (const Switch& s, float from, double rate, const std::vector<int>& pattern,
+                            const std::vector<Event>& events, int total)
+{
+    return render (s.setup, s.parameter, from, rate, pattern, events, total);
 }
 
 // The block starts of the pattern from sample 0 on.
@@ -275,4 +303,151 @@ TEST (HostSwitchBlockPattern, ASecondSwitchDuringTheCrossfadeMovesOnFromWhatIsHe
                         << "peak " << m.peakMs << " ms after the first switch";
                 }
             }
+}
+
+namespace
+{
+// Blocks of 1 to 4096 samples, drawn from a fixed seed.
+std::vector<int> randomPattern (int seed)
+{
+    juce::Random random (seed);
+    std::vector<int> sizes;
+
+    for (int i = 0; i < 64; ++i)
+        sizes.push_back (1 + random.nextInt (4096));
+
+    return sizes;
+}
+
+// A parameter set at a time from the first switch.
+struct Step
+{
+    const char* parameter;
+    double ms;
+    float value;
+};
+
+// Switches that meet: the latency moving while the dry path of "Bypass" is
+// heard (bypassed, or fading back to the chain), and one switch thrown
+// several times inside the crossfades of another.
+struct Meeting
+{
+    const char* name;
+    double rate;
+    std::function<void (juce::AudioPluginInstance&)> setup;
+    std::vector<Step> steps;
+    // The tone alone: what these switches leave is far below the noise floor.
+    bool toneAlone = false;
+};
+
+void bandsUp (juce::AudioPluginInstance& p)
+{
+    for (const auto* name : { "EQ L Gain", "EQ LM Gain", "EQ MH Gain", "EQ H Gain" })
+        set (p, name, 0.75f);
+}
+
+std::vector<Meeting> meetings()
+{
+    const auto bypassed = [] (juce::AudioPluginInstance& p) { bandsUp (p); set (p, "Bypass", 1.0f); };
+    const auto bypassedWithEq = [] (juce::AudioPluginInstance& p)
+    {
+        bandsUp (p);
+        set (p, "EQ ACTV", 1.0f);
+        set (p, "OS SW", 1.0f);
+        set (p, "Bypass", 1.0f);
+    };
+    const auto model = [] (int number)
+    {
+        return [number] (juce::AudioPluginInstance& p)
+        {
+            bandsUp (p);
+            set (p, "EQ ACTV", 1.0f);
+            setModelSwitches (p, number);
+        };
+    };
+    const auto model10EqOff = [] (juce::AudioPluginInstance& p) { setModelSwitches (p, 10); };
+
+    return {
+        { "EQ ACTV in and out 4 ms apart, bypassed", 44100.0, bypassed,
+          { { "EQ ACTV", 0.0, 1.0f }, { "EQ ACTV", 4.0, 0.0f } } },
+        { "EQ ACTV in and out 4 ms apart, bypassed", 96000.0, bypassed,
+          { { "EQ ACTV", 0.0, 1.0f }, { "EQ ACTV", 4.0, 0.0f } } },
+        { "OS SW off and on 3 ms apart, bypassed", 96000.0, bypassedWithEq,
+          { { "OS SW", 0.0, 0.0f }, { "OS SW", 3.0, 1.0f } } },
+        { "EQ ACTV in 20 ms after Bypass off", 44100.0, bypassed,
+          { { "Bypass", 0.0, 0.0f }, { "EQ ACTV", 20.0, 1.0f } } },
+        { "EQ ACTV out 52 ms after Bypass off", 96000.0, bypassedWithEq,
+          { { "Bypass", 0.0, 0.0f }, { "EQ ACTV", 52.0, 0.0f } } },
+        { "EQ ACTV and Bypass on together", 44100.0, bandsUp,
+          { { "EQ ACTV", 0.0, 1.0f }, { "Bypass", 0.0, 1.0f } } },
+        { "OS SW on and off 10 ms apart, model 6", 96000.0, model (6),
+          { { "OS SW", 0.0, 1.0f }, { "OS SW", 10.0, 0.0f } } },
+        { "OS SW on and off 1 ms apart, model 10", 192000.0, model (10),
+          { { "OS SW", 0.0, 1.0f }, { "OS SW", 1.0, 0.0f } } },
+        { "OS SW on and off 40 ms apart, model 8", 192000.0, model (8),
+          { { "OS SW", 0.0, 1.0f }, { "OS SW", 40.0, 0.0f } } },
+        { "OS SW on, off and on within 2 ms, equaliser off, model 10", 192000.0, model10EqOff,
+          { { "OS SW", 0.0, 1.0f }, { "OS SW", 1.0, 0.0f }, { "OS SW", 2.0, 1.0f } }, true },
+    };
+}
+} // namespace
+
+TEST (HostSwitchBlockPattern, SwitchesThatMeetMoveOnFromWhatIsHeard)
+{
+    // Each meeting in blocks of 64, of 1 sample and of a seeded random
+    // pattern, offline and in real time. The steady level is the loudest of
+    // the states the switches pass through, each rendered on its own.
+    const std::vector<std::vector<int>> patterns = { { 64 }, { 1 }, randomPattern (42) };
+
+    for (const auto& meeting : meetings())
+    {
+        const auto rate = meeting.rate;
+        const auto first = (int) (0.42 * rate);
+        std::vector<Event> events;
+
+        for (const auto& step : meeting.steps)
+            events.push_back ({ first + (int) std::lround (step.ms * rate / 1000.0), step.value, step.parameter });
+
+        const auto last = events.back().sample;
+        const auto total = last + (int) (0.46 * rate);
+        const auto* parameter = meeting.steps.front().parameter;
+        // The first switch starts from the other side.
+        const auto from = 1.0f - meeting.steps.front().value;
+        Playing playing;
+
+        if (meeting.toneAlone)
+            playing.noise = 0.0f;
+
+        // Every state between the switches, reached by the events up to it
+        // and held.
+        double statesDb = -300.0;
+
+        for (size_t k = 1; k < events.size(); ++k)
+        {
+            const std::vector<Event> upTo (events.begin(), events.begin() + (long) k);
+            const auto held = render (meeting.setup, parameter, from, rate, { 512 }, upTo,
+                                      upTo.back().sample + (int) (0.46 * rate), playing);
+            ASSERT_FALSE (held.empty());
+            statesDb = std::max (statesDb, measureSpan (held, upTo.front().sample, upTo.back().sample, rate).steadyDb);
+        }
+
+        for (const auto& pattern : patterns)
+            for (const auto offline : { true, false })
+            {
+                SCOPED_TRACE (juce::String (meeting.name) + " at " + juce::String (rate) + " Hz, blocks of "
+                              + (pattern.size() > 2 ? juce::String ("a random pattern") : patternName (pattern))
+                              + (offline ? ", offline" : ", in real time"));
+                playing.offline = offline;
+                const auto left = render (meeting.setup, parameter, from, rate, pattern, events, total, playing);
+                ASSERT_EQ ((int) left.size(), total);
+
+                auto m = measureSpan (left, first, last, rate);
+                m.steadyDb = std::max (m.steadyDb, statesDb);
+                EXPECT_LE (m.aroundDb, m.steadyDb + clicks::allowanceDb)
+                    << "peak " << m.peakMs << " ms after the first switch";
+                std::cout << meeting.name << " @" << rate << " " << patternName (pattern).substring (0, 12)
+                          << (offline ? " offline: " : " realtime: ") << m.aroundDb - m.steadyDb << " dB (peak "
+                          << m.aroundDb << " dBFS at " << m.peakMs << " ms)\n";
+            }
+    }
 }

@@ -84,20 +84,23 @@ inline Measure measure (const std::vector<double>& x, int at, double rate)
 
 // A test signal with what a recording has above 8 kHz: a 1 kHz sine at
 // -10 dBFS over a white noise floor at -80 dBFS (peak), the same on every
-// channel, continuing from block to block.
+// channel, continuing from block to block. Without the floor (noise 0) the
+// steady sound above 8 kHz is the plug-in's own, which shows ticks far
+// below the floor.
 struct ToneOverNoise
 {
     double rate;
     long long position = 0;
     juce::Random random { 3 };
+    float tone = 0.316f, noise = 1.0e-4f;
 
     void fill (juce::AudioBuffer<float>& buffer)
     {
         for (int i = 0; i < buffer.getNumSamples(); ++i, ++position)
         {
             const auto phase = (double) (position % (long long) rate) * 1000.0 / rate;
-            const auto x = 0.316f * (float) std::sin (juce::MathConstants<double>::twoPi * phase)
-                           + 1.0e-4f * (2.0f * random.nextFloat() - 1.0f);
+            const auto x = tone * (float) std::sin (juce::MathConstants<double>::twoPi * phase)
+                           + noise * (2.0f * random.nextFloat() - 1.0f);
 
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 buffer.setSample (ch, i, x);
