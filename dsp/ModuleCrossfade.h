@@ -19,8 +19,10 @@
 // A switch while a crossfade runs moves on from what is heard: another
 // instance takes over the module's present sound, and the output moves from
 // the mix heard so far (whose own crossfade runs on) to the module's newest
-// settings (see FadeStack). `levels` instances play out; a switch that finds
-// them all in use waits (hasRoom), at most until the oldest crossfade ends.
+// settings (see FadeStack). `levels` instances play out, so three switches
+// within one crossfade (a host's automation of the four switches one block
+// after another) each land with their block; one that finds them all in use
+// waits (hasRoom), at most until the oldest crossfade ends.
 //
 // The module provides copyStateFrom (every state that shapes its sound,
 // without allocating), prepareAsCopy (an instance that only plays a copy out:
@@ -28,7 +30,7 @@
 //
 // prepare() runs when no block runs; begin() and process() belong to the
 // audio thread and neither allocates nor locks.
-template <typename Module, int levels = 2>
+template <typename Module, int levels = 3>
 class ModuleCrossfade
 {
 public:
@@ -111,6 +113,8 @@ public:
     bool isRunning() const noexcept { return fades.isRunning(); }
 
     static constexpr double crossfadeSeconds = 0.05;
+    // Switches that can play out at once.
+    static constexpr int capacity = levels;
 
 private:
     std::array<Module, (size_t) levels> outgoing;

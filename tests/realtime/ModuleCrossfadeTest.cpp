@@ -371,8 +371,8 @@ TEST (ModuleCrossfade, ASecondSwitchMovesOnFromWhatIsHeard)
     EXPECT_EQ (counts.locks, 0u);
 }
 
-// Each switch takes an instance of its own until its crossfade is over; a
-// switch that finds them all in use is to wait (the owner asks first), and
+// Each switch takes an instance of its own until its crossfade is over;
+// a switch that finds them all in use is to wait (the owner asks first), and
 // one before any sample of the last is heard needs none.
 TEST (ModuleCrossfade, RoomForASwitchComesBackAsTheOldestCrossfadeEnds)
 {
@@ -394,13 +394,17 @@ TEST (ModuleCrossfade, RoomForASwitchComesBackAsTheOldestCrossfadeEnds)
         }
     };
 
-    crossfade.begin (*module);
-    switchModel (*module, 1);
-    play (640);
-    crossfade.begin (*module);
-    switchModel (*module, 7);
-    EXPECT_TRUE (crossfade.hasRoom()) << "nothing of the second switch heard yet";
-    play (64);
+    static_assert (EmulationModuleACrossfade::capacity >= 2);
+
+    for (int k = 0; k < EmulationModuleACrossfade::capacity; ++k)
+    {
+        EXPECT_TRUE (crossfade.hasRoom()) << "switch " << k;
+        crossfade.begin (*module);
+        switchModel (*module, k % 2 == 0 ? 1 : 7);
+        EXPECT_TRUE (crossfade.hasRoom()) << "nothing of switch " << k << " heard yet";
+        play (640);
+    }
+
     EXPECT_FALSE (crossfade.hasRoom());
 
     // The first crossfade ends `length` samples after it began.

@@ -221,13 +221,13 @@ TEST (ModelTransition, ASwitchWaitsForTheFadeOnlyWhereItIsHeardAndNoLongerThanAB
     }
 }
 
-// Switches one block apart, offline: the second moves on from what is heard
-// at once; a third, while the crossfades of both still play out and have no
-// room for another, waits for the oldest to end (module A's and C's last
-// 50 ms, 50 blocks of 1 ms) and lands with the block after it, counted in
-// samples like the crossfades. Models 2, 4, 1, then 7 (which turns the
-// Analog stage on as well).
-TEST (ModelTransition, AThirdSwitchWhileTwoPlayOutWaitsForTheFirstToEnd)
+// Switches one block apart, offline: the second and third move on from what
+// is heard at once; a fourth, while the crossfades of all three still play
+// out and have no room for another, waits for the oldest to end (module A's
+// and C's last 50 ms, 50 blocks of 1 ms) and lands with the block after it,
+// counted in samples like the crossfades. Models 2, 4, 1, 7 (which turns the
+// Analog stage on), then 10 (another type of it).
+TEST (ModelTransition, AFourthSwitchWhileThreePlayOutWaitsForTheFirstToEnd)
 {
     PluginProcessor processor;
     processor.setNonRealtime (true);
@@ -235,24 +235,25 @@ TEST (ModelTransition, AThirdSwitchWhileTwoPlayOutWaitsForTheFirstToEnd)
     ASSERT_EQ (testView (processor).getEmulationModel(), 2);
 
     auto block = sineBuffer (48, 50.0, 48000.0, 0.25f);
-    const int models[] = { 4, 1, 7 };
-    int landed[3] = { -1, -1, -1 };
+    const int models[] = { 4, 1, 7, 10 };
+    int landed[4] = { -1, -1, -1, -1 };
 
     for (int b = 0; b < 120; ++b)
     {
-        if (b < 3)
+        if (b < 4)
             selectModel (processor, models[b]);
 
         processBlock (processor, block);
 
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < 4; ++k)
             if (landed[k] < 0 && testView (processor).getEmulationModel() == models[k])
                 landed[k] = b;
     }
 
     EXPECT_EQ (landed[0], 0);
     EXPECT_EQ (landed[1], 1);
-    EXPECT_EQ (landed[2], 50);
+    EXPECT_EQ (landed[2], 2);
+    EXPECT_EQ (landed[3], 50);
 }
 
 // A switch that the fade does not hide (offline, or with no editor showing)
