@@ -21,7 +21,9 @@
 //    change arrives with, and one that has waited for the fade's floor longer
 //    than modelSwitchBoundSeconds of audio, whatever the message thread does.
 //    Either way the switch comes before the block's settings, so the Analog
-//    stage it sets changes in the same block as the modules.
+//    stage it sets changes in the same block as the modules. A switch the
+//    chain's crossfades have no room for yet is held (holdSwitch()) and
+//    taken again with the next block.
 // 5. The chain loads the model (ProcessingChainModel.cpp) and reports it
 //    through noteSelection() and noteLoaded(); the processing chain dims its
 //    output by transitionGain while the editor shows and the host renders in
@@ -63,6 +65,10 @@ public:
     // already; loading it again would be a change at a time set by the
     // message thread.
     bool takeAskedSwitch() noexcept { return switchAsked.exchange (false) && ! wantedModelIsLoaded(); }
+    // Audio thread: a switch taken but not made in this block (the chain's
+    // crossfades of earlier switches have no room for it yet) is asked for
+    // again, so the next block takes it and the fade holds at its floor.
+    void holdSwitch() noexcept { switchAsked.store (true); }
 
     // 4. Audio thread, before a block's settings: whether a switch still
     // waiting is to be made now. A fade that is heard holds it back for at most the bound,

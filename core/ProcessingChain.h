@@ -150,6 +150,9 @@ private:
     void loadCoefficientSet (const std::int32_t* indices, const float* values);
     // The model the switches select now.
     EmulationModel wantedModel() const noexcept;
+    // Whether a model switch now can be played out from what is heard by
+    // every crossfade it starts.
+    bool modelCrossfadesHaveRoom() const noexcept;
     // Whether the output is dimmed through a model switch (the setting on,
     // the editor showing, the host rendering in real time).
     bool modelFadeHeard() const noexcept;

@@ -21,7 +21,8 @@
 //   arrives with when the fade is not heard (offline, no editor, the setting
 //   off), and where it is heard once the fade's bottom is later than a bound
 //   counted in samples; the block's settings, the Analog stage's among them,
-//   follow it.
+//   follow it. A switch that finds the crossfades of earlier ones without
+//   room for another waits for the oldest to end, a time the audio sets.
 // - prepareToPlay runs when no block can run (host activation); the preset
 //   bar's reload goes through replaceStateAndPrepare, which holds the
 //   framework's callback lock around the whole state replacement and
@@ -409,13 +410,12 @@ void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
     measureInputLevels (buffer, true);
 
     // The Analog stage going on or off is played out like a change of its
-    // type (see applyAnalogStage).
-    const auto analogOn = isOn (mirror::analog);
-
-    if (analogOn != analogStageOn)
+    // type (see applyAnalogStage); while the crossfades of earlier changes
+    // leave no room for another, the stage stays as it is until one ends.
+    if (isOn (mirror::analog) != analogStageOn && analogStageCrossfade.hasRoom())
     {
         analogStageCrossfade.begin (analogStageOn, txTrFilter, txHpFilter);
-        analogStageOn = analogOn;
+        analogStageOn = ! analogStageOn;
     }
 
     const auto analogFading = analogStageCrossfade.isRunning();
@@ -423,7 +423,7 @@ void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
     if (analogFading)
         analogStageCrossfade.keepOldSound (buffer);
 
-    if (analogOn)
+    if (analogStageOn)
         processFilterSeries (buffer, { &txTrFilter, &txHpFilter });
 
     if (analogFading)

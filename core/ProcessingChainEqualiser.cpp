@@ -66,16 +66,11 @@ void ProcessingChain::applyEqPath()
     // it, and leaves them (and the output filters) running as they are.
     if (! streaming || eqRunsOversampled() != eqBandsOversampled)
     {
-        const auto analogFades = streaming && analogStageOn;
-
-        if (analogFades)
-            analogStageCrossfade.beginRateChange (txTrFilter, txHpFilter);
+        if (streaming && analogStageOn)
+            analogStageCrossfade.begin (true, txTrFilter, txHpFilter);
 
         // The output filters run at the base rate, which stays.
         prepareEqFilters (! streaming);
-
-        if (analogFades)
-            analogStageCrossfade.finishRateChange (txTrFilter, txHpFilter);
     }
 
     // Back to the path going out: the bands go on from where it is, and

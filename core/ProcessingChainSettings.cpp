@@ -141,8 +141,25 @@ void ProcessingChain::beginBlock (int numSamples)
     // 150 ms after the change; a message thread that is late or absent must
     // not hold the switch back longer than the transition's bound of audio.
     const auto asked = transition.takeAskedSwitch();
-    applySettings (asked
-                   || transition.switchNow (numSamples, modelFadeHeard(), lastSampleRate.load (std::memory_order_relaxed)));
+    auto switching = asked
+                     || transition.switchNow (numSamples, modelFadeHeard(), lastSampleRate.load (std::memory_order_relaxed));
+
+    // A switch while earlier ones still play out moves on from what is
+    // heard; where their crossfades have no room for another, it waits for
+    // the oldest to end (at most a crossfade's length, counted in samples).
+    if (switching && ! modelCrossfadesHaveRoom())
+    {
+        transition.holdSwitch();
+        switching = false;
+    }
+
+    applySettings (switching);
+}
+
+bool ProcessingChain::modelCrossfadesHaveRoom() const noexcept
+{
+    return moduleACrossfade.hasRoom() && moduleBCrossfade.hasRoom() && moduleCCrossfade.hasRoom()
+           && analogStageCrossfade.hasRoom();
 }
 
 void ProcessingChain::applySettings (bool switching)
@@ -232,9 +249,19 @@ void ProcessingChain::applySettings (bool switching)
 
 void ProcessingChain::applyAnalogStage()
 {
-    // Within a running stream the stage's old settings play on for a moment.
+    // Within a running stream the stage's old settings play on for a moment;
+    // while the crossfades of earlier changes leave no room for another, the
+    // settings wait for the next block.
     if (isPrepared() && analogStageOn)
+    {
+        if (! analogStageCrossfade.hasRoom())
+        {
+            pending.raiseSettings (Pending::pendingAnalogStage);
+            return;
+        }
+
         analogStageCrossfade.begin (true, txTrFilter, txHpFilter);
+    }
 
     const auto matched = applyAnalogStageSettings (txHpFilter, txTrFilter, mirrorValue (mirror::analogFilterType),
                                                    mirrorValue (mirror::analogFilterStep));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "dsp/BlockScratch.h"
-#include "dsp/RaisedCosineFade.h"
+#include "dsp/FadeStack.h"
 #include "dsp/StateVariableFilter.h"
+
+#include <array>
 
 // The Analog stage's two filters (a resonant pair near 20 Hz) as they go on
 // or off, or take another model's type, without a step: a 50 Hz tone changes
@@ -12,7 +14,9 @@
 // with their old settings and state) plays on, and the output moves from it
 // to the new sound along a raised-cosine curve, so that the ringing has
 // mostly died away before its share grows. The stage's own filters run
-// exactly as they would without this.
+// exactly as they would without this. A change while a crossfade runs moves
+// on from what is heard (see FadeStack): up to `levels` old sounds play out
+// at once, each through copies of its own.
 //
 // prepare() runs when no block runs; the rest belongs to the audio thread and
 // neither allocates nor locks. Blocks are at most the prepared size.
@@ -29,18 +33,10 @@ public:
     // next block keeps the sound from before the first.
     void begin (bool wasOn, const StateVariableFilter<double>& first, const StateVariableFilter<double>& second) noexcept;
 
-    bool isRunning() const noexcept { return fade.isRunning(); }
-
-    // The rate the stage's filters run at changes (they are prepared again):
-    // beginRateChange before, with the filters as they ran, and
-    // finishRateChange after. A change back to the rate a crossfade in
-    // progress plays out goes on from what is heard: the filters take back
-    // the old rate's settings and state from the copies, which take the
-    // filters' in turn, and the crossfade turns round (or ends, when nothing
-    // of the new sound was heard yet). Any other change begins a crossfade as
-    // begin does.
-    void beginRateChange (const StateVariableFilter<double>& first, const StateVariableFilter<double>& second) noexcept;
-    void finishRateChange (StateVariableFilter<double>& first, StateVariableFilter<double>& second) noexcept;
+    bool isRunning() const noexcept { return fades.isRunning(); }
+    // Whether a change now can be played out from what is heard; when not,
+    // a change the owner can hold back waits until a crossfade ends.
+    bool hasRoom() const noexcept { return fades.hasRoom(); }
 
     // Before the stage runs over the block: the block's old sound.
     void keepOldSound (const juce::AudioBuffer<double>& input) noexcept;
@@ -49,16 +45,20 @@ public:
     void mix (juce::AudioBuffer<double>& buffer) noexcept;
 
     static constexpr double crossfadeSeconds = 0.1;
+    static constexpr int levels = 4;
 
 private:
-    StateVariableFilter<double> outgoingFirst { "TXTR" }, outgoingSecond { "TXHP" };
-    // The filters as they ran before a rate change that may turn round.
-    StateVariableFilter<double> spareFirst { "TXTR" }, spareSecond { "TXHP" };
-    bool outgoingOn = false, rateChangeMayTurn = false;
+    // One old sound: the stage as it was, on (through copies of its
+    // filters) or off (the input as it comes).
+    struct OldStage
+    {
+        StateVariableFilter<double> first { "TXTR" }, second { "TXHP" };
+        bool on = false;
+        BlockScratch sound;
+    };
 
-    bool fitsCopies (const StateVariableFilter<double>& first, const StateVariableFilter<double>& second) const noexcept;
-    BlockScratch oldSound;
-    RaisedCosineFade fade;
+    std::array<OldStage, (size_t) levels> oldStages;
+    FadeStack<levels> fades;
 
     JUCE_DECLARE_NON_COPYABLE (AnalogStageCrossfade)
 };

@@ -1,10 +1,12 @@
 // A model switch through the built VST3 bundle, as hosts send their blocks:
-// of a constant size, or of a size that changes from block to block, offline
-// or in real time, with no editor open (so without the audio-dimming dip).
-// The switch does not tick: above 8 kHz it peaks no higher than the steady
-// sound there, and its level stays between the two models' steady levels.
-// After it the output settles at the new model's level in the same time,
-// whatever the block size.
+// of a constant size, or of a size that changes from block to block (single
+// samples and sizes drawn from a seed among them), offline or in real time,
+// with no editor open (so without the audio-dimming dip). The switch does
+// not tick: above 8 kHz it peaks no higher than the steady sound there, and
+// its level stays between the models' steady levels. Nor does a second or
+// third switch that comes while the first still plays out, back to the first
+// model or on to another. After a switch the output settles at the new
+// model's level in the same time, whatever the block size.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,8 @@
 #include <algorithm>
 #include <iostream>
 #include <numeric>
+#include <set>
+#include <string>
 #include <vector>
 
 using namespace hosttest;
@@ -23,7 +27,7 @@ namespace
 // The sizes a host sends in turn, over and over.
 struct BlockPattern
 {
-    const char* name;
+    std::string name;
     std::vector<int> sizes;
 
     int maximum() const { return *std::max_element (sizes.begin(), sizes.end()); }
@@ -31,6 +35,21 @@ struct BlockPattern
 
 const BlockPattern constant512 { "blocks of 512", { 512 } };
 const BlockPattern alternating512and64 { "blocks of 512 and 64 in turn", { 512, 64 } };
+const BlockPattern singleSamples { "blocks of 1 sample", { 1 } };
+
+// A new size for every block, 1 to 1024 samples, drawn from a fixed seed
+// (sizes under 8 as often as the others: a host that splits its blocks at
+// automation points sends many of them).
+BlockPattern seededSizes (int seed)
+{
+    BlockPattern pattern { "block sizes 1 to 1024 from seed " + std::to_string (seed), {} };
+    juce::Random random (seed);
+
+    for (int b = 0; b < 3000; ++b)
+        pattern.sizes.push_back (random.nextInt (4) == 0 ? 1 + random.nextInt (7) : 1 + random.nextInt (1024));
+
+    return pattern;
+}
 
 void set (juce::AudioPluginInstance& plugin, const char* name, float normalised)
 {
@@ -59,31 +78,39 @@ std::unique_ptr<juce::AudioPluginInstance> preparedInstance (int model, int maxi
     return plugin;
 }
 
+// A model the host sends with the first block that starts at or after a
+// time.
+struct TimedSwitch
+{
+    double seconds;
+    int model;
+};
+
 // Renders `seconds` of the signal that `fill` makes through the plug-in in
-// blocks of the pattern, sending the switches of model `to` with the first
-// block that starts at or after `switchSeconds` (none when `to` is 0).
-// Returns the left channel; `switchSample` is where that block starts.
+// blocks of the pattern, sending the switches. Returns the left channel;
+// `switchSamples` holds where the block that carried each switch starts.
 template <typename Fill>
 std::vector<double> renderInPattern (juce::AudioPluginInstance& plugin, const BlockPattern& pattern, double rate,
-                                     double seconds, double switchSeconds, int to, Fill&& fill, int& switchSample)
+                                     double seconds, const std::vector<TimedSwitch>& switches, Fill&& fill,
+                                     std::vector<int>& switchSamples)
 {
     const auto total = (int) (seconds * rate);
-    const auto switchAt = (int) (switchSeconds * rate);
     juce::AudioBuffer<float> block (2, pattern.maximum());
     juce::MidiBuffer midi;
     std::vector<double> left;
     left.reserve ((size_t) total);
-    switchSample = -1;
+    switchSamples.clear();
 
     for (size_t b = 0; (int) left.size() < total; ++b)
     {
         const auto n = pattern.sizes[b % pattern.sizes.size()];
         block.setSize (2, n, false, false, true);
 
-        if (to != 0 && switchSample < 0 && (int) left.size() >= switchAt)
+        while (switchSamples.size() < switches.size()
+               && (int) left.size() >= (int) (switches[switchSamples.size()].seconds * rate))
         {
-            switchSample = (int) left.size();
-            setModelSwitches (plugin, to);
+            setModelSwitches (plugin, switches[switchSamples.size()].model);
+            switchSamples.push_back ((int) left.size());
         }
 
         fill (block);
@@ -98,14 +125,15 @@ std::vector<double> renderInPattern (juce::AudioPluginInstance& plugin, const Bl
 
 //==============================================================================
 // The click measure of the switch tests: the tone over a noise floor,
-// switched 0.6 s into a render of 1.1 s at 44.1 kHz.
+// switched 0.6 s into a render at 44.1 kHz.
 struct SwitchFigures
 {
     clicks::Measure click;
-    // Level of each 5 ms window from the switch to 450 ms after it, and the
-    // two models' steady levels (the 300 ms before the switch, and from
-    // 600 ms to 800 ms after it), in dB.
-    double lowestDb = 0.0, highestDb = 0.0, beforeDb = 0.0, afterDb = 0.0;
+    // Level of each 5 ms window from the first switch to 450 ms after the
+    // last, and the lowest and highest steady level of the models heard (the
+    // 300 ms before the first switch, from 600 ms to 800 ms after the last,
+    // and of each model between alone), in dB.
+    double lowestDb = 0.0, highestDb = 0.0, quietestModelDb = 0.0, loudestModelDb = 0.0;
     bool rendered = false;
 };
 
@@ -119,28 +147,92 @@ double rmsDb (const std::vector<double>& x, int from, int to)
     return 10.0 * std::log10 (sum / juce::jmax (1, to - from) + 1.0e-30);
 }
 
-SwitchFigures measureSwitch (int from, int to, const BlockPattern& pattern, bool offline)
+// Models from the first on, each sent `apartMs` after the one before; the
+// first switch 0.6 s into the render.
+struct ModelRun
 {
-    static constexpr double rate = 44100.0;
+    std::vector<int> models;
+    double apartMs = 0.0;
+
+    juce::String name() const
+    {
+        juce::StringArray numbers;
+        for (const auto m : models)
+            numbers.add (juce::String (m));
+        return "model " + numbers.joinIntoString (" to ")
+               + (models.size() > 2 ? ", " + juce::String (apartMs, 1) + " ms apart" : juce::String());
+    }
+};
+
+// The steady sound of a model heard only between two switches, as its own
+// render shows it from 0.5 s to 0.8 s: above 8 kHz and its level.
+struct Steady
+{
+    double aboveEightKilohertzDb, levelDb;
+};
+
+Steady steadyOf (int model, const BlockPattern& pattern, bool offline, double rate)
+{
+    auto plugin = preparedInstance (model, pattern.maximum(), offline, rate);
+
+    if (plugin == nullptr)
+        return { 0.0, 0.0 };
+
+    clicks::ToneOverNoise tone { rate };
+    std::vector<int> none;
+    const auto x = renderInPattern (*plugin, pattern, rate, 0.8, {}, [&tone] (juce::AudioBuffer<float>& b) { tone.fill (b); },
+                                    none);
+    const auto from = (int) (0.5 * rate), to = (int) x.size();
+    return { clicks::peakDb (clicks::aboveEightKilohertz (x, rate), from, to), rmsDb (x, from, to) };
+}
+
+SwitchFigures measureSwitches (const ModelRun& run, const BlockPattern& pattern, bool offline, double rate = 44100.0)
+{
     SwitchFigures figures;
-    auto plugin = preparedInstance (from, pattern.maximum(), offline, rate);
+    auto plugin = preparedInstance (run.models.front(), pattern.maximum(), offline, rate);
 
     if (plugin == nullptr)
         return figures;
 
+    std::vector<TimedSwitch> switches;
+
+    for (size_t k = 1; k < run.models.size(); ++k)
+        switches.push_back ({ 0.6 + (double) (k - 1) * run.apartMs / 1000.0, run.models[k] });
+
     clicks::ToneOverNoise tone { rate };
-    int at = 0;
-    const auto left = renderInPattern (*plugin, pattern, rate, 1.45, 0.6, to,
+    std::vector<int> at;
+    const auto left = renderInPattern (*plugin, pattern, rate, switches.back().seconds + 0.85, switches,
                                        [&tone] (juce::AudioBuffer<float>& b) { tone.fill (b); }, at);
 
-    const auto ms = [] (double t) { return (int) std::lround (t * rate / 1000.0); };
-    figures.click = clicks::measure (left, at, rate);
-    figures.beforeDb = rmsDb (left, at - ms (300.0), at);
-    figures.afterDb = rmsDb (left, at + ms (600.0), at + ms (800.0));
+    if (at.size() != switches.size())
+        return figures;
+
+    const auto ms = [rate] (double t) { return (int) std::lround (t * rate / 1000.0); };
+    const auto first = at.front(), last = at.back();
+    figures.click = clicks::measure (left, first, last, rate);
+
+    const auto beforeDb = rmsDb (left, first - ms (300.0), first);
+    const auto afterDb = rmsDb (left, last + ms (600.0), last + ms (800.0));
+    figures.quietestModelDb = std::min (beforeDb, afterDb);
+    figures.loudestModelDb = std::max (beforeDb, afterDb);
+
+    // A model heard only in between counts with its own steady sound.
+    std::set<int> betweenOnly (run.models.begin() + 1, run.models.end() - 1);
+    betweenOnly.erase (run.models.front());
+    betweenOnly.erase (run.models.back());
+
+    for (const auto model : betweenOnly)
+    {
+        const auto between = steadyOf (model, pattern, offline, rate);
+        figures.click.steadyDb = std::max (figures.click.steadyDb, between.aboveEightKilohertzDb);
+        figures.quietestModelDb = std::min (figures.quietestModelDb, between.levelDb);
+        figures.loudestModelDb = std::max (figures.loudestModelDb, between.levelDb);
+    }
+
     figures.lowestDb = 1000.0;
     figures.highestDb = -1000.0;
 
-    for (auto start = at; start + ms (5.0) <= at + ms (450.0); start += ms (5.0))
+    for (auto start = first; start + ms (5.0) <= last + ms (450.0); start += ms (5.0))
     {
         const auto level = rmsDb (left, start, start + ms (5.0));
         figures.lowestDb = std::min (figures.lowestDb, level);
@@ -151,18 +243,25 @@ SwitchFigures measureSwitch (int from, int to, const BlockPattern& pattern, bool
     return figures;
 }
 
-struct ModelPair
+// The figures of every run: no tick above 8 kHz, and a level that moves
+// between the models' own, no further than about 1 dB beyond them.
+void expectNoTick (const SwitchFigures& f)
 {
-    int from, to;
-};
+    ASSERT_TRUE (f.rendered);
+    EXPECT_LE (f.click.aroundSwitchDb, f.click.steadyDb + clicks::allowanceDb)
+        << "peak " << f.click.peakMs << " ms after the (first) switch, "
+        << juce::String (f.click.aroundSwitchDb - f.click.steadyDb, 1) << " dB over the steady sound";
+    EXPECT_GE (f.lowestDb, f.quietestModelDb - 1.0);
+    EXPECT_LE (f.highestDb, f.loudestModelDb + 1.0);
+}
 
 // Pairs that change every part a model sets: the Analog stage on and off
 // (6 to 10 against 1 to 5), module A's input trim by up to 21 dB (4 to 1),
 // module C's mid/side handling (5 to 9, 9 to 5), the TLA's mode (2 to 3), and
 // module B's side-chain filters retuned by seven octaves with its compressor
 // at its highest ratio but one (6 to 1).
-const ModelPair representativePairs[] = { { 9, 5 }, { 5, 9 }, { 4, 1 }, { 1, 8 }, { 8, 1 },
-                                          { 2, 3 }, { 10, 6 }, { 7, 2 }, { 6, 1 } };
+const ModelRun representativePairs[] = { { { 9, 5 } }, { { 5, 9 } }, { { 4, 1 } }, { { 1, 8 } }, { { 8, 1 } },
+                                         { { 2, 3 } }, { { 10, 6 } }, { { 7, 2 } }, { { 6, 1 } } };
 } // namespace
 
 TEST (HostModelSwitchClick, RepresentativePairsSwitchWithoutATickUnderEveryBlockPattern)
@@ -171,18 +270,64 @@ TEST (HostModelSwitchClick, RepresentativePairsSwitchWithoutATickUnderEveryBlock
         for (const auto offline : { true, false })
             for (const auto& pair : representativePairs)
             {
-                SCOPED_TRACE ("model " + juce::String (pair.from) + " to " + juce::String (pair.to) + ", "
-                              + pattern->name + (offline ? ", offline" : ", real time"));
-                const auto f = measureSwitch (pair.from, pair.to, *pattern, offline);
-                ASSERT_TRUE (f.rendered);
-
-                EXPECT_LE (f.click.aroundSwitchDb, f.click.steadyDb + clicks::allowanceDb)
-                    << "peak " << f.click.peakMs << " ms after the switch";
-                // The level moves from one model's to the other's, no further
-                // than about 1 dB beyond either.
-                EXPECT_GE (f.lowestDb, std::min (f.beforeDb, f.afterDb) - 1.0);
-                EXPECT_LE (f.highestDb, std::max (f.beforeDb, f.afterDb) + 1.0);
+                SCOPED_TRACE (pair.name() + ", " + pattern->name + (offline ? ", offline" : ", real time"));
+                expectNoTick (measureSwitches (pair, *pattern, offline));
             }
+}
+
+// A second switch while the first plays out (module B's crossfade lasts
+// 5 ms, module A's and C's 50 ms, the Analog stage's 100 ms), back to the
+// first model or on to a third, and a run of switches at every few blocks:
+// each moves on from what is heard.
+TEST (HostModelSwitchClick, SwitchesWhileTheLastOnePlaysOutMoveOnWithoutATick)
+{
+    // The Analog stage off and on again with module C's mid/side handling
+    // (9, 5), module A's input trim by 21 dB (4, 1), the TLA's mode with the
+    // stage on (7, 8), and three models of three Analog-stage types, with
+    // module B's side-chain retuned by seven octaves (6, 1, 9).
+    std::vector<ModelRun> runs = { { { 9, 5, 9 }, 11.6 }, { { 9, 5, 9 }, 2.0 },  { { 4, 1, 4 }, 30.0 },
+                                   { { 7, 8, 7 }, 70.0 }, { { 6, 1, 9 }, 2.0 },  { { 6, 1, 9 }, 40.0 },
+                                   { { 5, 9, 1 }, 11.6 } };
+
+    // Back and forth between 9 and 5 every 5 ms for 150 ms, ending on 9.
+    ModelRun toggling { { 9 }, 5.0 };
+    for (int k = 0; k < 30; ++k)
+        toggling.models.push_back (k % 2 == 0 ? 5 : 9);
+    runs.push_back (toggling);
+
+    const auto randomSizes = seededSizes (42);
+    double worstDb = -1000.0;
+    juce::String worst;
+
+    const auto check = [&] (const ModelRun& run, const BlockPattern& pattern, bool offline, double rate)
+    {
+        const auto name = run.name() + ", " + pattern.name + ", " + juce::String (rate / 1000.0, 1) + " kHz"
+                          + (offline ? ", offline" : ", real time");
+        SCOPED_TRACE (name);
+        const auto f = measureSwitches (run, pattern, offline, rate);
+        expectNoTick (f);
+
+        if (f.click.aroundSwitchDb - f.click.steadyDb > worstDb)
+        {
+            worstDb = f.click.aroundSwitchDb - f.click.steadyDb;
+            worst = name;
+        }
+    };
+
+    for (const auto* pattern : { &constant512, &randomSizes })
+        for (const auto offline : { true, false })
+            for (const auto& run : runs)
+                check (run, *pattern, offline, 44100.0);
+
+    // Blocks of one sample, and a higher rate, for the closest switches.
+    for (const auto offline : { true, false })
+        for (const auto& run : { ModelRun { { 9, 5, 9 }, 2.0 }, ModelRun { { 6, 1, 9 }, 11.6 } })
+            check (run, singleSamples, offline, 44100.0);
+
+    check ({ { 9, 5, 9 }, 5.3 }, seededSizes (7), true, 96000.0);
+
+    std::cout << "[ figure   ] above 8 kHz at most " << juce::String (worstDb, 1)
+              << " dB over the steady sound (" << worst << ")" << std::endl;
 }
 
 // Every ordered pair of models, under both block patterns, offline and in
@@ -204,7 +349,7 @@ TEST (HostModelSwitchClick, DISABLED_EveryPairFigures)
                     if (from == to)
                         continue;
 
-                    const auto f = measureSwitch (from, to, *pattern, offline);
+                    const auto f = measureSwitches ({ { from, to } }, *pattern, offline);
                     ASSERT_TRUE (f.rendered);
                     const auto over = f.click.aroundSwitchDb - f.click.steadyDb;
 
@@ -215,8 +360,8 @@ TEST (HostModelSwitchClick, DISABLED_EveryPairFigures)
                     }
 
                     overSteady.push_back (over);
-                    widestLevelDb = std::max ({ widestLevelDb, std::min (f.beforeDb, f.afterDb) - f.lowestDb,
-                                                f.highestDb - std::max (f.beforeDb, f.afterDb) });
+                    widestLevelDb = std::max ({ widestLevelDb, f.quietestModelDb - f.lowestDb,
+                                                f.highestDb - f.loudestModelDb });
                 }
 
             auto sorted = overSteady;
@@ -271,12 +416,17 @@ double settlingSeconds (int from, int to, int blockSize, double toleranceDb)
     if (switched == nullptr || reference == nullptr)
         return -1.0;
 
-    int at = 0, unused = 0;
+    std::vector<int> switchSamples, unused;
     Noise noise, sameNoise;
-    const auto heard = renderInPattern (*switched, pattern, rate, seconds, switchSeconds, to,
-                                        [&noise] (juce::AudioBuffer<float>& b) { noise.fill (b); }, at);
-    const auto steady = renderInPattern (*reference, pattern, rate, seconds, switchSeconds, 0,
+    const auto heard = renderInPattern (*switched, pattern, rate, seconds, { { switchSeconds, to } },
+                                        [&noise] (juce::AudioBuffer<float>& b) { noise.fill (b); }, switchSamples);
+    const auto steady = renderInPattern (*reference, pattern, rate, seconds, {},
                                          [&sameNoise] (juce::AudioBuffer<float>& b) { sameNoise.fill (b); }, unused);
+
+    if (switchSamples.size() != 1)
+        return -1.0;
+
+    const auto at = switchSamples.front();
 
     const auto window = (int) (0.01 * rate), hop = (int) (0.001 * rate);
     auto lastOff = at;
@@ -296,12 +446,12 @@ TEST (HostModelSwitchClick, SettlingTakesTheSameTimeAtEveryBlockSize)
 {
     constexpr double toleranceDb = 0.1;
 
-    for (const auto& pair : { ModelPair { 1, 8 }, ModelPair { 8, 1 } })
+    for (const auto& pair : { ModelRun { { 1, 8 } }, ModelRun { { 8, 1 } } })
     {
-        SCOPED_TRACE ("model " + juce::String (pair.from) + " to " + juce::String (pair.to));
-        const auto small = settlingSeconds (pair.from, pair.to, 64, toleranceDb);
-        const auto large = settlingSeconds (pair.from, pair.to, 8192, toleranceDb);
-        std::cout << "[ figure   ] model " << pair.from << " to " << pair.to << ": settled within " << toleranceDb
+        SCOPED_TRACE (pair.name());
+        const auto small = settlingSeconds (pair.models[0], pair.models[1], 64, toleranceDb);
+        const auto large = settlingSeconds (pair.models[0], pair.models[1], 8192, toleranceDb);
+        std::cout << "[ figure   ] " << pair.name() << ": settled within " << toleranceDb
                   << " dB after " << juce::String (1000.0 * small, 1) << " ms with blocks of 64, "
                   << juce::String (1000.0 * large, 1) << " ms with blocks of 8192" << std::endl;
 

@@ -75,6 +75,7 @@ struct AudioThread
         while (! done.load())
         {
             sine.fill (buffer);
+            started.fetch_add (1);
             plugin.processBlock (buffer, midi);
             trace.push (buffer.getRMSLevel (0, 0, blockSize));
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -83,6 +84,9 @@ struct AudioThread
 
     juce::AudioPluginInstance& plugin;
     LevelTrace trace { 400000 };
+    // Blocks begun: a block's entry in the trace comes once it is done, so
+    // while one is in flight this runs one ahead of the trace.
+    std::atomic<size_t> started { 0 };
     std::atomic<bool> done { false };
     std::thread thread;
 };
@@ -324,14 +328,19 @@ TEST (HostModelFade, WithTheTransitionOffASwitchLandsAtTheNextBlock)
             ASSERT_TRUE (settleAt (trace, before));
             const auto switchedAt = trace.size();
             summing->setValueNotifyingHost (to == 5 ? 1.0f : 0.0f);
-            const auto askedBy = trace.size();
+            // The host hands the value to the plug-in before it returns, and
+            // the plug-in takes a switch at the start of a block: every block
+            // begun from here on (not every block finished: one may be in
+            // flight, begun before the change, and more often the slower the
+            // machine) starts with the new model.
+            const auto askedBy = audio.started.load();
             ASSERT_TRUE (returnTo (trace, switchedAt, after));
 
-            // Every block from askedBy on started after the host changed the
-            // value. The modules crossfade over 5 ms, so the level moves over
-            // a few blocks; it has gone a tenth of the way to the new model's
-            // by the block after the first one that saw the change, and it
-            // settles there within some 30 ms, never dipping on the way.
+            // Module B crossfades over 5 ms (A and C over 50 ms), so the
+            // level moves over a few blocks; it has gone a tenth of the way
+            // to the new model's by the block after the first one that saw
+            // the change, and it settles there within some 30 ms, never
+            // dipping on the way.
             auto firstChanged = switchedAt;
             while (firstChanged < trace.size() && (trace.levels[firstChanged] - before) / (after - before) < 0.1)
                 ++firstChanged;

@@ -292,6 +292,131 @@ TEST (ModuleCrossfade, MovesFromTheOldSoundToTheNewOneAndThenPlaysTheNewOneAlone
     EXPECT_EQ (counts.locks, 0u);
 }
 
+// A second switch while the first plays out: model 4 to 1, then back to 4
+// or on to 7, one block later or a quarter of the crossfade later. Beside it
+// run the same crossfade without the second switch (what is heard until
+// then) and a module that makes both switches at once (the newest sound).
+// From the second switch the output moves from the first to the second
+// along a crossfade of its own, as from one old sound to a new one: it
+// starts where the first crossfade was (within its share of the way, which
+// grows from 0), never jumps back to a model heard before, and is the
+// module's alone, sample for sample, once the crossfade is over.
+TEST (ModuleCrossfade, ASecondSwitchMovesOnFromWhatIsHeard)
+{
+    constexpr double rate = 48000.0;
+    constexpr int preparedSize = 256;
+    const juce::dsp::ProcessSpec spec { rate, preparedSize, 2 };
+    const auto length = (int) std::lround (EmulationModuleACrossfade::crossfadeSeconds * rate);
+    rtcheck::Counts counts;
+    const auto clock = [] { return juce::uint32 (0); };
+
+    for (const auto blockSize : { 1, 100, preparedSize, 1000 })
+        for (const auto secondModel : { 4, 7 })
+            for (const auto apart : { blockSize, juce::jmax (1, length / 4 / blockSize) * blockSize })
+            {
+                SCOPED_TRACE ("model 4 to 1 to " + juce::String (secondModel) + ", " + juce::String (apart)
+                              + " samples apart, blocks of " + juce::String (blockSize));
+                auto heard = makeModule (spec, clock, 4), firstOnly = makeModule (spec, clock, 4),
+                     newSound = makeModule (spec, clock, 4);
+                EmulationModuleACrossfade crossfade, firstCrossfade;
+                crossfade.prepare (spec);
+                firstCrossfade.prepare (spec);
+
+                juce::AudioBuffer<double> x (2, blockSize), o (2, blockSize), n (2, blockSize);
+                CrossfadeCheck check { length };
+
+                for (int sample = -(int) (0.5 * rate) / blockSize * blockSize; sample < apart + 2 * length;
+                     sample += blockSize)
+                {
+                    if (sample == 0)
+                    {
+                        crossfade.begin (*heard);
+                        firstCrossfade.begin (*firstOnly);
+
+                        for (auto* module : { heard.get(), firstOnly.get(), newSound.get() })
+                            switchModel (*module, 1);
+                    }
+
+                    if (sample == apart)
+                    {
+                        {
+                            rtcheck::ScopedCount count (counts);
+                            EXPECT_TRUE (crossfade.hasRoom());
+                            crossfade.begin (*heard);
+                        }
+
+                        switchModel (*heard, secondModel);
+                        switchModel (*newSound, secondModel);
+                    }
+
+                    fillSine (x, sample, rate);
+                    o.makeCopyOf (x, true);
+                    n.makeCopyOf (x, true);
+
+                    {
+                        rtcheck::ScopedCount count (counts);
+                        crossfade.process (*heard, x);
+                    }
+
+                    firstCrossfade.process (*firstOnly, o);
+                    newSound->process (n);
+                    check.add (x, o, n, sample - apart);
+                }
+
+                check.expectAll();
+                EXPECT_FALSE (crossfade.isRunning());
+            }
+
+    EXPECT_EQ (counts.allocations, 0u);
+    EXPECT_EQ (counts.locks, 0u);
+}
+
+// Each switch takes an instance of its own until its crossfade is over;
+// a switch that finds them all in use is to wait (the owner asks first), and
+// one before any sample of the last is heard needs none.
+TEST (ModuleCrossfade, RoomForASwitchComesBackAsTheOldestCrossfadeEnds)
+{
+    constexpr double rate = 48000.0;
+    const juce::dsp::ProcessSpec spec { rate, 64, 2 };
+    const auto length = (int) std::lround (EmulationModuleACrossfade::crossfadeSeconds * rate);
+    auto module = makeModule (spec, [] { return juce::uint32 (0); }, 4);
+    EmulationModuleACrossfade crossfade;
+    crossfade.prepare (spec);
+    juce::AudioBuffer<double> x (2, 64);
+    int sample = 0;
+
+    const auto play = [&] (int samples)
+    {
+        for (const auto end = sample + samples; sample < end; sample += 64)
+        {
+            fillSine (x, sample, rate);
+            crossfade.process (*module, x);
+        }
+    };
+
+    static_assert (EmulationModuleACrossfade::capacity >= 2);
+
+    for (int k = 0; k < EmulationModuleACrossfade::capacity; ++k)
+    {
+        EXPECT_TRUE (crossfade.hasRoom()) << "switch " << k;
+        crossfade.begin (*module);
+        switchModel (*module, k % 2 == 0 ? 1 : 7);
+        EXPECT_TRUE (crossfade.hasRoom()) << "nothing of switch " << k << " heard yet";
+        play (640);
+    }
+
+    EXPECT_FALSE (crossfade.hasRoom());
+
+    // The first crossfade ends `length` samples after it began.
+    play ((length - sample) / 64 * 64);
+    EXPECT_FALSE (crossfade.hasRoom());
+    play (64);
+    EXPECT_TRUE (crossfade.hasRoom());
+    EXPECT_TRUE (crossfade.isRunning());
+    play (length);
+    EXPECT_FALSE (crossfade.isRunning());
+}
+
 // The Analog stage going off, coming on and changing its filters' type (and
 // both before one block), beside two pairs that never crossfade: one that
 // keeps the old stage (its settings, or no filtering) and one that changes at
@@ -396,6 +521,108 @@ TEST (ModuleCrossfade, TheAnalogStagePlaysOutGoingOffComingOnAndChangingType)
             EXPECT_FALSE (crossfade.isRunning());
         }
     }
+
+    EXPECT_EQ (counts.allocations, 0u);
+    EXPECT_EQ (counts.locks, 0u);
+}
+
+// A second change of the Analog stage while the first plays out (off and on
+// again, a type and then off, two types in turn), one block or a quarter of
+// the crossfade later, beside the same crossfade without the second change
+// and a pair that makes both changes at once: from the second change the
+// output moves from the first to the second along a crossfade of its own.
+TEST (ModuleCrossfade, TheAnalogStageMovesOnFromWhatIsHeardAtASecondChange)
+{
+    struct Change { bool on; double cutoff, resonance; };
+    struct Row { const char* name; Change first, second; };
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 100;
+    const juce::dsp::ProcessSpec spec { rate, blockSize, 2 };
+    const auto length = (int) std::lround (AnalogStageCrossfade::crossfadeSeconds * rate);
+    const FilterPair initial (spec, 6);
+    const Change unchanged { true, initial.first.cutoff, initial.first.resonance };
+    rtcheck::Counts counts;
+
+    for (const auto& row : { Row { "off, then on again", { false, unchanged.cutoff, unchanged.resonance }, unchanged },
+                             Row { "a type, then off", { true, 19.58, 1.1 }, { false, 19.58, 1.1 } },
+                             Row { "two types in turn", { true, 19.58, 1.1 }, { true, 12.0, 1.6 } } })
+        for (const auto apart : { blockSize, length / 4 / blockSize * blockSize })
+        {
+            SCOPED_TRACE (juce::String (row.name) + ", " + juce::String (apart) + " samples apart");
+            FilterPair heard (spec, 6), firstOnly (spec, 6), newSound (spec, 6);
+            AnalogStageCrossfade crossfade, firstCrossfade;
+            crossfade.prepare (spec);
+            firstCrossfade.prepare (spec);
+            juce::AudioBuffer<double> x (2, blockSize), o (2, blockSize), n (2, blockSize);
+
+            for (auto* pair : { &heard, &firstOnly, &newSound })
+                for (int block = 0; block < 20; ++block)
+                {
+                    fillNoise (x, block);
+                    pair->process (x);
+                }
+
+            bool heardOn = true, firstOnlyOn = true, newOn = true;
+            CrossfadeCheck check { length };
+
+            const auto change = [] (FilterPair& pair, bool& on, const Change& to, AnalogStageCrossfade* fade)
+            {
+                if (fade != nullptr)
+                    fade->begin (on, pair.first, pair.second);
+
+                on = to.on;
+                pair.first.setCutoffFrequency (to.cutoff);
+                pair.first.setResonance (to.resonance);
+            };
+
+            const auto run = [] (FilterPair& pair, bool on, AnalogStageCrossfade* fade, juce::AudioBuffer<double>& b)
+            {
+                const auto fading = fade != nullptr && fade->isRunning();
+
+                if (fading)
+                    fade->keepOldSound (b);
+
+                if (on)
+                    pair.process (b);
+
+                if (fading)
+                    fade->mix (b);
+            };
+
+            for (int sample = -10 * blockSize; sample < apart + 2 * length; sample += blockSize)
+            {
+                if (sample == 0)
+                {
+                    change (heard, heardOn, row.first, &crossfade);
+                    change (firstOnly, firstOnlyOn, row.first, &firstCrossfade);
+                    change (newSound, newOn, row.first, nullptr);
+                }
+
+                if (sample == apart)
+                {
+                    rtcheck::ScopedCount count (counts);
+                    EXPECT_TRUE (crossfade.hasRoom());
+                    change (heard, heardOn, row.second, &crossfade);
+                    change (newSound, newOn, row.second, nullptr);
+                }
+
+                fillSine (x, sample, rate);
+                o.makeCopyOf (x, true);
+                n.makeCopyOf (x, true);
+
+                {
+                    rtcheck::ScopedCount count (counts);
+                    run (heard, heardOn, &crossfade, x);
+                }
+
+                run (firstOnly, firstOnlyOn, &firstCrossfade, o);
+                run (newSound, newOn, nullptr, n);
+                check.add (x, o, n, sample - apart);
+            }
+
+            check.expectAll();
+            EXPECT_FALSE (crossfade.isRunning());
+        }
 
     EXPECT_EQ (counts.allocations, 0u);
     EXPECT_EQ (counts.locks, 0u);

@@ -53,33 +53,39 @@ inline double peakDb (const std::vector<double>& x, int from, int to)
 
 struct Measure
 {
-    double aroundSwitchDb = 0.0; // from 5 ms before the switch to 80 ms after it
+    double aroundSwitchDb = 0.0; // from 5 ms before the (first) switch to 80 ms after the (last) one
     double steadyDb = 0.0;       // the louder of the two steady stretches of 300 ms, before and after
-    double peakMs = 0.0;         // where the switch peaks, from the switch
+    double peakMs = 0.0;         // where the switch peaks, from the (first) switch
 };
 
-// `x` is one channel of the output, switched at sample `at`; it must hold
-// 400 ms before the switch and 450 ms after it. The steady stretches span
-// several host blocks, so that whatever the sound does at block edges is
-// part of the steady level.
-inline Measure measure (const std::vector<double>& x, int at, double rate)
+// `x` is one channel of the output, switched at sample `first` and last at
+// sample `last`; it must hold 400 ms before the first switch and 450 ms
+// after the last. The steady stretches span several host blocks, so that
+// whatever the sound does at block edges is part of the steady level.
+inline Measure measure (const std::vector<double>& x, int first, int last, double rate)
 {
     const auto high = aboveEightKilohertz (x, rate);
     const auto ms = [rate] (double t) { return (int) std::lround (t * rate / 1000.0); };
 
     Measure m;
-    m.aroundSwitchDb = peakDb (high, at - ms (5.0), at + ms (80.0));
+    m.aroundSwitchDb = peakDb (high, first - ms (5.0), last + ms (80.0));
 
-    for (int i = std::max (0, at - ms (5.0)); i < std::min ((int) high.size(), at + ms (80.0)); ++i)
+    for (int i = std::max (0, first - ms (5.0)); i < std::min ((int) high.size(), last + ms (80.0)); ++i)
         if (20.0 * std::log10 (std::abs (high[(size_t) i]) + 1.0e-12) >= m.aroundSwitchDb - 1.0e-9)
         {
-            m.peakMs = (i - at) * 1000.0 / rate;
+            m.peakMs = (i - first) * 1000.0 / rate;
             break;
         }
 
-    m.steadyDb = std::max (peakDb (high, at - ms (400.0), at - ms (100.0)),
-                           peakDb (high, at + ms (150.0), at + ms (450.0)));
+    m.steadyDb = std::max (peakDb (high, first - ms (400.0), first - ms (100.0)),
+                           peakDb (high, last + ms (150.0), last + ms (450.0)));
     return m;
+}
+
+// One switch at sample `at`.
+inline Measure measure (const std::vector<double>& x, int at, double rate)
+{
+    return measure (x, at, at, rate);
 }
 
 // A test signal with what a recording has above 8 kHz: a 1 kHz sine at

@@ -221,6 +221,41 @@ TEST (ModelTransition, ASwitchWaitsForTheFadeOnlyWhereItIsHeardAndNoLongerThanAB
     }
 }
 
+// Switches one block apart, offline: the second and third move on from what
+// is heard at once; a fourth, while the crossfades of all three still play
+// out and have no room for another, waits for the oldest to end (module A's
+// and C's last 50 ms, 50 blocks of 1 ms) and lands with the block after it,
+// counted in samples like the crossfades. Models 2, 4, 1, 7 (which turns the
+// Analog stage on), then 10 (another type of it).
+TEST (ModelTransition, AFourthSwitchWhileThreePlayOutWaitsForTheFirstToEnd)
+{
+    PluginProcessor processor;
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (48000.0, 48);
+    ASSERT_EQ (testView (processor).getEmulationModel(), 2);
+
+    auto block = sineBuffer (48, 50.0, 48000.0, 0.25f);
+    const int models[] = { 4, 1, 7, 10 };
+    int landed[4] = { -1, -1, -1, -1 };
+
+    for (int b = 0; b < 120; ++b)
+    {
+        if (b < 4)
+            selectModel (processor, models[b]);
+
+        processBlock (processor, block);
+
+        for (int k = 0; k < 4; ++k)
+            if (landed[k] < 0 && testView (processor).getEmulationModel() == models[k])
+                landed[k] = b;
+    }
+
+    EXPECT_EQ (landed[0], 0);
+    EXPECT_EQ (landed[1], 1);
+    EXPECT_EQ (landed[2], 2);
+    EXPECT_EQ (landed[3], 50);
+}
+
 // A switch that the fade does not hide (offline, or with no editor showing)
 // changes the Analog stage's filters to the new model's type in the block
 // that changes the modules, never a block later. Models 7 to 8 and 6 to 9
