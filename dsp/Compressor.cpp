@@ -382,15 +382,20 @@ struct PairEnvelopes
     const double* right;
     int withDetector;
     double attack, release;
+    // The coefficients of each sample of the run, in place of attack and
+    // release, while the automatic times move them (else null).
+    const double* attackCoefs;
+    const double* releaseCoefs;
     double envelope[2]; // in and out
     double* env[2];
     double* logEnv[2];
 };
 
-Q718_KERNEL_BODY void pairEnvelopesBody (PairEnvelopes& run, int n) noexcept
+template <bool coefficientPerSample>
+Q718_KERNEL_BODY void pairEnvelopesSteps (PairEnvelopes& run, int n) noexcept
 {
     using namespace vectortypes;
-    const auto attack = broadcast2 (run.attack), release = broadcast2 (run.release);
+    const auto attackFixed = broadcast2 (run.attack), releaseFixed = broadcast2 (run.release);
     Double2 e { run.envelope[0], run.envelope[1] };
     auto* envLeft = run.env[0];
     auto* envRight = run.env[1];
@@ -398,6 +403,9 @@ Q718_KERNEL_BODY void pairEnvelopesBody (PairEnvelopes& run, int n) noexcept
 
     auto step = [&] (int j) noexcept
     {
+        const auto attack = coefficientPerSample ? broadcast2 (run.attackCoefs[j]) : attackFixed;
+        const auto release = coefficientPerSample ? broadcast2 (run.releaseCoefs[j]) : releaseFixed;
+
         if (j < run.withDetector)
         {
             const Double2 d { detectorLevel (run.left[j]), detectorLevel (run.right[j]) };
@@ -449,7 +457,129 @@ Q718_KERNEL_BODY void pairEnvelopesBody (PairEnvelopes& run, int n) noexcept
     run.envelope[1] = e[1];
 }
 
+Q718_KERNEL_BODY void pairEnvelopesBody (PairEnvelopes& run, int n) noexcept
+{
+    if (run.attackCoefs != nullptr)
+        pairEnvelopesSteps<true> (run, n);
+    else
+        pairEnvelopesSteps<false> (run, n);
+}
+
 Q718_VECTOR_KERNEL (pairEnvelopes, (PairEnvelopes& run, int n) noexcept, (run, n))
+
+// The crest detector over a run of the side-chain's mono mean, and the
+// automatic times of each of its samples in milliseconds: the times a block
+// of that one sample would get (its crest factor's, or 0 where the crest
+// factor is 0), so that they do not depend on where the host's blocks begin.
+struct AutoTimesRun
+{
+    double a, b, attackScale, releaseScale;
+    double attackMultiplier, releaseMultiplier;
+    bool seedsFromSample;       // an envelope at exactly 0 starts from the sample's power
+    double peak, rms;           // in and out
+    double crest;               // the last sample's crest factor (out)
+    double attack, release;     // the last times with a crest factor above 0, seconds (in and out)
+    double lastAttack, lastRelease; // the last sample's times, seconds (out)
+};
+
+Q718_KERNEL_BODY void autoTimesRunBody (AutoTimesRun& run, const double* samples, double* attackMs,
+                                        double* releaseMs, int n) noexcept
+{
+    using namespace vectortypes;
+
+    // The recursions, serial; the envelopes wait in the output arrays.
+    auto peak = run.peak, rms = run.rms;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (run.seedsFromSample)
+        {
+            const auto power = samples[i] * samples[i];
+            peak = peak == 0.0 ? power : peak;
+            rms = rms == 0.0 ? power : rms;
+        }
+
+        crestStep (samples[i], run.a, run.b, peak, rms);
+        attackMs[i] = peak;
+        releaseMs[i] = rms;
+    }
+
+    run.peak = peak;
+    run.rms = rms;
+
+    // Times four samples at a time; a shorter end repeats its last sample
+    // in the spare lanes.
+    const auto zero = broadcast4 (0.0);
+
+    for (int i = 0; i < n; i += 4)
+    {
+        Double4 peaks, means;
+
+        for (int j = 0; j < 4; ++j)
+        {
+            const auto k = std::min (i + j, n - 1);
+            peaks[j] = attackMs[k];
+            means[j] = releaseMs[k];
+        }
+
+        const auto quotient = peaks / means;
+        const auto c = quotient > zero ? quotient : zero;
+        const auto above = c > zero;
+        const auto attackRaw = run.attackScale / c;
+        const auto releaseRaw = run.releaseScale / c - attackRaw;
+        const auto attack = above ? attackRaw : zero;
+        const auto release = above ? releaseRaw : zero;
+        const auto msAttack = run.attackMultiplier * attack * 1000.0 * 2.0;
+        const auto msRelease = run.releaseMultiplier * release * 1000.0;
+
+        for (int j = 0; j < 4 && i + j < n; ++j)
+        {
+            attackMs[i + j] = msAttack[j];
+            releaseMs[i + j] = msRelease[j];
+
+            if (above[j] != 0)
+            {
+                run.attack = attackRaw[j];
+                run.release = releaseRaw[j];
+            }
+
+            run.crest = c[j];
+            run.lastAttack = attack[j];
+            run.lastRelease = release[j];
+        }
+    }
+}
+
+Q718_VECTOR_KERNEL (autoTimesRun,
+                   (AutoTimesRun& run, const double* samples, double* attackMs, double* releaseMs, int n) noexcept,
+                   (run, samples, attackMs, releaseMs, n))
+
+// exp (expFactor / ms) of each time, as 2^(expFactor / ms / ln 2) in vector
+// lanes (within a few units in the last place of the library's exp); 0 for
+// times under 1 us or not a number, at most 1.
+Q718_KERNEL_BODY void timeCoefficientsBody (double expFactor, const double* ms, double* coefs, int n) noexcept
+{
+    using namespace vectortypes;
+    const auto zero = broadcast4 (0.0);
+
+    for (int i = 0; i < n; i += 4)
+    {
+        Double4 t;
+        for (int j = 0; j < 4; ++j)
+            t[j] = ms[std::min (i + j, n - 1)];
+
+        const auto valid = t >= 0.001;
+        const auto x = expFactor / (valid ? t : broadcast4 (1.0));
+        const auto power = fastmath::exp2Vector ((x > zero ? zero : x) * fastmath::detail::inverseLn2);
+        const auto c = valid ? power : zero;
+
+        for (int j = 0; j < 4 && i + j < n; ++j)
+            coefs[i + j] = c[j];
+    }
+}
+
+Q718_VECTOR_KERNEL (timeCoefficients, (double expFactor, const double* ms, double* coefs, int n) noexcept,
+                   (expFactor, ms, coefs, n))
 } // namespace
 
 //==============================================================================
@@ -564,6 +694,8 @@ void ChannelCompressor::prepare (const juce::dsp::ProcessSpec& spec)
     secondEnvelope.assign ((size_t) std::max (1u, spec.maximumBlockSize), 0.0);
     secondLogEnvelope.assign (secondEnvelope.size(), 0.0);
     blockGainDb.assign (2 * secondEnvelope.size(), 0.0f);
+    blockAttackCoefs.assign (secondEnvelope.size(), 0.0);
+    blockReleaseCoefs.assign (secondEnvelope.size(), 0.0);
     update();
 }
 
@@ -661,32 +793,16 @@ void ChannelCompressor::updateAutoTimesFromMean (const double* const* channels, 
     if (channels == nullptr)
         numChannels = 0;
 
-    const auto scale = (double) (float) (1.0 / std::max (1, numChannels));
-
     // The mean is built in small pieces on the stack, so blocks of any length
     // run without a work buffer.
     constexpr int chunkSize = 256;
     double work[chunkSize];
+    const SideChainMean source { channels, numChannels, count };
 
     for (int start = 0; start < count; start += chunkSize)
     {
         const auto n = std::min (chunkSize, count - start);
-        std::fill (work, work + n, 0.0);
-
-        bool anySignal = false;
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            if (const auto* src = channels[ch])
-            {
-                anySignal = true;
-                for (int i = 0; i < n; ++i)
-                    work[i] += src[start + i];
-            }
-        }
-
-        if (anySignal && numChannels > 1)
-            for (int i = 0; i < n; ++i)
-                work[i] *= scale;
+        sideChainMean (source, start, n, work);
 
         if (start == 0)
             crest.beginBlock (work[0]);
@@ -696,6 +812,85 @@ void ChannelCompressor::updateAutoTimesFromMean (const double* const* channels, 
 
     crest.endBlock (count);
     applyAutoTimes();
+}
+
+void ChannelCompressor::sideChainMean (const SideChainMean& source, int start, int n, double* mean) noexcept
+{
+    std::fill (mean, mean + n, 0.0);
+    const auto available = juce::jlimit (0, n, source.numSamples - start);
+    const auto numChannels = source.channels != nullptr ? source.numChannels : 0;
+
+    bool anySignal = false;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        if (const auto* src = source.channels[ch])
+        {
+            anySignal = true;
+            for (int i = 0; i < available; ++i)
+                mean[i] += src[start + i];
+        }
+    }
+
+    if (anySignal && numChannels > 1)
+    {
+        const auto scale = (double) (float) (1.0 / numChannels);
+        for (int i = 0; i < available; ++i)
+            mean[i] *= scale;
+    }
+}
+
+void ChannelCompressor::autoCoefficients (const SideChainMean& source, int start, int n, double* attackCoefs,
+                                          double* releaseCoefs) noexcept
+{
+    jassert (n > 0 && n <= runChunk);
+    double mean[runChunk], attackTimes[runChunk], releaseTimes[runChunk];
+    sideChainMean (source, start, n, mean);
+
+    AutoTimesRun run { crest.smoothCoef, crest.smoothCoefComplement, 2.0 * crest.maxAttackS, 2.0 * crest.maxReleaseS,
+                       (double) attackMultiplier, (double) releaseMultiplier, crest.startsFromFirstSample,
+                       crest.peakEnv, crest.rmsEnv, crest.crestFactor, crest.autoAttackS, crest.autoReleaseS,
+                       crest.meanAttackS, crest.meanReleaseS };
+    autoTimesRun (run, mean, attackTimes, releaseTimes, n);
+
+    crest.peakEnv = run.peak;
+    crest.rmsEnv = run.rms;
+    crest.crestFactor = run.crest;
+    crest.autoAttackS = run.attack;
+    crest.autoReleaseS = run.release;
+    crest.meanAttackS = run.lastAttack;
+    crest.meanReleaseS = run.lastRelease;
+
+    // The reference mode takes the library's exp, as timeCoefficient does.
+    auto coefficients = [this, n] (const double* ms, double* coefs)
+    {
+        if (referenceMath)
+            for (int i = 0; i < n; ++i)
+                coefs[i] = timeCoefficient (ms[i]);
+        else
+            timeCoefficients (expFactor, ms, coefs, n);
+    };
+
+    if (autoAttack)
+    {
+        coefficients (attackTimes, attackCoefs);
+        attackMs = attackTimes[n - 1];
+        attackCoef = attackCoefs[n - 1];
+    }
+    else
+    {
+        std::fill (attackCoefs, attackCoefs + n, attackCoef);
+    }
+
+    if (autoRelease)
+    {
+        coefficients (releaseTimes, releaseCoefs);
+        releaseMs = releaseTimes[n - 1];
+        releaseCoef = releaseCoefs[n - 1];
+    }
+    else
+    {
+        std::fill (releaseCoefs, releaseCoefs + n, releaseCoef);
+    }
 }
 
 void ChannelCompressor::applyAutoTimes() noexcept
@@ -819,17 +1014,53 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
     const auto sideChainSamples = sideChain.getNumSamples();
     const auto sideChainSilent = sideChain.hasBeenCleared();
 
+    constexpr int maxChannels = 8;
+    const double* channels[maxChannels] = {};
+    const auto meanChannels = std::min (sideChainChannels, maxChannels);
+
+    if (! sideChainSilent)
+        for (int ch = 0; ch < meanChannels; ++ch)
+            channels[ch] = sideChain.getReadPointer (ch);
+
+    const SideChainMean meanSource { channels, meanChannels, sideChainSamples };
+    // (Before a prepare there is no room for the coefficients, and the
+    // times stay as they are.)
+    const auto capacity = (int) blockAttackCoefs.size();
+    const auto autoTimes = (autoAttack || autoRelease) && meanChannels > 0 && capacity > 0;
+
+    // A block longer than prepared for goes in pieces of the prepared
+    // length: the times follow the samples, so the pieces sound as one.
+    if (autoTimes && buffer.getNumSamples() > capacity)
     {
-        constexpr int maxChannels = 8;
-        const double* channels[maxChannels] = {};
-        const auto meanChannels = std::min (sideChainChannels, maxChannels);
+        double reductionSum = 0.0;
+        const auto total = buffer.getNumSamples();
 
-        if (! sideChainSilent)
-            for (int ch = 0; ch < meanChannels; ++ch)
-                channels[ch] = sideChain.getReadPointer (ch);
+        for (int start = 0; start < total; start += capacity)
+        {
+            const auto n = std::min (capacity, total - start);
+            const auto scN = juce::jlimit (0, n, sideChainSamples - start);
+            juce::AudioBuffer<double> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+            juce::AudioBuffer<double> sideChainPiece (sideChain.getArrayOfWritePointers(), sideChainChannels,
+                                                      std::min (start, sideChainSamples), scN);
+            if (sideChainSilent)
+                sideChainPiece.clear();
+            reductionSum += (double) compressBlock (sideChainPiece, piece) * n;
+        }
 
-        if (meanChannels > 0)
-            updateAutoTimesFromMean (channels, meanChannels, sideChainSamples);
+        return (float) (reductionSum / total);
+    }
+
+    const double* attackCoefs = nullptr;
+    const double* releaseCoefs = nullptr;
+
+    if (autoTimes)
+    {
+        for (int start = 0; start < buffer.getNumSamples(); start += runChunk)
+            autoCoefficients (meanSource, start, std::min (runChunk, buffer.getNumSamples() - start),
+                              blockAttackCoefs.data() + start, blockReleaseCoefs.data() + start);
+
+        attackCoefs = blockAttackCoefs.data();
+        releaseCoefs = blockReleaseCoefs.data();
     }
 
     const auto numSamples = buffer.getNumSamples();
@@ -852,7 +1083,7 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
             // Both channels' envelopes in one pass: their recursions overlap.
             const double* detectors[] = { detector, sideChainSilent ? nullptr : sideChain.getReadPointer (1) };
             double* const pair[] = { samples, buffer.getWritePointer (1) };
-            compressPair (detectors, detectorSamples, pair, numSamples, gainDbSum);
+            compressPair (detectors, detectorSamples, pair, numSamples, gainDbSum, attackCoefs, releaseCoefs);
             ++ch;
             continue;
         }
@@ -861,6 +1092,13 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
         {
             for (int i = 0; i < numSamples; ++i)
             {
+                // Only the automatic times: a fixed one keeps what the
+                // random timing made of it.
+                if (attackCoefs != nullptr && autoAttack)
+                    attackCoef = attackCoefs[i];
+                if (releaseCoefs != nullptr && autoRelease)
+                    releaseCoef = releaseCoefs[i];
+
                 samples[i] = processSample (ch, i < detectorSamples ? detector[i] : 0.0, samples[i]);
                 gainDbSum += lastGainDb;
             }
@@ -868,7 +1106,7 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
             continue;
         }
 
-        compressRun (ch, detector, detectorSamples, samples, numSamples, gainDbSum);
+        compressRun (ch, detector, detectorSamples, samples, numSamples, gainDbSum, attackCoefs, releaseCoefs);
     }
 
     if (sideChainChannels > 0)
@@ -879,7 +1117,8 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
 }
 
 void ChannelCompressor::compressRun (int channel, const double* detector, int detectorSamples, double* samples,
-                                     int numSamples, double& gainDbSum) noexcept
+                                     int numSamples, double& gainDbSum, const double* attackCoefs,
+                                     const double* releaseCoefs) noexcept
 {
     // processSample's steps in passes over short runs: the envelope's
     // recursion, then the logarithms and the law (which vectorise), the
@@ -888,24 +1127,46 @@ void ChannelCompressor::compressRun (int channel, const double* detector, int de
     float gainDb[runChunk];
 
     auto e = envelope[(size_t) channel];
-    const auto attack = attackCoef, release = releaseCoef;
 
     for (int start = 0; start < numSamples; start += runChunk)
     {
         const auto n = std::min (runChunk, numSamples - start);
         const auto withDetector = juce::jlimit (0, n, detectorSamples - start);
 
-        for (int i = 0; i < withDetector; ++i)
+        if (attackCoefs != nullptr)
         {
-            const auto d = detectorLevel (detector[start + i]);
-            e = (e - d) * (d > e ? attack : release) + d;
-            env[i] = e;
-        }
+            const auto* attack = attackCoefs + start;
+            const auto* release = releaseCoefs + start;
 
-        for (int i = withDetector; i < n; ++i)
+            for (int i = 0; i < withDetector; ++i)
+            {
+                const auto d = detectorLevel (detector[start + i]);
+                e = (e - d) * (d > e ? attack[i] : release[i]) + d;
+                env[i] = e;
+            }
+
+            for (int i = withDetector; i < n; ++i)
+            {
+                e = e * release[i];
+                env[i] = e;
+            }
+        }
+        else
         {
-            e = e * release;
-            env[i] = e;
+            const auto attack = attackCoef, release = releaseCoef;
+
+            for (int i = 0; i < withDetector; ++i)
+            {
+                const auto d = detectorLevel (detector[start + i]);
+                e = (e - d) * (d > e ? attack : release) + d;
+                env[i] = e;
+            }
+
+            for (int i = withDetector; i < n; ++i)
+            {
+                e = e * release;
+                env[i] = e;
+            }
         }
 
         fastmath::log2Array (env, logEnv, n);
@@ -917,7 +1178,8 @@ void ChannelCompressor::compressRun (int channel, const double* detector, int de
 }
 
 void ChannelCompressor::compressPair (const double* const* detectors, int detectorSamples, double* const* samples,
-                                      int numSamples, double& gainDbSum) noexcept
+                                      int numSamples, double& gainDbSum, const double* attackCoefs,
+                                     const double* releaseCoefs) noexcept
 {
     // The first channel's law runs chunk by chunk behind the envelopes; the
     // second channel's envelope is kept for the whole block and its law runs
@@ -931,8 +1193,8 @@ void ChannelCompressor::compressPair (const double* const* detectors, int detect
 
     // The two envelopes as the lanes of one vector; the coefficient is
     // selected per lane, without a branch to mispredict on noise.
-    PairEnvelopes run { detectors[0], detectors[1], 0, attackCoef, releaseCoef, { envelope[0], envelope[1] },
-                        { envLeft, envRight }, { logLeft, logRight } };
+    PairEnvelopes run { detectors[0], detectors[1], 0, attackCoef, releaseCoef, nullptr, nullptr,
+                        { envelope[0], envelope[1] }, { envLeft, envRight }, { logLeft, logRight } };
 
     // A silent side-chain (null) counts as zeros from the start.
     if (run.left == nullptr || run.right == nullptr)
@@ -946,6 +1208,9 @@ void ChannelCompressor::compressPair (const double* const* detectors, int detect
         run.right = run.withDetector > 0 ? detectors[1] + start : nullptr;
         run.env[1] = envRight + start;
         run.logEnv[1] = logRight + start;
+
+        run.attackCoefs = attackCoefs != nullptr ? attackCoefs + start : nullptr;
+        run.releaseCoefs = releaseCoefs != nullptr ? releaseCoefs + start : nullptr;
         pairEnvelopes (run, n);
 
         applyLaw (envLeft, logLeft, n, samples[0] + start, gainDb + start);

@@ -76,7 +76,9 @@ public:
     // expFactor from timeFactor and the rate, then both coefficients.
     void updateTimeConstants() noexcept;
 
-    // Automatic times from one block of detector samples.
+    // Automatic times from the mean over one block of detector samples, held
+    // for a whole block. compressBlock does not use it: there the times move
+    // sample by sample (see compressBlock).
     void updateAutoTimes (const double* samples, int count) noexcept;
 
     // Automatic times from the mean of several channels; null channel pointers
@@ -89,7 +91,12 @@ public:
     // Compresses each channel of the buffer on its own side-chain channel,
     // with automatic times from the mono mean of the side-chain, and returns
     // the block's mean gain reduction in dB (each sample floored at -100 dB).
-    // The side-chain is read, not changed.
+    // The side-chain is read, not changed. The automatic times follow the
+    // crest detector sample by sample, each sample taking the times a block
+    // of that one sample would get, so the sound does not depend on how the
+    // audio is split into blocks; side-chain samples beyond the buffer's
+    // length are not read, and a side-chain shorter than the buffer counts
+    // as silence after its end.
     float compressBlock (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer) noexcept;
 
     // Plain law (hard knee, no expander, no range floor, no random timing),
@@ -154,10 +161,31 @@ private:
     // counting as silence. The pair form adds the second channel's gains in
     // dB to the sum after the first channel's, as the channel-by-channel
     // form does, so it needs a block of at most secondEnvelope's size.
+    // The side-chain channels whose mean drives the automatic times; null
+    // channel pointers count as silence, and so does anything beyond
+    // numSamples.
+    struct SideChainMean
+    {
+        const double* const* channels;
+        int numChannels;
+        int numSamples;
+    };
+
+    // With automatic times the envelope's coefficients of each sample come
+    // from the arrays (else from attackCoef and releaseCoef).
     void compressRun (int channel, const double* detector, int detectorSamples, double* samples, int numSamples,
-                      double& gainDbSum) noexcept;
+                      double& gainDbSum, const double* attackCoefs, const double* releaseCoefs) noexcept;
     void compressPair (const double* const* detectors, int detectorSamples, double* const* samples, int numSamples,
-                       double& gainDbSum) noexcept;
+                       double& gainDbSum, const double* attackCoefs, const double* releaseCoefs) noexcept;
+
+    // The envelope's coefficients for samples start .. start + n - 1 (n at
+    // most runChunk) of the side-chain mean: the automatic ones from the
+    // crest detector, which moves on by those samples, the fixed one where a
+    // time is not automatic. The times and coefficients in use become the
+    // last sample's.
+    void autoCoefficients (const SideChainMean& source, int start, int n, double* attackCoefs,
+                           double* releaseCoefs) noexcept;
+    static void sideChainMean (const SideChainMean& source, int start, int n, double* mean) noexcept;
 
     // The law and the gain for one channel's envelope values and their
     // base-2 logarithms (at most runChunk of them), applied to the samples;
@@ -193,6 +221,11 @@ private:
     // largest block).
     std::vector<double> secondEnvelope, secondLogEnvelope;
     std::vector<float> blockGainDb;
+
+    // The automatic times' coefficients of each sample of the block in
+    // progress, worked out before any channel is compressed (the side-chain
+    // may be the audio buffer itself); sized in prepare to the largest block.
+    std::vector<double> blockAttackCoefs, blockReleaseCoefs;
 };
 
 // Two compressors in series used as a limiter: a gentle 4:1 stage at -1 dB
