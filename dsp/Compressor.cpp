@@ -382,20 +382,15 @@ struct PairEnvelopes
     const double* right;
     int withDetector;
     double attack, release;
-    // The coefficients of each sample of the run, in place of attack and
-    // release, while the automatic times move them (else null).
-    const double* attackCoefs;
-    const double* releaseCoefs;
     double envelope[2]; // in and out
     double* env[2];
     double* logEnv[2];
 };
 
-template <bool coefficientPerSample>
-Q718_KERNEL_BODY void pairEnvelopesSteps (PairEnvelopes& run, int n) noexcept
+Q718_KERNEL_BODY void pairEnvelopesBody (PairEnvelopes& run, int n) noexcept
 {
     using namespace vectortypes;
-    const auto attackFixed = broadcast2 (run.attack), releaseFixed = broadcast2 (run.release);
+    const auto attack = broadcast2 (run.attack), release = broadcast2 (run.release);
     Double2 e { run.envelope[0], run.envelope[1] };
     auto* envLeft = run.env[0];
     auto* envRight = run.env[1];
@@ -403,9 +398,6 @@ Q718_KERNEL_BODY void pairEnvelopesSteps (PairEnvelopes& run, int n) noexcept
 
     auto step = [&] (int j) noexcept
     {
-        const auto attack = coefficientPerSample ? broadcast2 (run.attackCoefs[j]) : attackFixed;
-        const auto release = coefficientPerSample ? broadcast2 (run.releaseCoefs[j]) : releaseFixed;
-
         if (j < run.withDetector)
         {
             const Double2 d { detectorLevel (run.left[j]), detectorLevel (run.right[j]) };
@@ -457,129 +449,7 @@ Q718_KERNEL_BODY void pairEnvelopesSteps (PairEnvelopes& run, int n) noexcept
     run.envelope[1] = e[1];
 }
 
-Q718_KERNEL_BODY void pairEnvelopesBody (PairEnvelopes& run, int n) noexcept
-{
-    if (run.attackCoefs != nullptr)
-        pairEnvelopesSteps<true> (run, n);
-    else
-        pairEnvelopesSteps<false> (run, n);
-}
-
 Q718_VECTOR_KERNEL (pairEnvelopes, (PairEnvelopes& run, int n) noexcept, (run, n))
-
-// The crest detector over a run of the side-chain's mono mean, and the
-// automatic times of each of its samples in milliseconds: the times a block
-// of that one sample would get (its crest factor's, or 0 where the crest
-// factor is 0), so that they do not depend on where the host's blocks begin.
-struct AutoTimesRun
-{
-    double a, b, attackScale, releaseScale;
-    double attackMultiplier, releaseMultiplier;
-    bool seedsFromSample;       // an envelope at exactly 0 starts from the sample's power
-    double peak, rms;           // in and out
-    double crest;               // the last sample's crest factor (out)
-    double attack, release;     // the last times with a crest factor above 0, seconds (in and out)
-    double lastAttack, lastRelease; // the last sample's times, seconds (out)
-};
-
-Q718_KERNEL_BODY void autoTimesRunBody (AutoTimesRun& run, const double* samples, double* attackMs,
-                                        double* releaseMs, int n) noexcept
-{
-    using namespace vectortypes;
-
-    // The recursions, serial; the envelopes wait in the output arrays.
-    auto peak = run.peak, rms = run.rms;
-
-    for (int i = 0; i < n; ++i)
-    {
-        if (run.seedsFromSample)
-        {
-            const auto power = samples[i] * samples[i];
-            peak = peak == 0.0 ? power : peak;
-            rms = rms == 0.0 ? power : rms;
-        }
-
-        crestStep (samples[i], run.a, run.b, peak, rms);
-        attackMs[i] = peak;
-        releaseMs[i] = rms;
-    }
-
-    run.peak = peak;
-    run.rms = rms;
-
-    // Times four samples at a time; a shorter end repeats its last sample
-    // in the spare lanes.
-    const auto zero = broadcast4 (0.0);
-
-    for (int i = 0; i < n; i += 4)
-    {
-        Double4 peaks, means;
-
-        for (int j = 0; j < 4; ++j)
-        {
-            const auto k = std::min (i + j, n - 1);
-            peaks[j] = attackMs[k];
-            means[j] = releaseMs[k];
-        }
-
-        const auto quotient = peaks / means;
-        const auto c = quotient > zero ? quotient : zero;
-        const auto above = c > zero;
-        const auto attackRaw = run.attackScale / c;
-        const auto releaseRaw = run.releaseScale / c - attackRaw;
-        const auto attack = above ? attackRaw : zero;
-        const auto release = above ? releaseRaw : zero;
-        const auto msAttack = run.attackMultiplier * attack * 1000.0 * 2.0;
-        const auto msRelease = run.releaseMultiplier * release * 1000.0;
-
-        for (int j = 0; j < 4 && i + j < n; ++j)
-        {
-            attackMs[i + j] = msAttack[j];
-            releaseMs[i + j] = msRelease[j];
-
-            if (above[j] != 0)
-            {
-                run.attack = attackRaw[j];
-                run.release = releaseRaw[j];
-            }
-
-            run.crest = c[j];
-            run.lastAttack = attack[j];
-            run.lastRelease = release[j];
-        }
-    }
-}
-
-Q718_VECTOR_KERNEL (autoTimesRun,
-                   (AutoTimesRun& run, const double* samples, double* attackMs, double* releaseMs, int n) noexcept,
-                   (run, samples, attackMs, releaseMs, n))
-
-// exp (expFactor / ms) of each time, as 2^(expFactor / ms / ln 2) in vector
-// lanes (within a few units in the last place of the library's exp); 0 for
-// times under 1 us or not a number, at most 1.
-Q718_KERNEL_BODY void timeCoefficientsBody (double expFactor, const double* ms, double* coefs, int n) noexcept
-{
-    using namespace vectortypes;
-    const auto zero = broadcast4 (0.0);
-
-    for (int i = 0; i < n; i += 4)
-    {
-        Double4 t;
-        for (int j = 0; j < 4; ++j)
-            t[j] = ms[std::min (i + j, n - 1)];
-
-        const auto valid = t >= 0.001;
-        const auto x = expFactor / (valid ? t : broadcast4 (1.0));
-        const auto power = fastmath::exp2Vector ((x > zero ? zero : x) * fastmath::detail::inverseLn2);
-        const auto c = valid ? power : zero;
-
-        for (int j = 0; j < 4 && i + j < n; ++j)
-            coefs[i + j] = c[j];
-    }
-}
-
-Q718_VECTOR_KERNEL (timeCoefficients, (double expFactor, const double* ms, double* coefs, int n) noexcept,
-                   (expFactor, ms, coefs, n))
 } // namespace
 
 //==============================================================================
@@ -696,6 +566,8 @@ void ChannelCompressor::prepare (const juce::dsp::ProcessSpec& spec)
     blockGainDb.assign (2 * secondEnvelope.size(), 0.0f);
     blockAttackCoefs.assign (secondEnvelope.size(), 0.0);
     blockReleaseCoefs.assign (secondEnvelope.size(), 0.0);
+    autoGridPhase = 0;
+    autoCoefsHeld = false;
     update();
 }
 
@@ -703,6 +575,7 @@ void ChannelCompressor::settleOnSilence() noexcept
 {
     std::fill (envelope.begin(), envelope.end(), 0.0);
     crest.settleOnSilence();
+    autoCoefsHeld = false;
 }
 
 double ChannelCompressor::timeCoefficient (double ms) const noexcept
@@ -843,54 +716,80 @@ void ChannelCompressor::autoCoefficients (const SideChainMean& source, int start
                                           double* releaseCoefs) noexcept
 {
     jassert (n > 0 && n <= runChunk);
-    double mean[runChunk], attackTimes[runChunk], releaseTimes[runChunk];
+    double mean[runChunk];
     sideChainMean (source, start, n, mean);
 
-    AutoTimesRun run { crest.smoothCoef, crest.smoothCoefComplement, 2.0 * crest.maxAttackS, 2.0 * crest.maxReleaseS,
-                       (double) attackMultiplier, (double) releaseMultiplier, crest.startsFromFirstSample,
-                       crest.peakEnv, crest.rmsEnv, crest.crestFactor, crest.autoAttackS, crest.autoReleaseS,
-                       crest.meanAttackS, crest.meanReleaseS };
-    autoTimesRun (run, mean, attackTimes, releaseTimes, n);
+    // The crest detector steps every sample; the times and their
+    // coefficients are worked out only at the grid's points and held to the
+    // next one. The crest factor moves with 0.2 s time constants, so the
+    // grid's spacing is not heard, and the grid counts samples from the
+    // prepare, so that any split into blocks gives the same coefficients.
+    const auto a = crest.smoothCoef, b = crest.smoothCoefComplement;
+    auto peak = crest.peakEnv, rms = crest.rmsEnv;
+    auto phase = autoGridPhase;
+    // A time that is not automatic keeps its coefficient.
+    const auto fixedAttack = attackCoef, fixedRelease = releaseCoef;
 
-    crest.peakEnv = run.peak;
-    crest.rmsEnv = run.rms;
-    crest.crestFactor = run.crest;
-    crest.autoAttackS = run.attack;
-    crest.autoReleaseS = run.release;
-    crest.meanAttackS = run.lastAttack;
-    crest.meanReleaseS = run.lastRelease;
-
-    // The reference mode takes the library's exp, as timeCoefficient does.
-    auto coefficients = [this, n] (const double* ms, double* coefs)
+    for (int i = 0; i < n; ++i)
     {
-        if (referenceMath)
-            for (int i = 0; i < n; ++i)
-                coefs[i] = timeCoefficient (ms[i]);
+        const auto x = mean[i];
+
+        if (phase == 0 || ! autoCoefsHeld)
+        {
+            // An envelope that has never seen signal starts from the power
+            // of the grid point's sample (see CrestFactorDetector::beginBlock).
+            // Checked here only, it keeps the recursion between the points
+            // free of the test.
+            if (crest.startsFromFirstSample)
+            {
+                const auto power = x * x;
+                peak = peak == 0.0 ? power : peak;
+                rms = rms == 0.0 ? power : rms;
+            }
+
+            crestStep (x, a, b, peak, rms);
+            crest.peakEnv = peak;
+            crest.rmsEnv = rms;
+            autoTimesAtGridPoint();
+        }
         else
-            timeCoefficients (expFactor, ms, coefs, n);
-    };
+        {
+            crestStep (x, a, b, peak, rms);
+        }
 
-    if (autoAttack)
-    {
-        coefficients (attackTimes, attackCoefs);
-        attackMs = attackTimes[n - 1];
-        attackCoef = attackCoefs[n - 1];
-    }
-    else
-    {
-        std::fill (attackCoefs, attackCoefs + n, attackCoef);
+        phase = phase + 1 == autoTimesGrid ? 0 : phase + 1;
+        attackCoefs[i] = autoAttack ? heldAttackCoef : fixedAttack;
+        releaseCoefs[i] = autoRelease ? heldReleaseCoef : fixedRelease;
     }
 
-    if (autoRelease)
+    crest.peakEnv = peak;
+    crest.rmsEnv = rms;
+    autoGridPhase = phase;
+}
+
+void ChannelCompressor::autoTimesAtGridPoint() noexcept
+{
+    // The times a block of this one sample would get (see updateAutoTimes),
+    // in the same arithmetic.
+    const auto quotient = crest.peakEnv / crest.rmsEnv;
+    const auto c = quotient > 0.0 ? quotient : 0.0;
+    const auto attack = 2.0 * crest.maxAttackS / c;
+    const auto release = 2.0 * crest.maxReleaseS / c - attack;
+
+    crest.crestFactor = c;
+    crest.meanAttackS = c > 0.0 ? attack : 0.0;
+    crest.meanReleaseS = c > 0.0 ? release : 0.0;
+
+    if (c > 0.0)
     {
-        coefficients (releaseTimes, releaseCoefs);
-        releaseMs = releaseTimes[n - 1];
-        releaseCoef = releaseCoefs[n - 1];
+        crest.autoAttackS = attack;
+        crest.autoReleaseS = release;
     }
-    else
-    {
-        std::fill (releaseCoefs, releaseCoefs + n, releaseCoef);
-    }
+
+    applyAutoTimes();
+    heldAttackCoef = attackCoef;
+    heldReleaseCoef = releaseCoef;
+    autoCoefsHeld = true;
 }
 
 void ChannelCompressor::applyAutoTimes() noexcept
@@ -1053,6 +952,10 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
     const double* attackCoefs = nullptr;
     const double* releaseCoefs = nullptr;
 
+    // The first sample of the block at which the automatic times may change
+    // (any sample before it keeps the last point's).
+    const auto firstGridPoint = (autoTimesGrid - autoGridPhase) % autoTimesGrid;
+
     if (autoTimes)
     {
         for (int start = 0; start < buffer.getNumSamples(); start += runChunk)
@@ -1061,6 +964,12 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
 
         attackCoefs = blockAttackCoefs.data();
         releaseCoefs = blockReleaseCoefs.data();
+    }
+    else
+    {
+        // The grid keeps counting, so that its points stay where they were.
+        autoGridPhase = (int) ((autoGridPhase + (juce::int64) buffer.getNumSamples()) % autoTimesGrid);
+        autoCoefsHeld = false;
     }
 
     const auto numSamples = buffer.getNumSamples();
@@ -1083,7 +992,8 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
             // Both channels' envelopes in one pass: their recursions overlap.
             const double* detectors[] = { detector, sideChainSilent ? nullptr : sideChain.getReadPointer (1) };
             double* const pair[] = { samples, buffer.getWritePointer (1) };
-            compressPair (detectors, detectorSamples, pair, numSamples, gainDbSum, attackCoefs, releaseCoefs);
+            compressPair (detectors, detectorSamples, pair, numSamples, gainDbSum, attackCoefs, releaseCoefs,
+                          firstGridPoint);
             ++ch;
             continue;
         }
@@ -1179,7 +1089,7 @@ void ChannelCompressor::compressRun (int channel, const double* detector, int de
 
 void ChannelCompressor::compressPair (const double* const* detectors, int detectorSamples, double* const* samples,
                                       int numSamples, double& gainDbSum, const double* attackCoefs,
-                                     const double* releaseCoefs) noexcept
+                                      const double* releaseCoefs, int firstGridPoint) noexcept
 {
     // The first channel's law runs chunk by chunk behind the envelopes; the
     // second channel's envelope is kept for the whole block and its law runs
@@ -1193,8 +1103,8 @@ void ChannelCompressor::compressPair (const double* const* detectors, int detect
 
     // The two envelopes as the lanes of one vector; the coefficient is
     // selected per lane, without a branch to mispredict on noise.
-    PairEnvelopes run { detectors[0], detectors[1], 0, attackCoef, releaseCoef, nullptr, nullptr,
-                        { envelope[0], envelope[1] }, { envLeft, envRight }, { logLeft, logRight } };
+    PairEnvelopes run { detectors[0], detectors[1], 0, attackCoef, releaseCoef, { envelope[0], envelope[1] },
+                        { envLeft, envRight }, { logLeft, logRight } };
 
     // A silent side-chain (null) counts as zeros from the start.
     if (run.left == nullptr || run.right == nullptr)
@@ -1203,15 +1113,33 @@ void ChannelCompressor::compressPair (const double* const* detectors, int detect
     for (int start = 0; start < numSamples; start += runChunk)
     {
         const auto n = std::min (runChunk, numSamples - start);
-        run.withDetector = juce::jlimit (0, n, detectorSamples - start);
-        run.left = run.withDetector > 0 ? detectors[0] + start : nullptr;
-        run.right = run.withDetector > 0 ? detectors[1] + start : nullptr;
-        run.env[1] = envRight + start;
-        run.logEnv[1] = logRight + start;
+        // With automatic times the coefficients hold between the points
+        // of their grid: the kernel runs once per stretch of equal ones.
+        for (int from = 0; from < n;)
+        {
+            const auto offset = start + from;
+            auto to = n;
 
-        run.attackCoefs = attackCoefs != nullptr ? attackCoefs + start : nullptr;
-        run.releaseCoefs = releaseCoefs != nullptr ? releaseCoefs + start : nullptr;
-        pairEnvelopes (run, n);
+            if (attackCoefs != nullptr)
+            {
+                run.attack = attackCoefs[offset];
+                run.release = releaseCoefs[offset];
+                const auto next = offset < firstGridPoint
+                                      ? firstGridPoint
+                                      : firstGridPoint + ((offset - firstGridPoint) / autoTimesGrid + 1) * autoTimesGrid;
+                to = std::min (n, next - start);
+            }
+
+            run.withDetector = juce::jlimit (0, to - from, detectorSamples - offset);
+            run.left = run.withDetector > 0 ? detectors[0] + offset : nullptr;
+            run.right = run.withDetector > 0 ? detectors[1] + offset : nullptr;
+            run.env[0] = envLeft + from;
+            run.logEnv[0] = logLeft + from;
+            run.env[1] = envRight + offset;
+            run.logEnv[1] = logRight + offset;
+            pairEnvelopes (run, to - from);
+            from = to;
+        }
 
         applyLaw (envLeft, logLeft, n, samples[0] + start, gainDb + start);
     }

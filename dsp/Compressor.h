@@ -77,8 +77,8 @@ public:
     void updateTimeConstants() noexcept;
 
     // Automatic times from the mean over one block of detector samples, held
-    // for a whole block. compressBlock does not use it: there the times move
-    // sample by sample (see compressBlock).
+    // for a whole block. compressBlock does not use it: there the times
+    // follow a grid of samples (see compressBlock).
     void updateAutoTimes (const double* samples, int count) noexcept;
 
     // Automatic times from the mean of several channels; null channel pointers
@@ -91,10 +91,11 @@ public:
     // Compresses each channel of the buffer on its own side-chain channel,
     // with automatic times from the mono mean of the side-chain, and returns
     // the block's mean gain reduction in dB (each sample floored at -100 dB).
-    // The side-chain is read, not changed. The automatic times follow the
-    // crest detector sample by sample, each sample taking the times a block
-    // of that one sample would get, so the sound does not depend on how the
-    // audio is split into blocks; side-chain samples beyond the buffer's
+    // The side-chain is read, not changed. The crest detector follows the
+    // side-chain sample by sample; at every autoTimesGrid-th sample since the
+    // prepare the automatic times become the ones a block of that one sample
+    // would get, held to the next such sample, so the sound does not depend
+    // on how the audio is split into blocks; side-chain samples beyond the buffer's
     // length are not read, and a side-chain shorter than the buffer counts
     // as silence after its end.
     float compressBlock (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer) noexcept;
@@ -105,6 +106,10 @@ public:
     // power of two (within a few units in the last place of the library's
     // power).
     void process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept;
+
+    // compressBlock works out the automatic times every autoTimesGrid samples,
+    // counted from the prepare, and holds them in between.
+    static constexpr int autoTimesGrid = 32;
 
     // exp(expFactor / ms), 0 for times under 1 us, kept within 0..1.
     double timeCoefficient (double ms) const noexcept;
@@ -175,8 +180,12 @@ private:
     // from the arrays (else from attackCoef and releaseCoef).
     void compressRun (int channel, const double* detector, int detectorSamples, double* samples, int numSamples,
                       double& gainDbSum, const double* attackCoefs, const double* releaseCoefs) noexcept;
+    // The pair form takes the coefficients as constant from one point of
+    // their grid (the first at firstGridPoint, then every autoTimesGrid
+    // samples) to the next.
     void compressPair (const double* const* detectors, int detectorSamples, double* const* samples, int numSamples,
-                       double& gainDbSum, const double* attackCoefs, const double* releaseCoefs) noexcept;
+                       double& gainDbSum, const double* attackCoefs, const double* releaseCoefs,
+                       int firstGridPoint) noexcept;
 
     // The envelope's coefficients for samples start .. start + n - 1 (n at
     // most runChunk) of the side-chain mean: the automatic ones from the
@@ -186,6 +195,11 @@ private:
     void autoCoefficients (const SideChainMean& source, int start, int n, double* attackCoefs,
                            double* releaseCoefs) noexcept;
     static void sideChainMean (const SideChainMean& source, int start, int n, double* mean) noexcept;
+
+    // The times and coefficients of the sample the crest detector has just
+    // taken, as a block of that one sample would set them; held until the
+    // next point of the grid.
+    void autoTimesAtGridPoint() noexcept;
 
     // The law and the gain for one channel's envelope values and their
     // base-2 logarithms (at most runChunk of them), applied to the samples;
@@ -226,6 +240,14 @@ private:
     // progress, worked out before any channel is compressed (the side-chain
     // may be the audio buffer itself); sized in prepare to the largest block.
     std::vector<double> blockAttackCoefs, blockReleaseCoefs;
+
+    // The automatic times' grid: the position of the next sample since the
+    // prepare, modulo the spacing, and the coefficients of the last point
+    // (none after a prepare, a settling on silence or a block without
+    // automatic times: the next sample then takes its own).
+    int autoGridPhase = 0;
+    bool autoCoefsHeld = false;
+    double heldAttackCoef = 0.0, heldReleaseCoef = 0.0;
 };
 
 // Two compressors in series used as a limiter: a gentle 4:1 stage at -1 dB

@@ -598,20 +598,31 @@ struct CrestReference
     }
 };
 
-// The block loop sample by sample: each channel through processSample, every
-// sample with the automatic times of a block of that one sample from the
-// mono mean (the crest detector run from the block's start for each
-// channel), as the former loop gave them in blocks of one sample.
-float referenceCompressBlock (ChannelCompressor& comp, juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer)
+// The block loop sample by sample: each channel through processSample. The
+// crest detector takes the mono mean sample by sample; at every
+// autoTimesGrid-th sample since the prepare (counted in samplesSincePrepare)
+// the automatic times are those of a block of that one sample, held to the
+// next such sample.
+float referenceCompressBlock (ChannelCompressor& comp, juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer,
+                              juce::int64& samplesSincePrepare)
 {
     // The side-chain may be the audio itself: the times come first.
     const auto n = buffer.getNumSamples();
     std::vector<double> attack ((size_t) n), release ((size_t) n);
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i, ++samplesSincePrepare)
     {
-        const double* channels[] = { sideChain.getReadPointer (0) + i, sideChain.getReadPointer (1) + i };
-        comp.updateAutoTimesFromMean (channels, 2, 1);
+        if (samplesSincePrepare % ChannelCompressor::autoTimesGrid == 0)
+        {
+            const double* channels[] = { sideChain.getReadPointer (0) + i, sideChain.getReadPointer (1) + i };
+            comp.updateAutoTimesFromMean (channels, 2, 1);
+        }
+        else if (comp.autoAttack || comp.autoRelease)
+        {
+            const auto mean = (sideChain.getSample (0, i) + sideChain.getSample (1, i)) * 0.5;
+            comp.crest.addSamples (&mean, 1);
+        }
+
         attack[(size_t) i] = comp.attackCoef;
         release[(size_t) i] = comp.releaseCoef;
     }
@@ -709,6 +720,7 @@ TEST (ChannelCompressorBlocks, BlockLawMatchesThePerSampleLaw)
             // channels in one pass.
             ChannelCompressor block, reference, perChannel;
             float blockReduction = 0.0f, referenceReduction = 0.0f, perChannelReduction = 0.0f;
+            juce::int64 referenceSamples = 0;
 
             for (auto* comp : { &block, &reference, &perChannel })
             {
@@ -732,7 +744,8 @@ TEST (ChannelCompressorBlocks, BlockLawMatchesThePerSampleLaw)
                 {
                     juce::AudioBuffer<double> sideChain (b);
                     sideChain.applyGain (1.5);
-                    auto r = useBlock ? comp.compressBlock (sideChain, b) : referenceCompressBlock (comp, sideChain, b);
+                    auto r = useBlock ? comp.compressBlock (sideChain, b)
+                                      : referenceCompressBlock (comp, sideChain, b, referenceSamples);
                     reduction += r;
                 });
             };
@@ -743,20 +756,11 @@ TEST (ChannelCompressorBlocks, BlockLawMatchesThePerSampleLaw)
 
             EXPECT_LE (d.worstRelative, 1.0e-6);
             EXPECT_NEAR (blockReduction, referenceReduction, 1.0e-6 * std::max (1.0f, std::abs (referenceReduction)));
-            // The automatic times' coefficients come from fastmath's power
-            // of two in the block path and the library's exp in the
-            // reference: the envelopes agree to a few units in the last place.
-            if (setting.autoTimes)
-            {
-                for (size_t ch = 0; ch < 2; ++ch)
-                    EXPECT_NEAR (block.envelope[ch], reference.envelope[ch], 1.0e-12 * reference.envelope[ch]);
-            }
-            else
-            {
-                EXPECT_EQ (block.envelope, reference.envelope);
-                EXPECT_EQ (block.direction, reference.direction);
-                EXPECT_EQ (block.lastLevelDb, reference.lastLevelDb);
-            }
+            // The envelopes, automatic times included, take the same
+            // arithmetic in both: bit for bit.
+            EXPECT_EQ (block.envelope, reference.envelope);
+            EXPECT_EQ (block.direction, reference.direction);
+            EXPECT_EQ (block.lastLevelDb, reference.lastLevelDb);
 
             EXPECT_NEAR (block.lastGain, reference.lastGain, 1.0e-6f);
 
@@ -835,7 +839,8 @@ TEST (ChannelCompressorBlocks, LevelTurnsFollowTheFirstChannelsWholeBlockFirst)
         referenceAudio.clear();
         juce::AudioBuffer<double> referenceSideChain (sideChain);
         block.compressBlock (sideChain, audio);
-        referenceCompressBlock (reference, referenceSideChain, referenceAudio);
+        juce::int64 referenceSamples = 0;
+        referenceCompressBlock (reference, referenceSideChain, referenceAudio, referenceSamples);
 
         EXPECT_EQ (reference.direction, 0);
         EXPECT_EQ (block.direction, reference.direction);
