@@ -564,6 +564,10 @@ void ChannelCompressor::prepare (const juce::dsp::ProcessSpec& spec)
     secondEnvelope.assign ((size_t) std::max (1u, spec.maximumBlockSize), 0.0);
     secondLogEnvelope.assign (secondEnvelope.size(), 0.0);
     blockGainDb.assign (2 * secondEnvelope.size(), 0.0f);
+    blockAttackCoefs.assign (secondEnvelope.size(), 0.0);
+    blockReleaseCoefs.assign (secondEnvelope.size(), 0.0);
+    autoGridPhase = 0;
+    autoCoefsHeld = false;
     update();
 }
 
@@ -571,6 +575,7 @@ void ChannelCompressor::settleOnSilence() noexcept
 {
     std::fill (envelope.begin(), envelope.end(), 0.0);
     crest.settleOnSilence();
+    autoCoefsHeld = false;
 }
 
 double ChannelCompressor::timeCoefficient (double ms) const noexcept
@@ -661,32 +666,16 @@ void ChannelCompressor::updateAutoTimesFromMean (const double* const* channels, 
     if (channels == nullptr)
         numChannels = 0;
 
-    const auto scale = (double) (float) (1.0 / std::max (1, numChannels));
-
     // The mean is built in small pieces on the stack, so blocks of any length
     // run without a work buffer.
     constexpr int chunkSize = 256;
     double work[chunkSize];
+    const SideChainMean source { channels, numChannels, count };
 
     for (int start = 0; start < count; start += chunkSize)
     {
         const auto n = std::min (chunkSize, count - start);
-        std::fill (work, work + n, 0.0);
-
-        bool anySignal = false;
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            if (const auto* src = channels[ch])
-            {
-                anySignal = true;
-                for (int i = 0; i < n; ++i)
-                    work[i] += src[start + i];
-            }
-        }
-
-        if (anySignal && numChannels > 1)
-            for (int i = 0; i < n; ++i)
-                work[i] *= scale;
+        sideChainMean (source, start, n, work);
 
         if (start == 0)
             crest.beginBlock (work[0]);
@@ -696,6 +685,111 @@ void ChannelCompressor::updateAutoTimesFromMean (const double* const* channels, 
 
     crest.endBlock (count);
     applyAutoTimes();
+}
+
+void ChannelCompressor::sideChainMean (const SideChainMean& source, int start, int n, double* mean) noexcept
+{
+    std::fill (mean, mean + n, 0.0);
+    const auto available = juce::jlimit (0, n, source.numSamples - start);
+    const auto numChannels = source.channels != nullptr ? source.numChannels : 0;
+
+    bool anySignal = false;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        if (const auto* src = source.channels[ch])
+        {
+            anySignal = true;
+            for (int i = 0; i < available; ++i)
+                mean[i] += src[start + i];
+        }
+    }
+
+    if (anySignal && numChannels > 1)
+    {
+        const auto scale = (double) (float) (1.0 / numChannels);
+        for (int i = 0; i < available; ++i)
+            mean[i] *= scale;
+    }
+}
+
+void ChannelCompressor::autoCoefficients (const SideChainMean& source, int start, int n, double* attackCoefs,
+                                          double* releaseCoefs) noexcept
+{
+    jassert (n > 0 && n <= runChunk);
+    double mean[runChunk];
+    sideChainMean (source, start, n, mean);
+
+    // The crest detector steps every sample; the times and their
+    // coefficients are worked out only at the grid's points and held to the
+    // next one. The crest factor moves with 0.2 s time constants, so the
+    // grid's spacing is not heard, and the grid counts samples from the
+    // prepare, so that any split into blocks gives the same coefficients.
+    const auto a = crest.smoothCoef, b = crest.smoothCoefComplement;
+    auto peak = crest.peakEnv, rms = crest.rmsEnv;
+    auto phase = autoGridPhase;
+    // A time that is not automatic keeps its coefficient.
+    const auto fixedAttack = attackCoef, fixedRelease = releaseCoef;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = mean[i];
+
+        if (phase == 0 || ! autoCoefsHeld)
+        {
+            // An envelope that has never seen signal starts from the power
+            // of the grid point's sample (see CrestFactorDetector::beginBlock).
+            // Checked here only, it keeps the recursion between the points
+            // free of the test.
+            if (crest.startsFromFirstSample)
+            {
+                const auto power = x * x;
+                peak = peak == 0.0 ? power : peak;
+                rms = rms == 0.0 ? power : rms;
+            }
+
+            crestStep (x, a, b, peak, rms);
+            crest.peakEnv = peak;
+            crest.rmsEnv = rms;
+            autoTimesAtGridPoint();
+        }
+        else
+        {
+            crestStep (x, a, b, peak, rms);
+        }
+
+        phase = phase + 1 == autoTimesGrid ? 0 : phase + 1;
+        attackCoefs[i] = autoAttack ? heldAttackCoef : fixedAttack;
+        releaseCoefs[i] = autoRelease ? heldReleaseCoef : fixedRelease;
+    }
+
+    crest.peakEnv = peak;
+    crest.rmsEnv = rms;
+    autoGridPhase = phase;
+}
+
+void ChannelCompressor::autoTimesAtGridPoint() noexcept
+{
+    // The times a block of this one sample would get (see updateAutoTimes),
+    // in the same arithmetic.
+    const auto quotient = crest.peakEnv / crest.rmsEnv;
+    const auto c = quotient > 0.0 ? quotient : 0.0;
+    const auto attack = 2.0 * crest.maxAttackS / c;
+    const auto release = 2.0 * crest.maxReleaseS / c - attack;
+
+    crest.crestFactor = c;
+    crest.meanAttackS = c > 0.0 ? attack : 0.0;
+    crest.meanReleaseS = c > 0.0 ? release : 0.0;
+
+    if (c > 0.0)
+    {
+        crest.autoAttackS = attack;
+        crest.autoReleaseS = release;
+    }
+
+    applyAutoTimes();
+    heldAttackCoef = attackCoef;
+    heldReleaseCoef = releaseCoef;
+    autoCoefsHeld = true;
 }
 
 void ChannelCompressor::applyAutoTimes() noexcept
@@ -819,17 +913,63 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
     const auto sideChainSamples = sideChain.getNumSamples();
     const auto sideChainSilent = sideChain.hasBeenCleared();
 
+    constexpr int maxChannels = 8;
+    const double* channels[maxChannels] = {};
+    const auto meanChannels = std::min (sideChainChannels, maxChannels);
+
+    if (! sideChainSilent)
+        for (int ch = 0; ch < meanChannels; ++ch)
+            channels[ch] = sideChain.getReadPointer (ch);
+
+    const SideChainMean meanSource { channels, meanChannels, sideChainSamples };
+    // (Before a prepare there is no room for the coefficients, and the
+    // times stay as they are.)
+    const auto capacity = (int) blockAttackCoefs.size();
+    const auto autoTimes = (autoAttack || autoRelease) && meanChannels > 0 && capacity > 0;
+
+    // A block longer than prepared for goes in pieces of the prepared
+    // length: the times follow the samples, so the pieces sound as one.
+    if (autoTimes && buffer.getNumSamples() > capacity)
     {
-        constexpr int maxChannels = 8;
-        const double* channels[maxChannels] = {};
-        const auto meanChannels = std::min (sideChainChannels, maxChannels);
+        double reductionSum = 0.0;
+        const auto total = buffer.getNumSamples();
 
-        if (! sideChainSilent)
-            for (int ch = 0; ch < meanChannels; ++ch)
-                channels[ch] = sideChain.getReadPointer (ch);
+        for (int start = 0; start < total; start += capacity)
+        {
+            const auto n = std::min (capacity, total - start);
+            const auto scN = juce::jlimit (0, n, sideChainSamples - start);
+            juce::AudioBuffer<double> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+            juce::AudioBuffer<double> sideChainPiece (sideChain.getArrayOfWritePointers(), sideChainChannels,
+                                                      std::min (start, sideChainSamples), scN);
+            if (sideChainSilent)
+                sideChainPiece.clear();
+            reductionSum += (double) compressBlock (sideChainPiece, piece) * n;
+        }
 
-        if (meanChannels > 0)
-            updateAutoTimesFromMean (channels, meanChannels, sideChainSamples);
+        return (float) (reductionSum / total);
+    }
+
+    const double* attackCoefs = nullptr;
+    const double* releaseCoefs = nullptr;
+
+    // The first sample of the block at which the automatic times may change
+    // (any sample before it keeps the last point's).
+    const auto firstGridPoint = (autoTimesGrid - autoGridPhase) % autoTimesGrid;
+
+    if (autoTimes)
+    {
+        for (int start = 0; start < buffer.getNumSamples(); start += runChunk)
+            autoCoefficients (meanSource, start, std::min (runChunk, buffer.getNumSamples() - start),
+                              blockAttackCoefs.data() + start, blockReleaseCoefs.data() + start);
+
+        attackCoefs = blockAttackCoefs.data();
+        releaseCoefs = blockReleaseCoefs.data();
+    }
+    else
+    {
+        // The grid keeps counting, so that its points stay where they were.
+        autoGridPhase = (int) ((autoGridPhase + (juce::int64) buffer.getNumSamples()) % autoTimesGrid);
+        autoCoefsHeld = false;
     }
 
     const auto numSamples = buffer.getNumSamples();
@@ -852,7 +992,8 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
             // Both channels' envelopes in one pass: their recursions overlap.
             const double* detectors[] = { detector, sideChainSilent ? nullptr : sideChain.getReadPointer (1) };
             double* const pair[] = { samples, buffer.getWritePointer (1) };
-            compressPair (detectors, detectorSamples, pair, numSamples, gainDbSum);
+            compressPair (detectors, detectorSamples, pair, numSamples, gainDbSum, attackCoefs, releaseCoefs,
+                          firstGridPoint);
             ++ch;
             continue;
         }
@@ -861,6 +1002,13 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
         {
             for (int i = 0; i < numSamples; ++i)
             {
+                // Only the automatic times: a fixed one keeps what the
+                // random timing made of it.
+                if (attackCoefs != nullptr && autoAttack)
+                    attackCoef = attackCoefs[i];
+                if (releaseCoefs != nullptr && autoRelease)
+                    releaseCoef = releaseCoefs[i];
+
                 samples[i] = processSample (ch, i < detectorSamples ? detector[i] : 0.0, samples[i]);
                 gainDbSum += lastGainDb;
             }
@@ -868,7 +1016,7 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
             continue;
         }
 
-        compressRun (ch, detector, detectorSamples, samples, numSamples, gainDbSum);
+        compressRun (ch, detector, detectorSamples, samples, numSamples, gainDbSum, attackCoefs, releaseCoefs);
     }
 
     if (sideChainChannels > 0)
@@ -879,7 +1027,8 @@ float ChannelCompressor::compressBlock (juce::AudioBuffer<double>& sideChain, ju
 }
 
 void ChannelCompressor::compressRun (int channel, const double* detector, int detectorSamples, double* samples,
-                                     int numSamples, double& gainDbSum) noexcept
+                                     int numSamples, double& gainDbSum, const double* attackCoefs,
+                                     const double* releaseCoefs) noexcept
 {
     // processSample's steps in passes over short runs: the envelope's
     // recursion, then the logarithms and the law (which vectorise), the
@@ -888,24 +1037,46 @@ void ChannelCompressor::compressRun (int channel, const double* detector, int de
     float gainDb[runChunk];
 
     auto e = envelope[(size_t) channel];
-    const auto attack = attackCoef, release = releaseCoef;
 
     for (int start = 0; start < numSamples; start += runChunk)
     {
         const auto n = std::min (runChunk, numSamples - start);
         const auto withDetector = juce::jlimit (0, n, detectorSamples - start);
 
-        for (int i = 0; i < withDetector; ++i)
+        if (attackCoefs != nullptr)
         {
-            const auto d = detectorLevel (detector[start + i]);
-            e = (e - d) * (d > e ? attack : release) + d;
-            env[i] = e;
-        }
+            const auto* attack = attackCoefs + start;
+            const auto* release = releaseCoefs + start;
 
-        for (int i = withDetector; i < n; ++i)
+            for (int i = 0; i < withDetector; ++i)
+            {
+                const auto d = detectorLevel (detector[start + i]);
+                e = (e - d) * (d > e ? attack[i] : release[i]) + d;
+                env[i] = e;
+            }
+
+            for (int i = withDetector; i < n; ++i)
+            {
+                e = e * release[i];
+                env[i] = e;
+            }
+        }
+        else
         {
-            e = e * release;
-            env[i] = e;
+            const auto attack = attackCoef, release = releaseCoef;
+
+            for (int i = 0; i < withDetector; ++i)
+            {
+                const auto d = detectorLevel (detector[start + i]);
+                e = (e - d) * (d > e ? attack : release) + d;
+                env[i] = e;
+            }
+
+            for (int i = withDetector; i < n; ++i)
+            {
+                e = e * release;
+                env[i] = e;
+            }
         }
 
         fastmath::log2Array (env, logEnv, n);
@@ -917,7 +1088,8 @@ void ChannelCompressor::compressRun (int channel, const double* detector, int de
 }
 
 void ChannelCompressor::compressPair (const double* const* detectors, int detectorSamples, double* const* samples,
-                                      int numSamples, double& gainDbSum) noexcept
+                                      int numSamples, double& gainDbSum, const double* attackCoefs,
+                                      const double* releaseCoefs, int firstGridPoint) noexcept
 {
     // The first channel's law runs chunk by chunk behind the envelopes; the
     // second channel's envelope is kept for the whole block and its law runs
@@ -941,12 +1113,33 @@ void ChannelCompressor::compressPair (const double* const* detectors, int detect
     for (int start = 0; start < numSamples; start += runChunk)
     {
         const auto n = std::min (runChunk, numSamples - start);
-        run.withDetector = juce::jlimit (0, n, detectorSamples - start);
-        run.left = run.withDetector > 0 ? detectors[0] + start : nullptr;
-        run.right = run.withDetector > 0 ? detectors[1] + start : nullptr;
-        run.env[1] = envRight + start;
-        run.logEnv[1] = logRight + start;
-        pairEnvelopes (run, n);
+        // With automatic times the coefficients hold between the points
+        // of their grid: the kernel runs once per stretch of equal ones.
+        for (int from = 0; from < n;)
+        {
+            const auto offset = start + from;
+            auto to = n;
+
+            if (attackCoefs != nullptr)
+            {
+                run.attack = attackCoefs[offset];
+                run.release = releaseCoefs[offset];
+                const auto next = offset < firstGridPoint
+                                      ? firstGridPoint
+                                      : firstGridPoint + ((offset - firstGridPoint) / autoTimesGrid + 1) * autoTimesGrid;
+                to = std::min (n, next - start);
+            }
+
+            run.withDetector = juce::jlimit (0, to - from, detectorSamples - offset);
+            run.left = run.withDetector > 0 ? detectors[0] + offset : nullptr;
+            run.right = run.withDetector > 0 ? detectors[1] + offset : nullptr;
+            run.env[0] = envLeft + from;
+            run.logEnv[0] = logLeft + from;
+            run.env[1] = envRight + offset;
+            run.logEnv[1] = logRight + offset;
+            pairEnvelopes (run, to - from);
+            from = to;
+        }
 
         applyLaw (envLeft, logLeft, n, samples[0] + start, gainDb + start);
     }

@@ -76,7 +76,9 @@ public:
     // expFactor from timeFactor and the rate, then both coefficients.
     void updateTimeConstants() noexcept;
 
-    // Automatic times from one block of detector samples.
+    // Automatic times from the mean over one block of detector samples, held
+    // for a whole block. compressBlock does not use it: there the times
+    // follow a grid of samples (see compressBlock).
     void updateAutoTimes (const double* samples, int count) noexcept;
 
     // Automatic times from the mean of several channels; null channel pointers
@@ -89,7 +91,13 @@ public:
     // Compresses each channel of the buffer on its own side-chain channel,
     // with automatic times from the mono mean of the side-chain, and returns
     // the block's mean gain reduction in dB (each sample floored at -100 dB).
-    // The side-chain is read, not changed.
+    // The side-chain is read, not changed. The crest detector follows the
+    // side-chain sample by sample; at every autoTimesGrid-th sample since the
+    // prepare the automatic times become the ones a block of that one sample
+    // would get, held to the next such sample, so the sound does not depend
+    // on how the audio is split into blocks; side-chain samples beyond the buffer's
+    // length are not read, and a side-chain shorter than the buffer counts
+    // as silence after its end.
     float compressBlock (juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer) noexcept;
 
     // Plain law (hard knee, no expander, no range floor, no random timing),
@@ -98,6 +106,10 @@ public:
     // power of two (within a few units in the last place of the library's
     // power).
     void process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept;
+
+    // compressBlock works out the automatic times every autoTimesGrid samples,
+    // counted from the prepare, and holds them in between.
+    static constexpr int autoTimesGrid = 32;
 
     // exp(expFactor / ms), 0 for times under 1 us, kept within 0..1.
     double timeCoefficient (double ms) const noexcept;
@@ -154,10 +166,40 @@ private:
     // counting as silence. The pair form adds the second channel's gains in
     // dB to the sum after the first channel's, as the channel-by-channel
     // form does, so it needs a block of at most secondEnvelope's size.
+    // The side-chain channels whose mean drives the automatic times; null
+    // channel pointers count as silence, and so does anything beyond
+    // numSamples.
+    struct SideChainMean
+    {
+        const double* const* channels;
+        int numChannels;
+        int numSamples;
+    };
+
+    // With automatic times the envelope's coefficients of each sample come
+    // from the arrays (else from attackCoef and releaseCoef).
     void compressRun (int channel, const double* detector, int detectorSamples, double* samples, int numSamples,
-                      double& gainDbSum) noexcept;
+                      double& gainDbSum, const double* attackCoefs, const double* releaseCoefs) noexcept;
+    // The pair form takes the coefficients as constant from one point of
+    // their grid (the first at firstGridPoint, then every autoTimesGrid
+    // samples) to the next.
     void compressPair (const double* const* detectors, int detectorSamples, double* const* samples, int numSamples,
-                       double& gainDbSum) noexcept;
+                       double& gainDbSum, const double* attackCoefs, const double* releaseCoefs,
+                       int firstGridPoint) noexcept;
+
+    // The envelope's coefficients for samples start .. start + n - 1 (n at
+    // most runChunk) of the side-chain mean: the automatic ones from the
+    // crest detector, which moves on by those samples, the fixed one where a
+    // time is not automatic. The times and coefficients in use become the
+    // last sample's.
+    void autoCoefficients (const SideChainMean& source, int start, int n, double* attackCoefs,
+                           double* releaseCoefs) noexcept;
+    static void sideChainMean (const SideChainMean& source, int start, int n, double* mean) noexcept;
+
+    // The times and coefficients of the sample the crest detector has just
+    // taken, as a block of that one sample would set them; held until the
+    // next point of the grid.
+    void autoTimesAtGridPoint() noexcept;
 
     // The law and the gain for one channel's envelope values and their
     // base-2 logarithms (at most runChunk of them), applied to the samples;
@@ -193,6 +235,19 @@ private:
     // largest block).
     std::vector<double> secondEnvelope, secondLogEnvelope;
     std::vector<float> blockGainDb;
+
+    // The automatic times' coefficients of each sample of the block in
+    // progress, worked out before any channel is compressed (the side-chain
+    // may be the audio buffer itself); sized in prepare to the largest block.
+    std::vector<double> blockAttackCoefs, blockReleaseCoefs;
+
+    // The automatic times' grid: the position of the next sample since the
+    // prepare, modulo the spacing, and the coefficients of the last point
+    // (none after a prepare, a settling on silence or a block without
+    // automatic times: the next sample then takes its own).
+    int autoGridPhase = 0;
+    bool autoCoefsHeld = false;
+    double heldAttackCoef = 0.0, heldReleaseCoef = 0.0;
 };
 
 // Two compressors in series used as a limiter: a gentle 4:1 stage at -1 dB

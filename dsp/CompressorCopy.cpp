@@ -39,6 +39,10 @@ void ChannelCompressor::copyStateFrom (const ChannelCompressor& other) noexcept
     referenceMath = other.referenceMath;
     random = other.random;
     law = other.law;
+    autoGridPhase = other.autoGridPhase;
+    autoCoefsHeld = other.autoCoefsHeld;
+    heldAttackCoef = other.heldAttackCoef;
+    heldReleaseCoef = other.heldReleaseCoef;
 }
 
 void TwoStageLimiter::copyStateFrom (const TwoStageLimiter& other) noexcept

@@ -598,18 +598,43 @@ struct CrestReference
     }
 };
 
-// The former block loop: automatic times from the mono mean, then each
-// channel sample by sample through processSample.
-float referenceCompressBlock (ChannelCompressor& comp, juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer)
+// The block loop sample by sample: each channel through processSample. The
+// crest detector takes the mono mean sample by sample; at every
+// autoTimesGrid-th sample since the prepare (counted in samplesSincePrepare)
+// the automatic times are those of a block of that one sample, held to the
+// next such sample.
+float referenceCompressBlock (ChannelCompressor& comp, juce::AudioBuffer<double>& sideChain, juce::AudioBuffer<double>& buffer,
+                              juce::int64& samplesSincePrepare)
 {
-    const double* channels[] = { sideChain.getReadPointer (0), sideChain.getReadPointer (1) };
-    comp.updateAutoTimesFromMean (channels, 2, sideChain.getNumSamples());
+    // The side-chain may be the audio itself: the times come first.
+    const auto n = buffer.getNumSamples();
+    std::vector<double> attack ((size_t) n), release ((size_t) n);
+
+    for (int i = 0; i < n; ++i, ++samplesSincePrepare)
+    {
+        if (samplesSincePrepare % ChannelCompressor::autoTimesGrid == 0)
+        {
+            const double* channels[] = { sideChain.getReadPointer (0) + i, sideChain.getReadPointer (1) + i };
+            comp.updateAutoTimesFromMean (channels, 2, 1);
+        }
+        else if (comp.autoAttack || comp.autoRelease)
+        {
+            const auto mean = (sideChain.getSample (0, i) + sideChain.getSample (1, i)) * 0.5;
+            comp.crest.addSamples (&mean, 1);
+        }
+
+        attack[(size_t) i] = comp.attackCoef;
+        release[(size_t) i] = comp.releaseCoef;
+    }
+
     double sum = 0.0;
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int i = 0; i < n; ++i)
         {
+            comp.attackCoef = attack[(size_t) i];
+            comp.releaseCoef = release[(size_t) i];
             buffer.setSample (ch, i, comp.processSample (ch, sideChain.getSample (ch, i), buffer.getSample (ch, i)));
             sum += comp.lastGainDb;
         }
@@ -695,6 +720,7 @@ TEST (ChannelCompressorBlocks, BlockLawMatchesThePerSampleLaw)
             // channels in one pass.
             ChannelCompressor block, reference, perChannel;
             float blockReduction = 0.0f, referenceReduction = 0.0f, perChannelReduction = 0.0f;
+            juce::int64 referenceSamples = 0;
 
             for (auto* comp : { &block, &reference, &perChannel })
             {
@@ -718,7 +744,8 @@ TEST (ChannelCompressorBlocks, BlockLawMatchesThePerSampleLaw)
                 {
                     juce::AudioBuffer<double> sideChain (b);
                     sideChain.applyGain (1.5);
-                    auto r = useBlock ? comp.compressBlock (sideChain, b) : referenceCompressBlock (comp, sideChain, b);
+                    auto r = useBlock ? comp.compressBlock (sideChain, b)
+                                      : referenceCompressBlock (comp, sideChain, b, referenceSamples);
                     reduction += r;
                 });
             };
@@ -729,15 +756,23 @@ TEST (ChannelCompressorBlocks, BlockLawMatchesThePerSampleLaw)
 
             EXPECT_LE (d.worstRelative, 1.0e-6);
             EXPECT_NEAR (blockReduction, referenceReduction, 1.0e-6 * std::max (1.0f, std::abs (referenceReduction)));
+            // The envelopes, automatic times included, take the same
+            // arithmetic in both: bit for bit.
             EXPECT_EQ (block.envelope, reference.envelope);
             EXPECT_EQ (block.direction, reference.direction);
             EXPECT_EQ (block.lastLevelDb, reference.lastLevelDb);
+
             EXPECT_NEAR (block.lastGain, reference.lastGain, 1.0e-6f);
 
-            // Both block forms use the same arithmetic: bit for bit.
+            // Both block forms use the same arithmetic: bit for bit. With
+            // automatic times perChannel takes its longer blocks in pieces of
+            // one sample, whose mean reductions add up in another order.
             const auto channelByChannel = run (perChannel, perChannelReduction, true);
             EXPECT_TRUE (equivalence::compare (channelByChannel, actual).identical);
-            EXPECT_EQ (blockReduction, perChannelReduction);
+            if (setting.autoTimes && c.blockSize > 1)
+                EXPECT_NEAR (blockReduction, perChannelReduction, 1.0e-6 * std::max (1.0f, std::abs (blockReduction)));
+            else
+                EXPECT_EQ (blockReduction, perChannelReduction);
             EXPECT_EQ (block.envelope, perChannel.envelope);
             EXPECT_EQ (block.lastGain, perChannel.lastGain);
 
@@ -804,7 +839,8 @@ TEST (ChannelCompressorBlocks, LevelTurnsFollowTheFirstChannelsWholeBlockFirst)
         referenceAudio.clear();
         juce::AudioBuffer<double> referenceSideChain (sideChain);
         block.compressBlock (sideChain, audio);
-        referenceCompressBlock (reference, referenceSideChain, referenceAudio);
+        juce::int64 referenceSamples = 0;
+        referenceCompressBlock (reference, referenceSideChain, referenceAudio, referenceSamples);
 
         EXPECT_EQ (reference.direction, 0);
         EXPECT_EQ (block.direction, reference.direction);

@@ -95,7 +95,11 @@ struct StartCase
 
 // "Comp Actv" on, the threshold at -33 dB and -20 dBFS noise: every 10 ms
 // window of the first 300 ms after a preparation is within 0.5 dB of the same
-// window of the same noise after a second of silence that followed noise.
+// window of the same noise after three seconds of silence that followed
+// noise. (The automatic times follow the crest detector sample by sample,
+// whose mean decays with a time constant of 0.2 s: a pause of one second
+// still leaves 0.7 % of it, enough to lengthen the first milliseconds' times
+// audibly; after three seconds nothing of it is left.)
 // Both ratios, 44.1 to 96 kHz, constant and varying host blocks, an instance
 // prepared before anything played and one prepared again while noise played.
 TEST (HostCompressorStart, StartsAfterAPreparationAsAfterAPause)
@@ -146,7 +150,7 @@ TEST (HostCompressorStart, StartsAfterAPreparationAsAfterAPause)
 
         auto more = makeNoise ((int) c.rate, 7);
         render (*plugin, more, c.blockPattern, next);
-        renderSilence (*plugin, 1.0, c.rate, c.blockPattern, next);
+        renderSilence (*plugin, 3.0, c.rate, c.blockPattern, next);
 
         juce::AudioBuffer<float> afterPause;
         afterPause.makeCopyOf (noise);
