@@ -85,6 +85,8 @@ void MultiModeFilter::copyStateFrom (const MultiModeFilter& other) noexcept
     sectionState = other.sectionState;
     driftStepScale = other.driftStepScale;
     driftRampTime = other.driftRampTime;
+    lastUsedCoefficients = other.lastUsedCoefficients;
+    glidesFromLastUsed = other.glidesFromLastUsed;
 
     // The coefficients' own assignment would copy through a new array;
     // sections of one type hold the same number of values.
@@ -106,6 +108,7 @@ void MultiModeFilter::jumpToTargets() noexcept
         r.jumpTo (r.target);
 
     updateCoefficients();
+    glidesFromLastUsed = false;
 }
 
 void MultiModeFilter::jumpToTargets (double octaves) noexcept
@@ -244,6 +247,8 @@ void MultiModeFilter::resetSections() noexcept
 
     for (auto& state : sectionState)
         state = { 0.0, 0.0 };
+
+    glidesFromLastUsed = false;
 }
 
 void MultiModeFilter::process (juce::AudioBuffer<double>& buffer) noexcept
@@ -308,10 +313,14 @@ namespace
 struct Section
 {
     vectortypes::Double2 b0, b1, b2, a1, a2, s1, s2;
+    // A gliding section's coefficients at sample i of n are these minus
+    // (n - 1 - i) / n of the way from the last block's: the last sample
+    // takes the block's own coefficients exactly.
+    vectortypes::Double2 db0, db1, db2, da1, da2;
     MultiModeFilter* filter;
     double* left;
     double* right;
-    bool second, reads, writes;
+    bool second, reads, writes, glides;
 };
 
 // A short stereo series over one buffer (the first section reads it, the
@@ -605,6 +614,66 @@ bool runSeriesInPairs (Section* sections, int numSections, int numSamples) noexc
 #endif
 } // namespace
 
+namespace
+{
+// The general pass's arithmetic with each gliding section's coefficients
+// moved on every sample (the others' as they are): used for a run that
+// holds at least one gliding section.
+void runGliding (Section* sections, int numSections, int channels, int numSamples) noexcept
+{
+    using vectortypes::Double2;
+    using vectortypes::broadcast2;
+    const auto perSample = 1.0 / (double) numSamples;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto remaining = broadcast2 ((double) (numSamples - 1 - i) * perSample);
+        auto x = broadcast2 (0.0);
+
+        for (int k = 0; k < numSections; ++k)
+        {
+            auto& s = sections[k];
+
+            if (s.reads)
+                x = channels == 2 ? Double2 { s.left[i], s.right[i] } : Double2 { s.left[i], 0.0 };
+
+            auto b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
+
+            if (s.glides)
+            {
+                b0 = s.b0 - s.db0 * remaining;
+                b1 = s.b1 - s.db1 * remaining;
+                b2 = s.b2 - s.db2 * remaining;
+                a1 = s.a1 - s.da1 * remaining;
+                a2 = s.a2 - s.da2 * remaining;
+            }
+
+            const auto out = (x * b0) + s.s1;
+
+            if (s.second)
+            {
+                s.s1 = (x * b1) - (out * a1) + s.s2;
+                s.s2 = (x * b2) - (out * a2);
+            }
+            else
+            {
+                s.s1 = (x * b1) - (out * a1);
+            }
+
+            x = out;
+
+            if (s.writes)
+            {
+                s.left[i] = x[0];
+
+                if (channels == 2)
+                    s.right[i] = x[1];
+            }
+        }
+    }
+}
+} // namespace
+
 void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
 {
     using vectortypes::Double2;
@@ -656,7 +725,16 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
         for (int k = 1; k < numSections; ++k)
             oneSeries = oneSeries && ! sections[k].reads && ! sections[k - 1].writes;
 
-        if (channels == 2 && oneSeries && numSections <= 4)
+        auto anyGlides = false;
+
+        for (int k = 0; k < numSections; ++k)
+            anyGlides = anyGlides || sections[k].glides;
+
+        if (anyGlides && channels > 0)
+        {
+            runGliding (sections, numSections, channels, numSamples);
+        }
+        else if (channels == 2 && oneSeries && numSections <= 4)
         {
             switch (numSections)
             {
@@ -776,7 +854,10 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
             filter->advanceRamps();
 
             if (filter->bypassed.load (std::memory_order_relaxed))
+            {
+                filter->glidesFromLastUsed = false;
                 continue;
+            }
 
             if (numSections == maxSections)
             {
@@ -814,6 +895,29 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
 
             s.s1 = Double2 { filter->sectionState[0][0], filter->sectionState[1][0] };
             s.s2 = Double2 { filter->sectionState[0][1], filter->sectionState[1][1] };
+
+            auto& last = filter->lastUsedCoefficients;
+            const auto from = [&last] (size_t i) { return Double2 { last[0][i], last[1][i] }; };
+            const Double2 now[] = { s.b0, s.b1, s.b2, s.a1, s.a2 };
+            auto moved = false;
+
+            for (size_t i = 0; i < 5; ++i)
+                for (size_t ch = 0; ch < 2; ++ch)
+                    moved = moved || now[i][ch] != last[ch][i];
+
+            s.glides = moved && filter->glidesFromLastUsed && numSamples > 1;
+
+            if (s.glides)
+            {
+                s.db0 = s.b0 - from (0); s.db1 = s.b1 - from (1); s.db2 = s.b2 - from (2);
+                s.da1 = s.a1 - from (3); s.da2 = s.a2 - from (4);
+            }
+
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (size_t i = 0; i < 5; ++i)
+                    last[ch][i] = now[i][ch];
+
+            filter->glidesFromLastUsed = true;
             ++numSections;
         }
     }
