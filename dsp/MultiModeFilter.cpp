@@ -328,17 +328,24 @@ struct Section
 // every section's state held in registers: the general pass keeps the
 // states in its table, and each step's state then makes a round trip
 // through memory on the recursion's path.
-template <size_t count>
+// With `glide` every section's coefficients move on each sample as
+// Section describes (a section that does not glide has zero differences, so
+// it keeps its coefficients exactly).
+template <size_t count, bool glide>
 void runStereoSeries (Section* sections, int numSamples) noexcept
 {
     using vectortypes::Double2;
-    Double2 b0[count], b1[count], b2[count], a1[count], a2[count], s1[count], s2[count];
+    Double2 cb0[count], cb1[count], cb2[count], ca1[count], ca2[count], s1[count], s2[count];
+    Double2 db0[count], db1[count], db2[count], da1[count], da2[count];
     bool second[count];
+    const auto perSample = 1.0 / (double) numSamples;
 
     for (size_t k = 0; k < count; ++k)
     {
-        b0[k] = sections[k].b0; b1[k] = sections[k].b1; b2[k] = sections[k].b2;
-        a1[k] = sections[k].a1; a2[k] = sections[k].a2;
+        cb0[k] = sections[k].b0; cb1[k] = sections[k].b1; cb2[k] = sections[k].b2;
+        ca1[k] = sections[k].a1; ca2[k] = sections[k].a2;
+        db0[k] = sections[k].db0; db1[k] = sections[k].db1; db2[k] = sections[k].db2;
+        da1[k] = sections[k].da1; da2[k] = sections[k].da2;
         s1[k] = sections[k].s1; s2[k] = sections[k].s2;
         second[k] = sections[k].second;
     }
@@ -351,6 +358,22 @@ void runStereoSeries (Section* sections, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         Double2 x { left[i], right[i] };
+        const auto remaining = vectortypes::broadcast2 (glide ? (double) (numSamples - 1 - i) * perSample : 0.0);
+        Double2 b0[count], b1[count], b2[count], a1[count], a2[count];
+
+        for (size_t k = 0; k < count; ++k)
+        {
+            if (glide)
+            {
+                b0[k] = cb0[k] - db0[k] * remaining; b1[k] = cb1[k] - db1[k] * remaining;
+                b2[k] = cb2[k] - db2[k] * remaining; a1[k] = ca1[k] - da1[k] * remaining;
+                a2[k] = ca2[k] - da2[k] * remaining;
+            }
+            else
+            {
+                b0[k] = cb0[k]; b1[k] = cb1[k]; b2[k] = cb2[k]; a1[k] = ca1[k]; a2[k] = ca2[k];
+            }
+        }
 
 #pragma GCC unroll 4
         for (size_t k = 0; k < count; ++k)
@@ -391,6 +414,7 @@ void runStereoSeries (Section* sections, int numSamples) noexcept
 struct PairedSection
 {
     vectortypes::Double4 b0, b1, b2, a1, a2, s1, s2;
+    vectortypes::Double4 db0, db1, db2, da1, da2;
     // Where the pair's series start (this section reads both buffers) and
     // where each ends (this section writes that series' half back).
     const double* in[4];
@@ -408,14 +432,16 @@ constexpr int maxPairedSections = 8;
 // each series gives the same samples bit for bit. A first-order half takes
 // the first-order update (its state's second value is neither read nor
 // changed); a half without a section computes on zeros and is never written.
-template <size_t count>
+template <size_t count, bool glide>
 Q718_KERNEL_BODY void runPairedSections (PairedSection* sections, int numSamples) noexcept
 {
     using vectortypes::Double4;
 
     // Everything in locals, so the compiler knows the buffer writes leave
     // them alone and keeps the states in registers.
-    Double4 b0[count], b1[count], b2[count], a1[count], a2[count], s1[count], s2[count], secondLanes[count];
+    Double4 cb0[count], cb1[count], cb2[count], ca1[count], ca2[count], s1[count], s2[count], secondLanes[count];
+    Double4 db0[count], db1[count], db2[count], da1[count], da2[count];
+    const auto perSample = 1.0 / (double) numSamples;
     const double* in[count][4];
     double* out[count][4];
     bool reads[count], writesFirst[count], writesSecond[count], bothSecond[count], noneSecond[count];
@@ -423,7 +449,8 @@ Q718_KERNEL_BODY void runPairedSections (PairedSection* sections, int numSamples
     for (size_t k = 0; k < count; ++k)
     {
         const auto& s = sections[k];
-        b0[k] = s.b0; b1[k] = s.b1; b2[k] = s.b2; a1[k] = s.a1; a2[k] = s.a2;
+        cb0[k] = s.b0; cb1[k] = s.b1; cb2[k] = s.b2; ca1[k] = s.a1; ca2[k] = s.a2;
+        db0[k] = s.db0; db1[k] = s.db1; db2[k] = s.db2; da1[k] = s.da1; da2[k] = s.da2;
         s1[k] = s.s1; s2[k] = s.s2;
 
         for (size_t j = 0; j < 4; ++j)
@@ -446,6 +473,24 @@ Q718_KERNEL_BODY void runPairedSections (PairedSection* sections, int numSamples
 
     for (int i = 0; i < numSamples; ++i)
     {
+        const auto r = glide ? (double) (numSamples - 1 - i) * perSample : 0.0;
+        const Double4 remaining { r, r, r, r };
+        Double4 b0[count], b1[count], b2[count], a1[count], a2[count];
+
+        for (size_t k = 0; k < count; ++k)
+        {
+            if (glide)
+            {
+                b0[k] = cb0[k] - db0[k] * remaining; b1[k] = cb1[k] - db1[k] * remaining;
+                b2[k] = cb2[k] - db2[k] * remaining; a1[k] = ca1[k] - da1[k] * remaining;
+                a2[k] = ca2[k] - da2[k] * remaining;
+            }
+            else
+            {
+                b0[k] = cb0[k]; b1[k] = cb1[k]; b2[k] = cb2[k]; a1[k] = ca1[k]; a2[k] = ca2[k];
+            }
+        }
+
 #pragma GCC unroll 8
         for (size_t k = 0; k < count; ++k)
         {
@@ -495,30 +540,39 @@ Q718_KERNEL_BODY void runPairedSections (PairedSection* sections, int numSamples
     }
 }
 
-Q718_KERNEL_BODY void pairedSectionsBody (PairedSection* sections, int count, int numSamples) noexcept
+template <bool glide>
+Q718_KERNEL_BODY void pairedSectionsOf (PairedSection* sections, int count, int numSamples) noexcept
 {
     switch (count)
     {
-        case 1: runPairedSections<1> (sections, numSamples); break;
-        case 2: runPairedSections<2> (sections, numSamples); break;
-        case 3: runPairedSections<3> (sections, numSamples); break;
-        case 4: runPairedSections<4> (sections, numSamples); break;
-        case 5: runPairedSections<5> (sections, numSamples); break;
-        case 6: runPairedSections<6> (sections, numSamples); break;
-        case 7: runPairedSections<7> (sections, numSamples); break;
-        case 8: runPairedSections<8> (sections, numSamples); break;
+        case 1: runPairedSections<1, glide> (sections, numSamples); break;
+        case 2: runPairedSections<2, glide> (sections, numSamples); break;
+        case 3: runPairedSections<3, glide> (sections, numSamples); break;
+        case 4: runPairedSections<4, glide> (sections, numSamples); break;
+        case 5: runPairedSections<5, glide> (sections, numSamples); break;
+        case 6: runPairedSections<6, glide> (sections, numSamples); break;
+        case 7: runPairedSections<7, glide> (sections, numSamples); break;
+        case 8: runPairedSections<8, glide> (sections, numSamples); break;
         default: break;
     }
 }
 
-Q718_VECTOR_KERNEL (pairedSections, (PairedSection* sections, int count, int numSamples) noexcept,
-                    (sections, count, numSamples))
+Q718_KERNEL_BODY void pairedSectionsBody (PairedSection* sections, int count, int numSamples, bool glide) noexcept
+{
+    if (glide)
+        pairedSectionsOf<true> (sections, count, numSamples);
+    else
+        pairedSectionsOf<false> (sections, count, numSamples);
+}
+
+Q718_VECTOR_KERNEL (pairedSections, (PairedSection* sections, int count, int numSamples, bool glide) noexcept,
+                    (sections, count, numSamples, glide))
 
 // Runs the table's series (two or more, each starting with a section that
 // reads its buffer and ending with one that writes it) two by two in one
 // pass; false, with nothing done, when the pairs need more sections than
 // the pass holds in registers.
-bool runSeriesInPairs (Section* sections, int numSections, int numSamples) noexcept
+bool runSeriesInPairs (Section* sections, int numSections, int numSamples, bool glide) noexcept
 {
     struct Series { int first, length; };
     Series series[16];
@@ -572,6 +626,11 @@ bool runSeriesInPairs (Section* sections, int numSections, int numSamples) noexc
             ps.a2 = Double4 { sa.a2[0], sa.a2[1], sb.a2[0], sb.a2[1] };
             ps.s1 = Double4 { sa.s1[0], sa.s1[1], sb.s1[0], sb.s1[1] };
             ps.s2 = Double4 { sa.s2[0], sa.s2[1], sb.s2[0], sb.s2[1] };
+            ps.db0 = Double4 { sa.db0[0], sa.db0[1], sb.db0[0], sb.db0[1] };
+            ps.db1 = Double4 { sa.db1[0], sa.db1[1], sb.db1[0], sb.db1[1] };
+            ps.db2 = Double4 { sa.db2[0], sa.db2[1], sb.db2[0], sb.db2[1] };
+            ps.da1 = Double4 { sa.da1[0], sa.da1[1], sb.da1[0], sb.da1[1] };
+            ps.da2 = Double4 { sa.da2[0], sa.da2[1], sb.da2[0], sb.da2[1] };
 
             ps.reads = d == 0;
             // A pair without a second series reads the first one's buffer
@@ -591,7 +650,7 @@ bool runSeriesInPairs (Section* sections, int numSections, int numSamples) noexc
         }
     }
 
-    pairedSections (paired, count, numSamples);
+    pairedSections (paired, count, numSamples, glide);
 
     for (int k = 0; k < count; ++k)
     {
@@ -730,25 +789,29 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
         for (int k = 0; k < numSections; ++k)
             anyGlides = anyGlides || sections[k].glides;
 
-        if (anyGlides && channels > 0)
+        if (channels == 2 && oneSeries && numSections <= 4)
         {
-            runGliding (sections, numSections, channels, numSamples);
-        }
-        else if (channels == 2 && oneSeries && numSections <= 4)
-        {
-            switch (numSections)
+            switch (numSections + (anyGlides ? 4 : 0))
             {
-                case 1: runStereoSeries<1> (sections, numSamples); break;
-                case 2: runStereoSeries<2> (sections, numSamples); break;
-                case 3: runStereoSeries<3> (sections, numSamples); break;
-                default: runStereoSeries<4> (sections, numSamples); break;
+                case 1: runStereoSeries<1, false> (sections, numSamples); break;
+                case 2: runStereoSeries<2, false> (sections, numSamples); break;
+                case 3: runStereoSeries<3, false> (sections, numSamples); break;
+                case 4: runStereoSeries<4, false> (sections, numSamples); break;
+                case 5: runStereoSeries<1, true> (sections, numSamples); break;
+                case 6: runStereoSeries<2, true> (sections, numSamples); break;
+                case 7: runStereoSeries<3, true> (sections, numSamples); break;
+                default: runStereoSeries<4, true> (sections, numSamples); break;
             }
         }
 #if Q718_HAS_VECTOR_TYPES
-        else if (channels == 2 && ! oneSeries && runSeriesInPairs (sections, numSections, numSamples))
+        else if (channels == 2 && ! oneSeries && runSeriesInPairs (sections, numSections, numSamples, anyGlides))
         {
         }
 #endif
+        else if (anyGlides && channels > 0)
+        {
+            runGliding (sections, numSections, channels, numSamples);
+        }
         else if (channels == 2)
         {
             for (int i = 0; i < numSamples; ++i)
@@ -911,6 +974,10 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
             {
                 s.db0 = s.b0 - from (0); s.db1 = s.b1 - from (1); s.db2 = s.b2 - from (2);
                 s.da1 = s.a1 - from (3); s.da2 = s.a2 - from (4);
+            }
+            else
+            {
+                s.db0 = s.db1 = s.db2 = s.da1 = s.da2 = broadcast2 (0.0);
             }
 
             for (size_t ch = 0; ch < 2; ++ch)
