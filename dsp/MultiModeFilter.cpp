@@ -313,9 +313,10 @@ namespace
 struct Section
 {
     vectortypes::Double2 b0, b1, b2, a1, a2, s1, s2;
-    // A gliding section's coefficients at sample i of n are these minus
-    // (n - 1 - i) / n of the way from the last block's: the last sample
-    // takes the block's own coefficients exactly.
+    // A gliding section holds the last block's coefficients here and adds
+    // these steps (1/n of the way to the block's own) before each of its n
+    // samples, so the last sample takes the block's coefficients (up to the
+    // steps' rounding). Zero for a section that does not glide.
     vectortypes::Double2 db0, db1, db2, da1, da2;
     MultiModeFilter* filter;
     double* left;
@@ -328,22 +329,21 @@ struct Section
 // every section's state held in registers: the general pass keeps the
 // states in its table, and each step's state then makes a round trip
 // through memory on the recursion's path.
-// With `glide` every section's coefficients move on each sample as
-// Section describes (a section that does not glide has zero differences, so
-// it keeps its coefficients exactly).
+// With `glide` every section's coefficients take their step on each sample
+// as Section describes (a section that does not glide adds zero, so it keeps
+// its coefficients exactly).
 template <size_t count, bool glide>
 void runStereoSeries (Section* sections, int numSamples) noexcept
 {
     using vectortypes::Double2;
-    Double2 cb0[count], cb1[count], cb2[count], ca1[count], ca2[count], s1[count], s2[count];
+    Double2 b0[count], b1[count], b2[count], a1[count], a2[count], s1[count], s2[count];
     Double2 db0[count], db1[count], db2[count], da1[count], da2[count];
     bool second[count];
-    const auto perSample = 1.0 / (double) numSamples;
 
     for (size_t k = 0; k < count; ++k)
     {
-        cb0[k] = sections[k].b0; cb1[k] = sections[k].b1; cb2[k] = sections[k].b2;
-        ca1[k] = sections[k].a1; ca2[k] = sections[k].a2;
+        b0[k] = sections[k].b0; b1[k] = sections[k].b1; b2[k] = sections[k].b2;
+        a1[k] = sections[k].a1; a2[k] = sections[k].a2;
         db0[k] = sections[k].db0; db1[k] = sections[k].db1; db2[k] = sections[k].db2;
         da1[k] = sections[k].da1; da2[k] = sections[k].da2;
         s1[k] = sections[k].s1; s2[k] = sections[k].s2;
@@ -358,20 +358,13 @@ void runStereoSeries (Section* sections, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         Double2 x { left[i], right[i] };
-        const auto remaining = vectortypes::broadcast2 (glide ? (double) (numSamples - 1 - i) * perSample : 0.0);
-        Double2 b0[count], b1[count], b2[count], a1[count], a2[count];
 
-        for (size_t k = 0; k < count; ++k)
+        if (glide)
         {
-            if (glide)
+            for (size_t k = 0; k < count; ++k)
             {
-                b0[k] = cb0[k] - db0[k] * remaining; b1[k] = cb1[k] - db1[k] * remaining;
-                b2[k] = cb2[k] - db2[k] * remaining; a1[k] = ca1[k] - da1[k] * remaining;
-                a2[k] = ca2[k] - da2[k] * remaining;
-            }
-            else
-            {
-                b0[k] = cb0[k]; b1[k] = cb1[k]; b2[k] = cb2[k]; a1[k] = ca1[k]; a2[k] = ca2[k];
+                b0[k] += db0[k]; b1[k] += db1[k]; b2[k] += db2[k];
+                a1[k] += da1[k]; a2[k] += da2[k];
             }
         }
 
@@ -419,7 +412,7 @@ struct PairedSection
     // where each ends (this section writes that series' half back).
     const double* in[4];
     double* out[4];
-    bool reads, writesFirst, writesSecond;
+    bool reads, writesFirst, writesSecond, glides;
     // Which halves are second-order sections (the other half's section is
     // first-order, or no section: zero coefficients).
     bool firstIsSecondOrder, secondIsSecondOrder;
@@ -439,17 +432,17 @@ Q718_KERNEL_BODY void runPairedSections (PairedSection* sections, int numSamples
 
     // Everything in locals, so the compiler knows the buffer writes leave
     // them alone and keeps the states in registers.
-    Double4 cb0[count], cb1[count], cb2[count], ca1[count], ca2[count], s1[count], s2[count], secondLanes[count];
+    Double4 b0[count], b1[count], b2[count], a1[count], a2[count], s1[count], s2[count], secondLanes[count];
     Double4 db0[count], db1[count], db2[count], da1[count], da2[count];
-    const auto perSample = 1.0 / (double) numSamples;
     const double* in[count][4];
     double* out[count][4];
-    bool reads[count], writesFirst[count], writesSecond[count], bothSecond[count], noneSecond[count];
+    bool reads[count], writesFirst[count], writesSecond[count], bothSecond[count], noneSecond[count], glides[count];
 
     for (size_t k = 0; k < count; ++k)
     {
         const auto& s = sections[k];
-        cb0[k] = s.b0; cb1[k] = s.b1; cb2[k] = s.b2; ca1[k] = s.a1; ca2[k] = s.a2;
+        b0[k] = s.b0; b1[k] = s.b1; b2[k] = s.b2; a1[k] = s.a1; a2[k] = s.a2;
+        glides[k] = s.glides;
         db0[k] = s.db0; db1[k] = s.db1; db2[k] = s.db2; da1[k] = s.da1; da2[k] = s.da2;
         s1[k] = s.s1; s2[k] = s.s2;
 
@@ -473,27 +466,16 @@ Q718_KERNEL_BODY void runPairedSections (PairedSection* sections, int numSamples
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto r = glide ? (double) (numSamples - 1 - i) * perSample : 0.0;
-        const Double4 remaining { r, r, r, r };
-        Double4 b0[count], b1[count], b2[count], a1[count], a2[count];
-
-        for (size_t k = 0; k < count; ++k)
-        {
-            if (glide)
-            {
-                b0[k] = cb0[k] - db0[k] * remaining; b1[k] = cb1[k] - db1[k] * remaining;
-                b2[k] = cb2[k] - db2[k] * remaining; a1[k] = ca1[k] - da1[k] * remaining;
-                a2[k] = ca2[k] - da2[k] * remaining;
-            }
-            else
-            {
-                b0[k] = cb0[k]; b1[k] = cb1[k]; b2[k] = cb2[k]; a1[k] = ca1[k]; a2[k] = ca2[k];
-            }
-        }
-
 #pragma GCC unroll 8
         for (size_t k = 0; k < count; ++k)
         {
+            // Only the pairs holding a gliding section take their steps.
+            if (glide && glides[k])
+            {
+                b0[k] += db0[k]; b1[k] += db1[k]; b2[k] += db2[k];
+                a1[k] += da1[k]; a2[k] += da2[k];
+            }
+
             if (reads[k])
                 x = Double4 { in[k][0][i], in[k][1][i], in[k][2][i], in[k][3][i] };
 
@@ -631,6 +613,7 @@ bool runSeriesInPairs (Section* sections, int numSections, int numSamples, bool 
             ps.db2 = Double4 { sa.db2[0], sa.db2[1], sb.db2[0], sb.db2[1] };
             ps.da1 = Double4 { sa.da1[0], sa.da1[1], sb.da1[0], sb.da1[1] };
             ps.da2 = Double4 { sa.da2[0], sa.da2[1], sb.da2[0], sb.da2[1] };
+            ps.glides = sa.glides || sb.glides;
 
             ps.reads = d == 0;
             // A pair without a second series reads the first one's buffer
@@ -676,17 +659,15 @@ bool runSeriesInPairs (Section* sections, int numSections, int numSamples, bool 
 namespace
 {
 // The general pass's arithmetic with each gliding section's coefficients
-// moved on every sample (the others' as they are): used for a run that
+// stepped on every sample (the others' as they are): used for a run that
 // holds at least one gliding section.
 void runGliding (Section* sections, int numSections, int channels, int numSamples) noexcept
 {
     using vectortypes::Double2;
     using vectortypes::broadcast2;
-    const auto perSample = 1.0 / (double) numSamples;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto remaining = broadcast2 ((double) (numSamples - 1 - i) * perSample);
         auto x = broadcast2 (0.0);
 
         for (int k = 0; k < numSections; ++k)
@@ -696,16 +677,13 @@ void runGliding (Section* sections, int numSections, int channels, int numSample
             if (s.reads)
                 x = channels == 2 ? Double2 { s.left[i], s.right[i] } : Double2 { s.left[i], 0.0 };
 
-            auto b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
-
             if (s.glides)
             {
-                b0 = s.b0 - s.db0 * remaining;
-                b1 = s.b1 - s.db1 * remaining;
-                b2 = s.b2 - s.db2 * remaining;
-                a1 = s.a1 - s.da1 * remaining;
-                a2 = s.a2 - s.da2 * remaining;
+                s.b0 += s.db0; s.b1 += s.db1; s.b2 += s.db2;
+                s.a1 += s.da1; s.a2 += s.da2;
             }
+
+            const auto b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
 
             const auto out = (x * b0) + s.s1;
 
@@ -972,8 +950,11 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
 
             if (s.glides)
             {
-                s.db0 = s.b0 - from (0); s.db1 = s.b1 - from (1); s.db2 = s.b2 - from (2);
-                s.da1 = s.a1 - from (3); s.da2 = s.a2 - from (4);
+                const auto perSample = broadcast2 (1.0 / (double) numSamples);
+                s.db0 = (s.b0 - from (0)) * perSample; s.db1 = (s.b1 - from (1)) * perSample;
+                s.db2 = (s.b2 - from (2)) * perSample; s.da1 = (s.a1 - from (3)) * perSample;
+                s.da2 = (s.a2 - from (4)) * perSample;
+                s.b0 = from (0); s.b1 = from (1); s.b2 = from (2); s.a1 = from (3); s.a2 = from (4);
             }
             else
             {
