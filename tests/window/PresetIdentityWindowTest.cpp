@@ -11,6 +11,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/SaveDialogs.h"
 #include "support/PeerMouse.h"
+#include "support/PresetFileProbe.h"
 
 #include <cmath>
 #include <functional>
@@ -21,31 +22,9 @@ namespace
 using peermouse::runLoop;
 using peermouse::runLoopUntil;
 
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock data;
-    file.loadFileAsData (data);
-    return data;
-}
-
-// The input gain a preset file holds; NaN when it holds none.
-float inputDbIn (const juce::File& file)
-{
-    const auto data = bytesOf (file);
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize()))
-        for (auto* child : xml->getChildIterator())
-            if (child->getStringAttribute ("id") == ids::input)
-                return (float) child->getDoubleAttribute ("value");
-    return std::numeric_limits<float>::quiet_NaN();
-}
-
-juce::StringArray itemTexts (const juce::ComboBox& combo)
-{
-    juce::StringArray texts;
-    for (int i = 0; i < combo.getNumItems(); ++i)
-        texts.add (combo.getItemText (i));
-    return texts;
-}
+using presetprobe::bytesOf;
+using presetprobe::inputDbIn;
+using presetprobe::itemTexts;
 
 struct ScopedDialogs
 {
