@@ -76,24 +76,6 @@ void setByText (juce::AudioPluginInstance& plugin, const char* name, const char*
     ASSERT_EQ (p->getText (p->getValue(), 32), juce::String (text)) << name;
 }
 
-// The RMS level in dB of both channels over each window from `from` on.
-std::vector<double> windowLevels (const juce::AudioBuffer<float>& audio, int from, int windowLength)
-{
-    std::vector<double> levels;
-
-    for (int start = from; start + windowLength <= audio.getNumSamples(); start += windowLength)
-    {
-        double sum = 0.0;
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < windowLength; ++i)
-                sum += juce::square ((double) audio.getSample (ch, start + i));
-
-        levels.push_back (10.0 * std::log10 (sum / (2.0 * windowLength) + 1.0e-30));
-    }
-
-    return levels;
-}
 
 //==============================================================================
 constexpr double onsetRate = 48000.0, pauseSeconds = 1.0, onsetSeconds = 0.2, windowSeconds = 0.01;
@@ -130,7 +112,7 @@ std::vector<double> onsetLevels (const BlockPattern& pattern, const char* ratio,
 
     auto audio = noiseAfterSilence();
     render (*plugin, audio, pattern);
-    return windowLevels (audio, (int) (pauseSeconds * onsetRate), (int) (windowSeconds * onsetRate));
+    return windowLevels (audio, (int) (windowSeconds * onsetRate), (int) (pauseSeconds * onsetRate));
 }
 } // namespace
 

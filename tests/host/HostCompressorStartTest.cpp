@@ -57,24 +57,6 @@ void renderSilence (juce::AudioPluginInstance& plugin, double seconds, double ra
     render (plugin, silence, pattern, next);
 }
 
-// The RMS level in dB of both channels over each window.
-std::vector<double> windowLevels (const juce::AudioBuffer<float>& audio, int windowLength)
-{
-    std::vector<double> levels;
-
-    for (int start = 0; start + windowLength <= audio.getNumSamples(); start += windowLength)
-    {
-        double sum = 0.0;
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < windowLength; ++i)
-                sum += juce::square ((double) audio.getSample (ch, start + i));
-
-        levels.push_back (10.0 * std::log10 (sum / (2.0 * windowLength) + 1.0e-30));
-    }
-
-    return levels;
-}
 
 void setByText (juce::AudioPluginInstance& plugin, const char* name, const char* text)
 {

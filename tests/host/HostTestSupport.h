@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace hosttest
 {
 // The bundle the build made (ctest passes its path), else the tool's default.
@@ -55,5 +57,24 @@ inline juce::AudioBuffer<float> renderInBlocks (juce::AudioPluginInstance& plugi
     }
 
     return output;
+}
+// The RMS level in dB of both channels over each whole window from sample
+// `from` on.
+inline std::vector<double> windowLevels (const juce::AudioBuffer<float>& audio, int windowLength, int from = 0)
+{
+    std::vector<double> levels;
+
+    for (int start = from; start + windowLength <= audio.getNumSamples(); start += windowLength)
+    {
+        double sum = 0.0;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < windowLength; ++i)
+                sum += juce::square ((double) audio.getSample (ch, start + i));
+
+        levels.push_back (10.0 * std::log10 (sum / (2.0 * windowLength) + 1.0e-30));
+    }
+
+    return levels;
 }
 } // namespace hosttest
