@@ -85,6 +85,8 @@ void MultiModeFilter::copyStateFrom (const MultiModeFilter& other) noexcept
     sectionState = other.sectionState;
     driftStepScale = other.driftStepScale;
     driftRampTime = other.driftRampTime;
+    lastUsedCoefficients = other.lastUsedCoefficients;
+    glidesFromLastUsed = other.glidesFromLastUsed;
 
     // The coefficients' own assignment would copy through a new array;
     // sections of one type hold the same number of values.
@@ -106,6 +108,7 @@ void MultiModeFilter::jumpToTargets() noexcept
         r.jumpTo (r.target);
 
     updateCoefficients();
+    glidesFromLastUsed = false;
 }
 
 void MultiModeFilter::jumpToTargets (double octaves) noexcept
@@ -244,6 +247,8 @@ void MultiModeFilter::resetSections() noexcept
 
     for (auto& state : sectionState)
         state = { 0.0, 0.0 };
+
+    glidesFromLastUsed = false;
 }
 
 void MultiModeFilter::process (juce::AudioBuffer<double>& buffer) noexcept
@@ -308,10 +313,15 @@ namespace
 struct Section
 {
     vectortypes::Double2 b0, b1, b2, a1, a2, s1, s2;
+    // A gliding section holds the last block's coefficients here and adds
+    // these steps (1/n of the way to the block's own) before each of its n
+    // samples, so the last sample takes the block's coefficients (up to the
+    // steps' rounding). Zero for a section that does not glide.
+    vectortypes::Double2 db0, db1, db2, da1, da2;
     MultiModeFilter* filter;
     double* left;
     double* right;
-    bool second, reads, writes;
+    bool second, reads, writes, glides;
 };
 
 // A short stereo series over one buffer (the first section reads it, the
@@ -319,17 +329,23 @@ struct Section
 // every section's state held in registers: the general pass keeps the
 // states in its table, and each step's state then makes a round trip
 // through memory on the recursion's path.
-template <size_t count>
+// With `glide` every section's coefficients take their step on each sample
+// as Section describes (a section that does not glide adds zero, so it keeps
+// its coefficients exactly).
+template <size_t count, bool glide>
 void runStereoSeries (Section* sections, int numSamples) noexcept
 {
     using vectortypes::Double2;
     Double2 b0[count], b1[count], b2[count], a1[count], a2[count], s1[count], s2[count];
+    Double2 db0[count], db1[count], db2[count], da1[count], da2[count];
     bool second[count];
 
     for (size_t k = 0; k < count; ++k)
     {
         b0[k] = sections[k].b0; b1[k] = sections[k].b1; b2[k] = sections[k].b2;
         a1[k] = sections[k].a1; a2[k] = sections[k].a2;
+        db0[k] = sections[k].db0; db1[k] = sections[k].db1; db2[k] = sections[k].db2;
+        da1[k] = sections[k].da1; da2[k] = sections[k].da2;
         s1[k] = sections[k].s1; s2[k] = sections[k].s2;
         second[k] = sections[k].second;
     }
@@ -342,6 +358,15 @@ void runStereoSeries (Section* sections, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         Double2 x { left[i], right[i] };
+
+        if (glide)
+        {
+            for (size_t k = 0; k < count; ++k)
+            {
+                b0[k] += db0[k]; b1[k] += db1[k]; b2[k] += db2[k];
+                a1[k] += da1[k]; a2[k] += da2[k];
+            }
+        }
 
 #pragma GCC unroll 4
         for (size_t k = 0; k < count; ++k)
@@ -382,11 +407,12 @@ void runStereoSeries (Section* sections, int numSamples) noexcept
 struct PairedSection
 {
     vectortypes::Double4 b0, b1, b2, a1, a2, s1, s2;
+    vectortypes::Double4 db0, db1, db2, da1, da2;
     // Where the pair's series start (this section reads both buffers) and
     // where each ends (this section writes that series' half back).
     const double* in[4];
     double* out[4];
-    bool reads, writesFirst, writesSecond;
+    bool reads, writesFirst, writesSecond, glides;
     // Which halves are second-order sections (the other half's section is
     // first-order, or no section: zero coefficients).
     bool firstIsSecondOrder, secondIsSecondOrder;
@@ -399,7 +425,7 @@ constexpr int maxPairedSections = 8;
 // each series gives the same samples bit for bit. A first-order half takes
 // the first-order update (its state's second value is neither read nor
 // changed); a half without a section computes on zeros and is never written.
-template <size_t count>
+template <size_t count, bool glide>
 Q718_KERNEL_BODY void runPairedSections (PairedSection* sections, int numSamples) noexcept
 {
     using vectortypes::Double4;
@@ -407,14 +433,17 @@ Q718_KERNEL_BODY void runPairedSections (PairedSection* sections, int numSamples
     // Everything in locals, so the compiler knows the buffer writes leave
     // them alone and keeps the states in registers.
     Double4 b0[count], b1[count], b2[count], a1[count], a2[count], s1[count], s2[count], secondLanes[count];
+    Double4 db0[count], db1[count], db2[count], da1[count], da2[count];
     const double* in[count][4];
     double* out[count][4];
-    bool reads[count], writesFirst[count], writesSecond[count], bothSecond[count], noneSecond[count];
+    bool reads[count], writesFirst[count], writesSecond[count], bothSecond[count], noneSecond[count], glides[count];
 
     for (size_t k = 0; k < count; ++k)
     {
         const auto& s = sections[k];
         b0[k] = s.b0; b1[k] = s.b1; b2[k] = s.b2; a1[k] = s.a1; a2[k] = s.a2;
+        glides[k] = s.glides;
+        db0[k] = s.db0; db1[k] = s.db1; db2[k] = s.db2; da1[k] = s.da1; da2[k] = s.da2;
         s1[k] = s.s1; s2[k] = s.s2;
 
         for (size_t j = 0; j < 4; ++j)
@@ -440,6 +469,13 @@ Q718_KERNEL_BODY void runPairedSections (PairedSection* sections, int numSamples
 #pragma GCC unroll 8
         for (size_t k = 0; k < count; ++k)
         {
+            // Only the pairs holding a gliding section take their steps.
+            if (glide && glides[k])
+            {
+                b0[k] += db0[k]; b1[k] += db1[k]; b2[k] += db2[k];
+                a1[k] += da1[k]; a2[k] += da2[k];
+            }
+
             if (reads[k])
                 x = Double4 { in[k][0][i], in[k][1][i], in[k][2][i], in[k][3][i] };
 
@@ -486,30 +522,39 @@ Q718_KERNEL_BODY void runPairedSections (PairedSection* sections, int numSamples
     }
 }
 
-Q718_KERNEL_BODY void pairedSectionsBody (PairedSection* sections, int count, int numSamples) noexcept
+template <bool glide>
+Q718_KERNEL_BODY void pairedSectionsOf (PairedSection* sections, int count, int numSamples) noexcept
 {
     switch (count)
     {
-        case 1: runPairedSections<1> (sections, numSamples); break;
-        case 2: runPairedSections<2> (sections, numSamples); break;
-        case 3: runPairedSections<3> (sections, numSamples); break;
-        case 4: runPairedSections<4> (sections, numSamples); break;
-        case 5: runPairedSections<5> (sections, numSamples); break;
-        case 6: runPairedSections<6> (sections, numSamples); break;
-        case 7: runPairedSections<7> (sections, numSamples); break;
-        case 8: runPairedSections<8> (sections, numSamples); break;
+        case 1: runPairedSections<1, glide> (sections, numSamples); break;
+        case 2: runPairedSections<2, glide> (sections, numSamples); break;
+        case 3: runPairedSections<3, glide> (sections, numSamples); break;
+        case 4: runPairedSections<4, glide> (sections, numSamples); break;
+        case 5: runPairedSections<5, glide> (sections, numSamples); break;
+        case 6: runPairedSections<6, glide> (sections, numSamples); break;
+        case 7: runPairedSections<7, glide> (sections, numSamples); break;
+        case 8: runPairedSections<8, glide> (sections, numSamples); break;
         default: break;
     }
 }
 
-Q718_VECTOR_KERNEL (pairedSections, (PairedSection* sections, int count, int numSamples) noexcept,
-                    (sections, count, numSamples))
+Q718_KERNEL_BODY void pairedSectionsBody (PairedSection* sections, int count, int numSamples, bool glide) noexcept
+{
+    if (glide)
+        pairedSectionsOf<true> (sections, count, numSamples);
+    else
+        pairedSectionsOf<false> (sections, count, numSamples);
+}
+
+Q718_VECTOR_KERNEL (pairedSections, (PairedSection* sections, int count, int numSamples, bool glide) noexcept,
+                    (sections, count, numSamples, glide))
 
 // Runs the table's series (two or more, each starting with a section that
 // reads its buffer and ending with one that writes it) two by two in one
 // pass; false, with nothing done, when the pairs need more sections than
 // the pass holds in registers.
-bool runSeriesInPairs (Section* sections, int numSections, int numSamples) noexcept
+bool runSeriesInPairs (Section* sections, int numSections, int numSamples, bool glide) noexcept
 {
     struct Series { int first, length; };
     Series series[16];
@@ -563,6 +608,12 @@ bool runSeriesInPairs (Section* sections, int numSections, int numSamples) noexc
             ps.a2 = Double4 { sa.a2[0], sa.a2[1], sb.a2[0], sb.a2[1] };
             ps.s1 = Double4 { sa.s1[0], sa.s1[1], sb.s1[0], sb.s1[1] };
             ps.s2 = Double4 { sa.s2[0], sa.s2[1], sb.s2[0], sb.s2[1] };
+            ps.db0 = Double4 { sa.db0[0], sa.db0[1], sb.db0[0], sb.db0[1] };
+            ps.db1 = Double4 { sa.db1[0], sa.db1[1], sb.db1[0], sb.db1[1] };
+            ps.db2 = Double4 { sa.db2[0], sa.db2[1], sb.db2[0], sb.db2[1] };
+            ps.da1 = Double4 { sa.da1[0], sa.da1[1], sb.da1[0], sb.da1[1] };
+            ps.da2 = Double4 { sa.da2[0], sa.da2[1], sb.da2[0], sb.da2[1] };
+            ps.glides = sa.glides || sb.glides;
 
             ps.reads = d == 0;
             // A pair without a second series reads the first one's buffer
@@ -582,7 +633,7 @@ bool runSeriesInPairs (Section* sections, int numSections, int numSamples) noexc
         }
     }
 
-    pairedSections (paired, count, numSamples);
+    pairedSections (paired, count, numSamples, glide);
 
     for (int k = 0; k < count; ++k)
     {
@@ -603,6 +654,61 @@ bool runSeriesInPairs (Section* sections, int numSections, int numSamples) noexc
 
  #pragma GCC diagnostic pop
 #endif
+} // namespace
+
+namespace
+{
+// The general pass's arithmetic with each gliding section's coefficients
+// stepped on every sample (the others' as they are): used for a run that
+// holds at least one gliding section.
+void runGliding (Section* sections, int numSections, int channels, int numSamples) noexcept
+{
+    using vectortypes::Double2;
+    using vectortypes::broadcast2;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto x = broadcast2 (0.0);
+
+        for (int k = 0; k < numSections; ++k)
+        {
+            auto& s = sections[k];
+
+            if (s.reads)
+                x = channels == 2 ? Double2 { s.left[i], s.right[i] } : Double2 { s.left[i], 0.0 };
+
+            if (s.glides)
+            {
+                s.b0 += s.db0; s.b1 += s.db1; s.b2 += s.db2;
+                s.a1 += s.da1; s.a2 += s.da2;
+            }
+
+            const auto b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
+
+            const auto out = (x * b0) + s.s1;
+
+            if (s.second)
+            {
+                s.s1 = (x * b1) - (out * a1) + s.s2;
+                s.s2 = (x * b2) - (out * a2);
+            }
+            else
+            {
+                s.s1 = (x * b1) - (out * a1);
+            }
+
+            x = out;
+
+            if (s.writes)
+            {
+                s.left[i] = x[0];
+
+                if (channels == 2)
+                    s.right[i] = x[1];
+            }
+        }
+    }
+}
 } // namespace
 
 void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
@@ -656,21 +762,34 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
         for (int k = 1; k < numSections; ++k)
             oneSeries = oneSeries && ! sections[k].reads && ! sections[k - 1].writes;
 
+        auto anyGlides = false;
+
+        for (int k = 0; k < numSections; ++k)
+            anyGlides = anyGlides || sections[k].glides;
+
         if (channels == 2 && oneSeries && numSections <= 4)
         {
-            switch (numSections)
+            switch (numSections + (anyGlides ? 4 : 0))
             {
-                case 1: runStereoSeries<1> (sections, numSamples); break;
-                case 2: runStereoSeries<2> (sections, numSamples); break;
-                case 3: runStereoSeries<3> (sections, numSamples); break;
-                default: runStereoSeries<4> (sections, numSamples); break;
+                case 1: runStereoSeries<1, false> (sections, numSamples); break;
+                case 2: runStereoSeries<2, false> (sections, numSamples); break;
+                case 3: runStereoSeries<3, false> (sections, numSamples); break;
+                case 4: runStereoSeries<4, false> (sections, numSamples); break;
+                case 5: runStereoSeries<1, true> (sections, numSamples); break;
+                case 6: runStereoSeries<2, true> (sections, numSamples); break;
+                case 7: runStereoSeries<3, true> (sections, numSamples); break;
+                default: runStereoSeries<4, true> (sections, numSamples); break;
             }
         }
 #if Q718_HAS_VECTOR_TYPES
-        else if (channels == 2 && ! oneSeries && runSeriesInPairs (sections, numSections, numSamples))
+        else if (channels == 2 && ! oneSeries && runSeriesInPairs (sections, numSections, numSamples, anyGlides))
         {
         }
 #endif
+        else if (anyGlides && channels > 0)
+        {
+            runGliding (sections, numSections, channels, numSamples);
+        }
         else if (channels == 2)
         {
             for (int i = 0; i < numSamples; ++i)
@@ -776,7 +895,10 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
             filter->advanceRamps();
 
             if (filter->bypassed.load (std::memory_order_relaxed))
+            {
+                filter->glidesFromLastUsed = false;
                 continue;
+            }
 
             if (numSections == maxSections)
             {
@@ -814,6 +936,36 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
 
             s.s1 = Double2 { filter->sectionState[0][0], filter->sectionState[1][0] };
             s.s2 = Double2 { filter->sectionState[0][1], filter->sectionState[1][1] };
+
+            auto& last = filter->lastUsedCoefficients;
+            const auto from = [&last] (size_t i) { return Double2 { last[0][i], last[1][i] }; };
+            const Double2 now[] = { s.b0, s.b1, s.b2, s.a1, s.a2 };
+            auto moved = false;
+
+            for (size_t i = 0; i < 5; ++i)
+                for (size_t ch = 0; ch < 2; ++ch)
+                    moved = moved || now[i][ch] != last[ch][i];
+
+            s.glides = moved && filter->glidesFromLastUsed && numSamples > 1;
+
+            if (s.glides)
+            {
+                const auto perSample = broadcast2 (1.0 / (double) numSamples);
+                s.db0 = (s.b0 - from (0)) * perSample; s.db1 = (s.b1 - from (1)) * perSample;
+                s.db2 = (s.b2 - from (2)) * perSample; s.da1 = (s.a1 - from (3)) * perSample;
+                s.da2 = (s.a2 - from (4)) * perSample;
+                s.b0 = from (0); s.b1 = from (1); s.b2 = from (2); s.a1 = from (3); s.a2 = from (4);
+            }
+            else
+            {
+                s.db0 = s.db1 = s.db2 = s.da1 = s.da2 = broadcast2 (0.0);
+            }
+
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (size_t i = 0; i < 5; ++i)
+                    last[ch][i] = now[i][ch];
+
+            filter->glidesFromLastUsed = true;
             ++numSections;
         }
     }

@@ -119,7 +119,9 @@ public:
     void updateCoefficients() noexcept;
 
     // Channel 0 through the left section, channel 1 through the right one;
-    // further channels are left alone. Ramps move once per block.
+    // further channels are left alone. Ramps move once per block; where
+    // they moved the coefficients since the last block, the block glides
+    // from the old coefficients to the new ones sample by sample.
     void process (juce::AudioBuffer<double>& buffer) noexcept;
 
     // Filters in series over the same buffer in one pass over the samples;
@@ -166,6 +168,16 @@ public:
     double driftRampTime = 0.2;
 
 private:
+    // The coefficients (b0, b1, b2, a1, a2; a first-order section's b2 and
+    // a2 are 0) each channel's section used for the last sample it
+    // processed. Ramps and drifts move the coefficients between blocks; a
+    // block whose coefficients differ from these glides to them sample by
+    // sample, so nothing steps at the block's start. A section that has not
+    // run since it was prepared, jumped or bypassed has nothing to glide
+    // from.
+    std::array<std::array<double, 5>, 2> lastUsedCoefficients {};
+    bool glidesFromLastUsed = false;
+
     void setRampPair (std::array<LinearRamp<float>, numRamps>& ramps, int first, float left, float right) noexcept;
     void setDriftPair (int first, float left, float right) noexcept;
     void computeSection (int channel) noexcept;

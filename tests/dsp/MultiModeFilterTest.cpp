@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "dsp/MultiModeFilter.h"
+#include "support/ClickMeasure.h"
 #include "support/EquivalenceSupport.h"
 #include "support/ResponseMeasurement.h"
 
+#include <cmath>
+#include <iostream>
 #include <memory>
+#include <vector>
 
 using response::Complex;
 
@@ -361,6 +365,13 @@ TEST (MultiModeFilter, SeriesInOnePassMatchesTheFrameworksSections)
             f.setGain (row.gain, -1.0f);
             f.setFrequencyDrift (0.02f, -0.03f);
 
+            // In blocks of one sample the coefficients move between samples
+            // as the framework's sections take them; in longer blocks a
+            // moving section glides through the block, which the framework's
+            // sections do not do, so the settings are taken at once there.
+            if (c.blockSize > 1)
+                f.jumpToTargets();
+
             // The reference sections share the coefficient objects, which
             // the filter updates in place after each block.
             for (int ch = 0; ch < 2; ++ch)
@@ -401,6 +412,57 @@ TEST (MultiModeFilter, SeriesInOnePassMatchesTheFrameworksSections)
         });
 
         EXPECT_TRUE (equivalence::compare (expected, actual).identical);
+    }
+}
+
+// A change of the coefficients between blocks (here a drift that jumps, as
+// it does with smoothing off) is spread over the next block: in blocks of
+// 512 it leaves far less above 8 kHz than the same change in blocks of one
+// sample, where it lands as a step.
+TEST (MultiModeFilter, CoefficientsMovedBetweenBlocksGlideThroughTheNextBlock)
+{
+    struct Case { const char* name; void (MultiModeFilter::*set) (float, float); float drift; };
+    const Case cases[] = { { "gain", &MultiModeFilter::setGainDrift, 0.25f },
+                           { "frequency", &MultiModeFilter::setFrequencyDrift, 0.1f },
+                           { "Q", &MultiModeFilter::setQDrift, -0.3f } };
+    constexpr double rate = 48000.0;
+    constexpr int changeAt = 10 * 512, length = 20 * 512;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        double peakDb[2] {};
+
+        for (int run = 0; run < 2; ++run)
+        {
+            const auto blockSize = run == 0 ? 512 : 1;
+            auto filter = settledFilter (4, rate, 1000.0f, -1.0f, 0.7f, 4.0f);
+            filter->smoothDrift = false;
+            std::vector<double> out;
+            juce::AudioBuffer<double> block (2, blockSize);
+
+            for (int start = 0; start < length; start += blockSize)
+            {
+                if (start == changeAt)
+                    (filter.get()->*c.set) (c.drift, -1.0f);
+
+                for (int i = 0; i < blockSize; ++i)
+                    for (int ch = 0; ch < 2; ++ch)
+                        block.setSample (ch, i, 0.5 * std::sin (juce::MathConstants<double>::twoPi * 200.0 * (start + i) / rate));
+
+                filter->process (block);
+
+                for (int i = 0; i < blockSize; ++i)
+                    out.push_back (block.getSample (0, i));
+            }
+
+            const auto high = clicks::aboveEightKilohertz (out, rate);
+            peakDb[run] = clicks::peakDb (high, changeAt - 64, changeAt + 2048);
+        }
+
+        std::cout << "[ figure   ] " << c.name << " drift: above 8 kHz " << peakDb[0] << " dBFS in blocks of 512, "
+                  << peakDb[1] << " dBFS in blocks of 1" << std::endl;
+        EXPECT_LT (peakDb[0], peakDb[1] - 30.0);
     }
 }
 
