@@ -313,11 +313,15 @@ namespace
 struct Section
 {
     vectortypes::Double2 b0, b1, b2, a1, a2, s1, s2;
-    // A gliding section holds the last block's coefficients here and adds
-    // these steps (1/n of the way to the block's own) before each of its n
-    // samples, so the last sample takes the block's coefficients (up to the
-    // steps' rounding). Zero for a section that does not glide.
+    // A gliding section starts from the last block's coefficients and adds
+    // these steps before each sample of its glide, the steps themselves
+    // changing by the d-d values after each sample (they rise, then fall), so
+    // that the coefficients move along an S to the block's own (`target`),
+    // which the samples after the glide take exactly. Zero for a section
+    // that does not glide.
     vectortypes::Double2 db0, db1, db2, da1, da2;
+    vectortypes::Double2 ddb0, ddb1, ddb2, dda1, dda2;
+    vectortypes::Double2 target[5];
     MultiModeFilter* filter;
     double* left;
     double* right;
@@ -338,6 +342,7 @@ void runStereoSeries (Section* sections, int numSamples) noexcept
     using vectortypes::Double2;
     Double2 b0[count], b1[count], b2[count], a1[count], a2[count], s1[count], s2[count];
     Double2 db0[count], db1[count], db2[count], da1[count], da2[count];
+    Double2 ddb0[count], ddb1[count], ddb2[count], dda1[count], dda2[count];
     bool second[count];
 
     for (size_t k = 0; k < count; ++k)
@@ -346,6 +351,8 @@ void runStereoSeries (Section* sections, int numSamples) noexcept
         a1[k] = sections[k].a1; a2[k] = sections[k].a2;
         db0[k] = sections[k].db0; db1[k] = sections[k].db1; db2[k] = sections[k].db2;
         da1[k] = sections[k].da1; da2[k] = sections[k].da2;
+        ddb0[k] = sections[k].ddb0; ddb1[k] = sections[k].ddb1; ddb2[k] = sections[k].ddb2;
+        dda1[k] = sections[k].dda1; dda2[k] = sections[k].dda2;
         s1[k] = sections[k].s1; s2[k] = sections[k].s2;
         second[k] = sections[k].second;
     }
@@ -365,6 +372,8 @@ void runStereoSeries (Section* sections, int numSamples) noexcept
             {
                 b0[k] += db0[k]; b1[k] += db1[k]; b2[k] += db2[k];
                 a1[k] += da1[k]; a2[k] += da2[k];
+                db0[k] += ddb0[k]; db1[k] += ddb1[k]; db2[k] += ddb2[k];
+                da1[k] += dda1[k]; da2[k] += dda2[k];
             }
         }
 
@@ -394,6 +403,13 @@ void runStereoSeries (Section* sections, int numSamples) noexcept
     {
         sections[k].s1 = s1[k];
         sections[k].s2 = s2[k];
+
+        // A glide goes on from here in the next pass.
+        if (glide)
+        {
+            sections[k].b0 = b0[k]; sections[k].b1 = b1[k]; sections[k].b2 = b2[k];
+            sections[k].a1 = a1[k]; sections[k].a2 = a2[k];
+        }
     }
 }
 
@@ -408,6 +424,7 @@ struct PairedSection
 {
     vectortypes::Double4 b0, b1, b2, a1, a2, s1, s2;
     vectortypes::Double4 db0, db1, db2, da1, da2;
+    vectortypes::Double4 ddb0, ddb1, ddb2, dda1, dda2;
     // Where the pair's series start (this section reads both buffers) and
     // where each ends (this section writes that series' half back).
     const double* in[4];
@@ -434,6 +451,7 @@ Q718_KERNEL_BODY void runPairedSections (PairedSection* sections, int numSamples
     // them alone and keeps the states in registers.
     Double4 b0[count], b1[count], b2[count], a1[count], a2[count], s1[count], s2[count], secondLanes[count];
     Double4 db0[count], db1[count], db2[count], da1[count], da2[count];
+    Double4 ddb0[count], ddb1[count], ddb2[count], dda1[count], dda2[count];
     const double* in[count][4];
     double* out[count][4];
     bool reads[count], writesFirst[count], writesSecond[count], bothSecond[count], noneSecond[count], glides[count];
@@ -444,6 +462,7 @@ Q718_KERNEL_BODY void runPairedSections (PairedSection* sections, int numSamples
         b0[k] = s.b0; b1[k] = s.b1; b2[k] = s.b2; a1[k] = s.a1; a2[k] = s.a2;
         glides[k] = s.glides;
         db0[k] = s.db0; db1[k] = s.db1; db2[k] = s.db2; da1[k] = s.da1; da2[k] = s.da2;
+        ddb0[k] = s.ddb0; ddb1[k] = s.ddb1; ddb2[k] = s.ddb2; dda1[k] = s.dda1; dda2[k] = s.dda2;
         s1[k] = s.s1; s2[k] = s.s2;
 
         for (size_t j = 0; j < 4; ++j)
@@ -474,6 +493,8 @@ Q718_KERNEL_BODY void runPairedSections (PairedSection* sections, int numSamples
             {
                 b0[k] += db0[k]; b1[k] += db1[k]; b2[k] += db2[k];
                 a1[k] += da1[k]; a2[k] += da2[k];
+                db0[k] += ddb0[k]; db1[k] += ddb1[k]; db2[k] += ddb2[k];
+                da1[k] += dda1[k]; da2[k] += dda2[k];
             }
 
             if (reads[k])
@@ -519,6 +540,13 @@ Q718_KERNEL_BODY void runPairedSections (PairedSection* sections, int numSamples
     {
         sections[k].s1 = s1[k];
         sections[k].s2 = s2[k];
+
+        // A glide goes on from here in the next pass.
+        if (glide)
+        {
+            sections[k].b0 = b0[k]; sections[k].b1 = b1[k]; sections[k].b2 = b2[k];
+            sections[k].a1 = a1[k]; sections[k].a2 = a2[k];
+        }
     }
 }
 
@@ -613,6 +641,11 @@ bool runSeriesInPairs (Section* sections, int numSections, int numSamples, bool 
             ps.db2 = Double4 { sa.db2[0], sa.db2[1], sb.db2[0], sb.db2[1] };
             ps.da1 = Double4 { sa.da1[0], sa.da1[1], sb.da1[0], sb.da1[1] };
             ps.da2 = Double4 { sa.da2[0], sa.da2[1], sb.da2[0], sb.da2[1] };
+            ps.ddb0 = Double4 { sa.ddb0[0], sa.ddb0[1], sb.ddb0[0], sb.ddb0[1] };
+            ps.ddb1 = Double4 { sa.ddb1[0], sa.ddb1[1], sb.ddb1[0], sb.ddb1[1] };
+            ps.ddb2 = Double4 { sa.ddb2[0], sa.ddb2[1], sb.ddb2[0], sb.ddb2[1] };
+            ps.dda1 = Double4 { sa.dda1[0], sa.dda1[1], sb.dda1[0], sb.dda1[1] };
+            ps.dda2 = Double4 { sa.dda2[0], sa.dda2[1], sb.dda2[0], sb.dda2[1] };
             ps.glides = sa.glides || sb.glides;
 
             ps.reads = d == 0;
@@ -641,11 +674,27 @@ bool runSeriesInPairs (Section* sections, int numSections, int numSamples, bool 
         sa.s1 = vectortypes::Double2 { paired[k].s1[0], paired[k].s1[1] };
         sa.s2 = vectortypes::Double2 { paired[k].s2[0], paired[k].s2[1] };
 
+        auto takeCoefficients = [&] (Section& to, size_t lane)
+        {
+            const auto& p = paired[k];
+            to.b0 = vectortypes::Double2 { p.b0[lane], p.b0[lane + 1] };
+            to.b1 = vectortypes::Double2 { p.b1[lane], p.b1[lane + 1] };
+            to.b2 = vectortypes::Double2 { p.b2[lane], p.b2[lane + 1] };
+            to.a1 = vectortypes::Double2 { p.a1[lane], p.a1[lane + 1] };
+            to.a2 = vectortypes::Double2 { p.a2[lane], p.a2[lane + 1] };
+        };
+
+        if (glide)
+            takeCoefficients (sa, 0);
+
         if (source[k][1] >= 0)
         {
             auto& sb = sections[source[k][1]];
             sb.s1 = vectortypes::Double2 { paired[k].s1[2], paired[k].s1[3] };
             sb.s2 = vectortypes::Double2 { paired[k].s2[2], paired[k].s2[3] };
+
+            if (glide)
+                takeCoefficients (sb, 2);
         }
     }
 
@@ -681,6 +730,8 @@ void runGliding (Section* sections, int numSections, int channels, int numSample
             {
                 s.b0 += s.db0; s.b1 += s.db1; s.b2 += s.db2;
                 s.a1 += s.da1; s.a2 += s.da2;
+                s.db0 += s.ddb0; s.db1 += s.ddb1; s.db2 += s.ddb2;
+                s.da1 += s.dda1; s.da2 += s.dda2;
             }
 
             const auto b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
@@ -750,49 +801,41 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
     const auto channels = juce::jmin (2, lanes[0].buffer->getNumChannels());
     const auto numSamples = lanes[0].buffer->getNumSamples();
 
-    auto runSections = [&]
+    // One pass over `length` samples from where the sections' buffer
+    // pointers stand.
+    auto runPass = [&] (int length, bool anyGlides)
     {
-        if (numSections == 0)
-            return;
-
-        sections[numSections - 1].writes = true;
-
         auto oneSeries = sections[0].reads && sections[numSections - 1].writes;
 
         for (int k = 1; k < numSections; ++k)
             oneSeries = oneSeries && ! sections[k].reads && ! sections[k - 1].writes;
 
-        auto anyGlides = false;
-
-        for (int k = 0; k < numSections; ++k)
-            anyGlides = anyGlides || sections[k].glides;
-
         if (channels == 2 && oneSeries && numSections <= 4)
         {
             switch (numSections + (anyGlides ? 4 : 0))
             {
-                case 1: runStereoSeries<1, false> (sections, numSamples); break;
-                case 2: runStereoSeries<2, false> (sections, numSamples); break;
-                case 3: runStereoSeries<3, false> (sections, numSamples); break;
-                case 4: runStereoSeries<4, false> (sections, numSamples); break;
-                case 5: runStereoSeries<1, true> (sections, numSamples); break;
-                case 6: runStereoSeries<2, true> (sections, numSamples); break;
-                case 7: runStereoSeries<3, true> (sections, numSamples); break;
-                default: runStereoSeries<4, true> (sections, numSamples); break;
+                case 1: runStereoSeries<1, false> (sections, length); break;
+                case 2: runStereoSeries<2, false> (sections, length); break;
+                case 3: runStereoSeries<3, false> (sections, length); break;
+                case 4: runStereoSeries<4, false> (sections, length); break;
+                case 5: runStereoSeries<1, true> (sections, length); break;
+                case 6: runStereoSeries<2, true> (sections, length); break;
+                case 7: runStereoSeries<3, true> (sections, length); break;
+                default: runStereoSeries<4, true> (sections, length); break;
             }
         }
 #if Q718_HAS_VECTOR_TYPES
-        else if (channels == 2 && ! oneSeries && runSeriesInPairs (sections, numSections, numSamples, anyGlides))
+        else if (channels == 2 && ! oneSeries && runSeriesInPairs (sections, numSections, length, anyGlides))
         {
         }
 #endif
         else if (anyGlides && channels > 0)
         {
-            runGliding (sections, numSections, channels, numSamples);
+            runGliding (sections, numSections, channels, length);
         }
         else if (channels == 2)
         {
-            for (int i = 0; i < numSamples; ++i)
+            for (int i = 0; i < length; ++i)
             {
                 auto x = broadcast2 (0.0);
 
@@ -827,7 +870,7 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
         }
         else if (channels == 1)
         {
-            for (int i = 0; i < numSamples; ++i)
+            for (int i = 0; i < length; ++i)
             {
                 auto x = 0.0;
 
@@ -856,6 +899,104 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
                         s.left[i] = x;
                 }
             }
+        }
+    };
+
+    auto runSections = [&]
+    {
+        if (numSections == 0)
+            return;
+
+        sections[numSections - 1].writes = true;
+
+        // Sections whose coefficients moved since the last block glide to
+        // them over the block's first samples, and the rest of the block
+        // runs on the new coefficients as they are, so the glide's extra
+        // work stays a small share of a block.
+        auto glideLength = 0;
+
+        for (int k = 0; k < numSections; ++k)
+            if (sections[k].glides)
+                glideLength = juce::jmax (glideLength, sections[k].filter->glideSamples());
+
+        // Over the glide's first half each step is one rise larger than the
+        // last, over its second half one smaller: half (half + 1) rises in
+        // all make the whole move, and the coefficients leave the old values
+        // and reach the new ones without a kink.
+        const auto half = juce::jmin (numSamples, glideLength) / 2;
+
+        if (half > 0)
+        {
+            const auto perRise = broadcast2 (1.0 / ((double) half * (double) (half + 1)));
+            const auto halfRises = broadcast2 ((double) half);
+
+            for (int k = 0; k < numSections; ++k)
+            {
+                auto& s = sections[k];
+
+                if (s.glides)
+                {
+                    s.ddb0 = (s.target[0] - s.b0) * perRise; s.ddb1 = (s.target[1] - s.b1) * perRise;
+                    s.ddb2 = (s.target[2] - s.b2) * perRise; s.dda1 = (s.target[3] - s.a1) * perRise;
+                    s.dda2 = (s.target[4] - s.a2) * perRise;
+                    s.db0 = s.ddb0; s.db1 = s.ddb1; s.db2 = s.ddb2; s.da1 = s.dda1; s.da2 = s.dda2;
+                }
+            }
+
+            auto moveOn = [&] (int samples)
+            {
+                for (int k = 0; k < numSections; ++k)
+                {
+                    auto& s = sections[k];
+
+                    if (s.left != nullptr)
+                    {
+                        s.left += samples;
+                        s.right += samples;
+                    }
+                }
+            };
+
+            runPass (half, true);
+            moveOn (half);
+
+            // The second half starts at the step the first ended on and
+            // lowers it after each sample.
+            for (int k = 0; k < numSections; ++k)
+            {
+                auto& s = sections[k];
+
+                if (s.glides)
+                {
+                    s.db0 = s.ddb0 * halfRises; s.db1 = s.ddb1 * halfRises; s.db2 = s.ddb2 * halfRises;
+                    s.da1 = s.dda1 * halfRises; s.da2 = s.dda2 * halfRises;
+                    s.ddb0 = -s.ddb0; s.ddb1 = -s.ddb1; s.ddb2 = -s.ddb2; s.dda1 = -s.dda1; s.dda2 = -s.dda2;
+                }
+            }
+
+            runPass (half, true);
+            moveOn (half);
+
+            for (int k = 0; k < numSections; ++k)
+            {
+                auto& s = sections[k];
+
+                if (s.glides)
+                {
+                    s.b0 = s.target[0]; s.b1 = s.target[1]; s.b2 = s.target[2];
+                    s.a1 = s.target[3]; s.a2 = s.target[4];
+                    s.db0 = s.db1 = s.db2 = s.da1 = s.da2 = broadcast2 (0.0);
+                    s.ddb0 = s.ddb1 = s.ddb2 = s.dda1 = s.dda2 = broadcast2 (0.0);
+                    s.glides = false;
+                }
+            }
+
+            if (2 * half < numSamples)
+                runPass (numSamples - 2 * half, false);
+        }
+        else
+        {
+            runPass (numSamples, false);
         }
 
         for (int k = 0; k < numSections; ++k)
@@ -948,17 +1089,15 @@ void MultiModeFilter::processLanes (const Lane* lanes, int numLanes) noexcept
 
             s.glides = moved && filter->glidesFromLastUsed && numSamples > 1;
 
+            s.db0 = s.db1 = s.db2 = s.da1 = s.da2 = broadcast2 (0.0);
+            s.ddb0 = s.ddb1 = s.ddb2 = s.dda1 = s.dda2 = broadcast2 (0.0);
+
             if (s.glides)
             {
-                const auto perSample = broadcast2 (1.0 / (double) numSamples);
-                s.db0 = (s.b0 - from (0)) * perSample; s.db1 = (s.b1 - from (1)) * perSample;
-                s.db2 = (s.b2 - from (2)) * perSample; s.da1 = (s.a1 - from (3)) * perSample;
-                s.da2 = (s.a2 - from (4)) * perSample;
+                for (size_t i = 0; i < 5; ++i)
+                    s.target[i] = now[i];
+
                 s.b0 = from (0); s.b1 = from (1); s.b2 = from (2); s.a1 = from (3); s.a2 = from (4);
-            }
-            else
-            {
-                s.db0 = s.db1 = s.db2 = s.da1 = s.da2 = broadcast2 (0.0);
             }
 
             for (size_t ch = 0; ch < 2; ++ch)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 
 // A ramp that moves linearly to its target in a fixed number of steps. The
 // owner decides how many steps pass per block.
@@ -120,8 +121,10 @@ public:
 
     // Channel 0 through the left section, channel 1 through the right one;
     // further channels are left alone. Ramps move once per block; where
-    // they moved the coefficients since the last block, the block glides
-    // from the old coefficients to the new ones sample by sample.
+    // they moved the coefficients since the last block, the block's first
+    // samples (`coefficientGlideSeconds`, or the whole block if shorter)
+    // glide from the old coefficients to the new ones sample by sample,
+    // along an S that leaves and reaches them at rest.
     void process (juce::AudioBuffer<double>& buffer) noexcept;
 
     // Filters in series over the same buffer in one pass over the samples;
@@ -142,6 +145,18 @@ public:
     // overlap their recursions; each filter gives exactly what its own
     // process() gives.
     static void processLanes (const Lane* lanes, int numLanes) noexcept;
+
+    // How long a section takes to glide to coefficients that moved between
+    // blocks: long enough that the move puts next to nothing above a few
+    // kHz, short enough that the glide's per-sample work stays a small share
+    // of a block.
+    static constexpr double coefficientGlideSeconds = 0.00075;
+
+    // The glide's length in samples at the prepared rate.
+    int glideSamples() const noexcept
+    {
+        return juce::jmax (1, (int) std::ceil (spec.sampleRate * coefficientGlideSeconds));
+    }
 
     // Highest frequency the sections are computed with, as a share of the rate.
     static constexpr double maxFrequencyRatio = 0.476;

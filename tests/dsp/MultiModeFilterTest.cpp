@@ -416,10 +416,10 @@ TEST (MultiModeFilter, SeriesInOnePassMatchesTheFrameworksSections)
 }
 
 // A change of the coefficients between blocks (here a drift that jumps, as
-// it does with smoothing off) is spread over the next block: in blocks of
-// 512 it leaves far less above 8 kHz than the same change in blocks of one
-// sample, where it lands as a step.
-TEST (MultiModeFilter, CoefficientsMovedBetweenBlocksGlideThroughTheNextBlock)
+// it does with smoothing off) is spread over the next block's first samples:
+// in blocks of 512 it leaves far less above 8 kHz than the same change in
+// blocks of one sample, where it lands as a step.
+TEST (MultiModeFilter, CoefficientsMovedBetweenBlocksGlideAtTheNextBlocksStart)
 {
     struct Case { const char* name; void (MultiModeFilter::*set) (float, float); float drift; };
     const Case cases[] = { { "gain", &MultiModeFilter::setGainDrift, 0.25f },
