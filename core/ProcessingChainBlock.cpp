@@ -380,7 +380,7 @@ void ProcessingChain::processChain (juce::AudioBuffer<double>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
 
-    if (eqPathWaits && ! eqPathCrossfade.isRunning())
+    if (eqPathWaits)
         applyEqPath();
 
     // The compressor's side-chain is the block as it enters the chain; it is

@@ -50,9 +50,14 @@ void ProcessingChain::applyEqPath()
     const auto to = wantedEqPath();
     const auto streaming = isPrepared() && ! preparing;
 
-    // A third path while a crossfade plays two others waits for its end
-    // (processChain makes it then).
-    eqPathWaits = streaming && ! eqPathCrossfade.canBegin (eqPath, to);
+    // A third path while a crossfade plays two others waits for its end, and
+    // so does a change of the equaliser's rate while the Analog stage's
+    // crossfades leave no room to play its filters out (processChain tries
+    // again at each block).
+    const auto rateChanges = eqRunsOversampled() != eqBandsOversampled;
+    eqPathWaits = streaming
+                  && (! eqPathCrossfade.canBegin (eqPath, to)
+                      || (rateChanges && analogStageOn && ! analogStageCrossfade.hasRoom()));
 
     if (eqPathWaits)
         return;
@@ -64,7 +69,7 @@ void ProcessingChain::applyEqPath()
     // The bands and the Analog stage's filters are prepared for the rate the
     // equaliser runs at; switching the equaliser in or out does not change
     // it, and leaves them (and the output filters) running as they are.
-    if (! streaming || eqRunsOversampled() != eqBandsOversampled)
+    if (! streaming || rateChanges)
     {
         if (streaming && analogStageOn)
             analogStageCrossfade.begin (true, txTrFilter, txHpFilter);

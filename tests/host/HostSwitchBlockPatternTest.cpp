@@ -388,6 +388,10 @@ std::vector<Meeting> meetings()
           { { "OS SW", 0.0, 1.0f }, { "OS SW", 40.0, 0.0f } } },
         { "OS SW on, off and on within 2 ms, equaliser off, model 10", 192000.0, model10EqOff,
           { { "OS SW", 0.0, 1.0f }, { "OS SW", 1.0, 0.0f }, { "OS SW", 2.0, 1.0f } }, true },
+        // More rate changes than the Analog stage can play out at once.
+        { "OS SW toggled 6 times 4 ms apart, model 6", 96000.0, model (6),
+          { { "OS SW", 0.0, 1.0f }, { "OS SW", 4.0, 0.0f }, { "OS SW", 8.0, 1.0f }, { "OS SW", 12.0, 0.0f },
+            { "OS SW", 16.0, 1.0f }, { "OS SW", 20.0, 0.0f } } },
     };
 }
 } // namespace
