@@ -238,7 +238,11 @@ private:
         for (int i = 0; i < 60; ++i)
         {
             const auto mid = 0.5 * (low + high);
-            (std::tan (0.5 * mid) * (pi - mid) < target ? low : high) = mid;
+
+            if (std::tan (0.5 * mid) * (pi - mid) < target)
+                low = mid;
+            else
+                high = mid;
         }
 
         angle = 0.5 * (low + high);
