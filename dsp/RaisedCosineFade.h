@@ -262,10 +262,12 @@ private:
             // sound, or towards the bend of the raised cosine of the fade's
             // own speed through the share and slope heard (planned afresh
             // each sample). As soon as a piece of raised cosine with the
-            // bend reached fits, it takes over.
+            // bend reached fits, it takes over. A fade shorter than 128
+            // samples (rates below 25.6 kHz) moves it faster, in 1/8 of the
+            // fade at most, or its share runs into the ends.
             const auto step = angleStepOfLength();
             const auto largestBend = 0.5 * step * step;
-            const auto rate = largestBend / 16.0;
+            const auto rate = largestBend * juce::jmax (1.0 / 16.0, 8.0 / (double) length);
             const auto distance = 1.0 - heardShare;
 
             if (distance <= 0.0)
