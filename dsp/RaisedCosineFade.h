@@ -48,9 +48,13 @@ public:
     // sound is the new one from the next sample on. A fade that has mixed
     // nothing of the new sound yet ends (the old sound goes on alone, as if
     // nothing had started); any other moves from the share heard last back
-    // to the old sound, first braking the share's movement, then along a
-    // piece of raised cosine that starts at the speed it has, so that the
-    // share's slope never jumps.
+    // to the old sound, so that the share's slope never jumps: the first
+    // turn brakes the share's movement, then follows a piece of raised
+    // cosine from rest; a later one (the share braking, resting or on its
+    // way) eases the share's bend into that of a piece of raised cosine
+    // through the share and slope heard, which then takes over. A turn that
+    // landed while the share brakes went to such a piece at once, and its
+    // bend stepped by up to three times what a plain fade's does.
     void turnRound() noexcept
     {
         if (! newSoundHeard())
@@ -59,7 +63,14 @@ public:
             return;
         }
 
-        if (! steered)
+        const auto firstTurn = ! steered;
+
+        // A short fade's braking may have run into the old sound: the share
+        // rests there.
+        if (braking && heardShare <= 0.0)
+            heardSpeed = heardBend = 0.0;
+
+        if (firstTurn)
         {
             const auto done = length - remaining;
             heardShare = shareAt (done);
@@ -73,10 +84,9 @@ public:
         held = holdTotal = 0;
         remaining = 1;
         steered = true;
-        braking = heardSpeed < 0.0;
-
-        if (! braking)
-            planApproach();
+        braking = firstTurn && heardSpeed < 0.0;
+        easing = ! braking;
+        easedSamples = 0;
     }
     int getLength() const noexcept { return length; }
 
@@ -139,9 +149,12 @@ private:
     // After a turn: the share heard last and its last step, and how it moves
     // on: braking (moving away from the new sound, it slows down by at most
     // the raised cosine's largest bend a sample, or by what still stops it
-    // short of the old sound), then a piece of raised cosine from that share
+    // short of the old sound), or easing (after a later turn: its bend moves
+    // at the same rate to what a piece of raised cosine from here wants; the
+    // samples eased so far), then a piece of raised cosine from that share
     // and speed to 1 (angle, step and amplitude, and the samples left).
-    bool steered = false, braking = false;
+    bool steered = false, braking = false, easing = false;
+    int easedSamples = 0;
     double heardShare = 0.0, heardSpeed = 0.0, heardBend = 0.0;
     double angle = 0.0, angleStep = 0.0, amplitude = 0.0;
     int approachLeft = 0;
@@ -175,10 +188,124 @@ private:
         amplitude = distance / (1.0 + std::cos (startAngle));
     }
 
+    // A piece of raised cosine 1 - amplitude * (1 + cos angle) from the
+    // share heard last that leaves it with slope `slope` and bend `bend`
+    // (per sample, as the curve's own derivatives), landing on 1 after a
+    // whole number of samples. Its angle step follows from the three:
+    // distance * step^2 = slope^2 / distance + 2 * bend. False, planning
+    // nothing, when no such piece runs at between half and twice the fade's
+    // angle step, or (if `strict`) when it would move faster than a fade of
+    // the set length or bend harder than 1.2 times its largest bend (the
+    // step in the bend where it lands is half that).
+    bool planBentApproach (double slope, double bend, bool strict) noexcept
+    {
+        constexpr auto pi = juce::MathConstants<double>::pi;
+        const auto distance = 1.0 - heardShare;
+        const auto ownStep = angleStepOfLength();
+        const auto largestBend = 0.5 * ownStep * ownStep;
+
+        if (distance <= 0.0 || slope < 0.0)
+            return false;
+
+        const auto pull = slope * slope / distance;
+        const auto stepSquared = (pull + 2.0 * bend) / distance;
+
+        if (stepSquared < 0.25 * ownStep * ownStep || stepSquared > 4.0 * ownStep * ownStep)
+            return false;
+
+        if (strict && pull + bend > 1.2 * largestBend)
+            return false;
+
+        if (strict && bend > 0.0 && (pull + bend) * std::sqrt (distance / (pull + 2.0 * bend)) > 0.5 * ownStep)
+            return false;
+
+        // The start angle where the piece has that slope at the rounded step:
+        // tan (angle / 2) * (pi - angle) = slope * samples / distance, which
+        // rises from 0 to 2 over [0, pi).
+        const auto exactStep = std::sqrt (stepSquared);
+        const auto exactAngle = 2.0 * std::atan (slope / (distance * exactStep));
+        auto samples = juce::jmax (1, (int) std::lround ((pi - exactAngle) / exactStep));
+        auto target = slope * (double) samples / distance;
+
+        while (target >= 1.999 && samples > 1)
+            target = slope * (double) --samples / distance;
+
+        if (target >= 1.999)
+            return false;
+
+        auto low = 0.0, high = pi;
+
+        for (int i = 0; i < 60; ++i)
+        {
+            const auto mid = 0.5 * (low + high);
+
+            if (std::tan (0.5 * mid) * (pi - mid) < target)
+                low = mid;
+            else
+                high = mid;
+        }
+
+        angle = 0.5 * (low + high);
+        angleStep = (pi - angle) / (double) samples;
+        approachLeft = samples;
+        amplitude = distance / (1.0 + std::cos (angle));
+        return true;
+    }
+
     // The next sample's share after a turn; false once the fade is over.
     bool nextSteeredShare() noexcept
     {
-        if (braking)
+        if (easing)
+        {
+            // As braking does, the bend moves by a sixteenth of the largest
+            // a sample: towards what stops a share moving away from the new
+            // sound, or towards the bend of the raised cosine of the fade's
+            // own speed through the share and slope heard (planned afresh
+            // each sample). As soon as a piece of raised cosine with the
+            // bend reached fits, it takes over. A fade shorter than 128
+            // samples (rates below 25.6 kHz) moves it faster, in 1/8 of the
+            // fade at most, or its share runs into the ends.
+            const auto step = angleStepOfLength();
+            const auto largestBend = 0.5 * step * step;
+            const auto rate = largestBend * juce::jmax (1.0 / 16.0, 8.0 / (double) length);
+            const auto distance = 1.0 - heardShare;
+
+            if (distance <= 0.0)
+                return false;
+
+            // The slope at the last sample, from its last two steps.
+            const auto slope = heardSpeed + 0.5 * heardBend;
+            const auto wanted = slope < 0.0
+                                    ? juce::jmax (largestBend, 1.25 * slope * slope / (2.0 * juce::jmax (heardShare, 1.0e-12)))
+                                    : 0.5 * (distance * step * step - slope * slope / distance);
+            const auto bend = juce::jlimit (heardBend - rate, heardBend + rate, wanted);
+
+            // A piece that bends a little harder is taken rather than easing
+            // on for long or beyond a fade's speed.
+            if (planBentApproach (slope, bend, easedSamples < 16 && std::abs (heardSpeed + bend) <= 0.5 * step))
+            {
+                easing = false;
+            }
+            else
+            {
+                ++easedSamples;
+                heardSpeed += bend;
+                heardBend = bend;
+                heardShare += heardSpeed;
+
+                // Only a fade far shorter than a few hundred samples gets
+                // here: at either end the share comes to rest (and at 1 the
+                // fade is over).
+                if (heardShare <= 0.0 || heardShare >= 1.0)
+                {
+                    heardShare = juce::jlimit (0.0, 1.0, heardShare);
+                    heardSpeed = heardBend = 0.0;
+                }
+
+                return true;
+            }
+        }
+        else if (braking)
         {
             // The bend moves from the one heard towards the raised cosine's
             // largest, or what stops the share short of the old sound if
@@ -200,8 +327,13 @@ private:
                 return true;
             }
 
+            // The approach starts from rest; the speed heard stays what the
+            // next bend is measured from, should the fade turn again.
             braking = false;
-            heardSpeed = 0.0;
+
+            if (heardShare <= 0.0)
+                heardSpeed = 0.0;
+
             planApproach();
         }
 
@@ -235,7 +367,7 @@ private:
                 x[i] = o + heardShare * (x[i] - o);
             }
 
-            if (approachLeft == 0 && ! braking)
+            if (approachLeft == 0 && ! braking && ! easing)
             {
                 setLength (length);
                 return;

@@ -1,7 +1,8 @@
 // The switch crossfade's share as an owner hears it, with the old path's
 // sound 0 and the new one's 1: the same samples whatever the block sizes up
 // to the prepared one, and a switch back during the crossfade (its warm-up
-// or its fade) moves on from what is heard, with no step and no kink.
+// or its fade), or several, move on from what is heard, with no step, no
+// kink and no step in the bend beyond a plain fade's.
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,22 @@ TEST (SwitchCrossfadeShare, ASwitchBackMovesOnFromWhatIsHeard)
         cases.push_back ({ { 64 }, everyFewSamples, warmUp });
     }
 
+    // A third and a fourth switch while the share brakes after the second
+    // (it brakes for some 70 samples after a switch back mid-fade), in
+    // blocks of 64, of 1 and of varying size.
+    {
+        const auto w = (int) std::lround (SwitchCrossfade::warmUpSeconds * rate);
+
+        for (const auto& pattern : std::vector<std::vector<int>> { { 64 }, { 1 }, { 7, 64, 3, 512 } })
+            for (const auto second : { w + L / 4, w + L / 2, w + L - 20 })
+                for (const auto gap : { 3, 12, 30, 55 })
+                {
+                    cases.push_back ({ pattern, { 1000, 1000 + second, 1000 + second + gap }, SwitchCrossfade::warmUpSeconds });
+                    cases.push_back ({ pattern, { 1000, 1000 + second, 1000 + second + gap, 1000 + second + 2 * gap },
+                                       SwitchCrossfade::warmUpSeconds });
+                }
+    }
+
     // The largest step in the bend of one plain fade.
     double plainBendStep = 0.0;
     {
@@ -196,7 +213,9 @@ TEST (SwitchCrossfadeShare, ASwitchBackMovesOnFromWhatIsHeard)
     {
         SCOPED_TRACE ("warm-up " + juce::String (c.warmUp) + " s, " + juce::String ((int) c.switches.size())
                       + " switches from sample 1000, the second at " + juce::String (c.switches[1])
-                      + ", blocks of " + juce::String (c.pattern[0]));
+                      + (c.switches.size() > 2 ? ", the third at " + juce::String (c.switches[2]) : juce::String())
+                      + ", blocks of " + juce::String (c.pattern[0])
+                      + (c.pattern.size() > 1 ? "/" + juce::String (c.pattern[1]) + "..." : juce::String()));
         Owner owner (c.warmUp);
         const auto total = c.switches.back() + (int) (0.1 * rate);
         const auto heard = run (owner, c.pattern, total, c.switches);
@@ -233,10 +252,11 @@ TEST (SwitchCrossfadeShare, ASwitchBackMovesOnFromWhatIsHeard)
         EXPECT_LE (largestStep, 1.01 * cosineStep()) << "at sample " << stepAt;
         EXPECT_LE (largestBend, 1.5 * cosineBend()) << "at sample " << bendAt;
         // A step in the bend is what a fade puts above a few kHz: a switch
-        // back steps it hardly more than a plain fade does where it starts
-        // and ends (it stepped it by up to 3.7 times as much when the turn
-        // braked at once), and switches in quick succession not much more.
-        EXPECT_LE (largestBendStep, (c.switches.size() == 2 ? 1.25 : 3.0) * plainBendStep) << "at sample " << bendStepAt;
+        // back, or several in quick succession, step it hardly more than a
+        // plain fade does where it starts and ends (a switch back stepped it
+        // by up to 3.7 times as much when the turn braked at once, and one
+        // that landed while the share braked by up to 3 times).
+        EXPECT_LE (largestBendStep, 1.25 * plainBendStep) << "at sample " << bendStepAt;
 
         // An even number of switches ends on B, an odd one on A, alone.
         EXPECT_EQ (heard.back(), c.switches.size() % 2 == 0 ? 0.0 : 1.0);

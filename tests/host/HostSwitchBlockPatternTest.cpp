@@ -455,3 +455,61 @@ TEST (HostSwitchBlockPattern, SwitchesThatMeetMoveOnFromWhatIsHeard)
             }
     }
 }
+
+TEST (HostSwitchBlockPattern, ASwitchToggledSeveralTimesInsideOneFadeClicksNoMoreThanOnce)
+{
+    // "Comp Actv" thrown three or four times within 2.5 ms, inside one
+    // crossfade, at 192 kHz (the fade's 960 samples leave the most room for
+    // switches that land while the share still brakes from the one before),
+    // with the compressor working hard and the tone alone, so that the
+    // plug-in's own sound above 8 kHz is measured: no louder there than one
+    // switch in the same blocks. Each switch back that landed while the share
+    // braked stepped the crossfade's bend, 4 to 6 dB above a single switch.
+    const auto rate = 192000.0;
+    const auto setup = [] (juce::AudioPluginInstance& p)
+    {
+        bandsUp (p);
+        set (p, "EQ ACTV", 1.0f);
+        set (p, "Comp Actv", 1.0f);
+        set (p, "Threshold", 0.0f);
+        setModelSwitches (p, 10);
+    };
+    Playing playing;
+    playing.noise = 0.0f;
+    const auto first = (int) (0.42 * rate);
+    const auto ms = [rate] (double t) { return (int) std::lround (t * rate / 1000.0); };
+    const std::vector<std::vector<double>> toggles = { { 0.0 }, { 0.0, 0.5, 1.0 }, { 0.0, 1.0, 2.0 }, { 0.0, 1.5, 2.0, 2.5 } };
+
+    for (const auto& pattern : { std::vector<int> { 64 }, std::vector<int> { 1 }, randomPattern (42) })
+    {
+        double singleDb = 0.0;
+
+        for (const auto& times : toggles)
+        {
+            std::vector<Event> events;
+            auto value = 1.0f;
+
+            for (const auto t : times)
+                events.push_back ({ first + ms (t), value = 1.0f - value });
+
+            const auto last = events.back().sample;
+            const auto left = render (setup, "Comp Actv", 1.0f, rate, pattern, events, last + ms (100.0), playing);
+            ASSERT_FALSE (left.empty());
+            // Over the crossfades and a little more: what a switch leaves.
+            const auto m = measureSpan (left, first, last, rate, 30.0);
+
+            if (times.size() == 1)
+            {
+                singleDb = m.aroundDb;
+                continue;
+            }
+
+            SCOPED_TRACE (juce::String ((int) times.size()) + " switches within " + juce::String (times.back())
+                          + " ms, blocks of " + (pattern.size() > 2 ? juce::String ("a random pattern") : patternName (pattern)));
+            EXPECT_LE (m.aroundDb, singleDb + 2.0) << "peak " << m.peakMs << " ms after the first switch";
+            std::cout << times.size() << " switches within " << times.back() << " ms, blocks "
+                      << (pattern.size() > 2 ? "random" : patternName (pattern)) << ": " << m.aroundDb - singleDb
+                      << " dB above one switch (" << m.aroundDb << " dBFS)\n";
+        }
+    }
+}
